@@ -1,0 +1,51 @@
+// The per-size memory pool.
+//
+// 296 free lists, one per block size from 4 to 299 bytes; a free block holds the next free
+// block of its size in its first bytes. Blocks of 300 bytes or more are never pooled. Every
+// engine record is taken from and returned to the list of its exact size, so each kind of record
+// in effect has a free list of its own and allocation is a constant-time pop or push. The caller
+// passes the same size to `return_mem` that it allocated. The pool keeps no count of blocks in
+// use.
+//
+// When the system allocator runs dry, `gen_alloc` gives pooled blocks back (`release_mem`) and
+// retries before it ends the program with "ERROR: out of memory" and exit code 1.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+namespace dorva::core {
+
+inline constexpr int kPoolMinBlock = 4;
+inline constexpr int kPoolMaxBlock = 299;  // sizes 4..299 are pooled
+
+void* gen_alloc(std::size_t size);  // never returns null
+void gen_free(void* block, std::size_t size);
+void* get_mem(std::size_t size);         // contents undefined
+void* get_zeroed_mem(std::size_t size);  // zero-filled below 300 bytes
+void return_mem(void* block, std::size_t size);
+
+// Gives pooled blocks back to the system, sizes 299 down to 4, stopping after the size at which
+// more than `amount` bytes have been freed (amount <= 0: everything). Verbose prints the
+// "*** DEALLOCATING MEMORY ***" / "*** MEMORY  DEALLOCATED ***" lines to "wdialog".
+long release_mem(long amount, bool verbose);
+
+// Number of blocks on the free list of one size (tests and diagnostics).
+int pool_free_count(std::size_t size);
+
+// Test seam: when set, the system allocator behind gen_alloc is this function (return null to
+// simulate exhaustion). Null restores std::malloc.
+using SystemAllocator = void* (*)(std::size_t);
+void set_system_allocator(SystemAllocator allocator);
+
+// Record-sized shortcuts: an uninitialised T from the pool of sizeof(T); callers set every field.
+template <typename T>
+T* get_struct() {
+  return static_cast<T*>(get_mem(sizeof(T)));
+}
+template <typename T>
+void return_struct(T* record) {
+  return_mem(record, sizeof(T));
+}
+
+}  // namespace dorva::core

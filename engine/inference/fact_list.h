@@ -1,0 +1,34 @@
+// The fact list: the engine's working memory.
+//
+// Facts are numbered in order of assertion (from 0 after a reset), exact duplicates are
+// rejected silently, and a retracted fact stays readable on the retracted-fact list until the
+// end of the firing that retracted it (`flush_retracted_facts`, called by the run loop).
+// Asserting drives the fact into the pattern network; retracting withdraws its partial matches
+// and activations. A fact's word and string fields are counted holders of their symbols.
+#pragma once
+
+#include "engine/core/fact.h"
+
+namespace dorva::inference {
+
+using core::Fact;
+using core::FieldElement;
+
+Fact* create_fact(int field_count);
+void return_fact(Fact* fact);  // field array and record back to the pool; symbols untouched
+Fact* assert_fact(Fact* fact);  // null (and the fact reclaimed) for a duplicate
+bool retract_fact(Fact* fact);  // false if already retracted during this firing
+void flush_retracted_facts();
+void remove_all_facts();
+Fact* next_fact(Fact* fact);  // first fact for null
+Fact* string_to_fact(const char* text);  // null when the text holds no token
+void reset_fact_counter();  // next fact is number 0
+Fact* find_fact_by_id(long id);
+int fact_count();
+
+// Rule-language actions (letter v).
+void fast_assert();  // "assert"
+void slow_assert();  // "slow_assert"
+void retract();      // "retract"
+
+}  // namespace dorva::inference

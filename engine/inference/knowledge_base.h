@@ -1,0 +1,60 @@
+// Installing the compiled knowledge base, and reset.
+//
+// The installed knowledge base is four roots: the symbol table, the pattern network root (end
+// nodes carry their join lists, joins their successors), the deffacts list and the function
+// list. Everything hangs off them; call nodes point straight at their function entries. Every
+// run-time memory is empty in the installed structures. Installation also looks up the fourteen
+// primitives the networks recognise by identity; a missing one is internal error 401 and exit
+// code 4.
+#pragma once
+
+#include "engine/core/expression.h"
+#include "engine/core/function_registry.h"
+#include "engine/core/symbol_table.h"
+#include "engine/inference/pattern_network.h"
+
+namespace dorva::inference {
+
+// Field order: name, pretty-print form, actions, next.
+struct Deffacts {
+  const char* name;
+  const char* pretty_print;   // none in this build
+  core::ExprNode* actions;    // one "assert" call or a "progn" of them
+  Deffacts* next;
+};
+
+struct KnowledgeBase {
+  core::HashNode** symbol_table;     // kSymbolBuckets heads
+  PatternNode* pattern_root;
+  Deffacts* deffacts;
+  core::FunctionEntry* functions;
+};
+
+void install_knowledge_base(const KnowledgeBase& kb);
+void reset_engine();
+void add_reset_function(const char* name, void (*function)());
+Deffacts* deffacts_list();
+
+// The primitive entries kept at installation.
+struct Primitives {
+  core::FunctionEntry* nop;
+  core::FunctionEntry* get_var;
+  core::FunctionEntry* constant;
+  core::FunctionEntry* notconstant;
+  core::FunctionEntry* eq_vars;
+  core::FunctionEntry* neq_vars;
+  core::FunctionEntry* and_fn;  // "&&"
+  core::FunctionEntry* or_fn;   // "||"
+  core::FunctionEntry* eq;
+  core::FunctionEntry* neq;
+  core::FunctionEntry* not_fn;  // "!"
+  core::FunctionEntry* eq_field;
+  core::FunctionEntry* neq_field;
+  core::FunctionEntry* get_field;
+};
+const Primitives& primitives();
+
+// The deffacts reset function: evaluates each record's actions in list order.
+void deffacts_reset();
+
+}  // namespace dorva::inference

@@ -1,0 +1,88 @@
+// The pattern network: which rule patterns a newly asserted fact satisfies.
+//
+// All patterns are merged into one tree of field tests. Depth k tests pattern element k;
+// patterns with a common prefix share nodes; each complete pattern ends in an end node that
+// holds the alpha memory and the joins the pattern enters from the right. Driving a fact visits
+// every path whose tests it passes, including every way of splitting its fields among
+// multi-field elements, and each path that consumes the fact exactly becomes an alpha entry.
+//
+// Network invariant (the compiler guarantees it): among the alternatives of one level, nodes
+// whose test is a single "(constant)" call come after all others. A marked node (type 26)
+// therefore has only other constants after it, which cannot match the same field.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/expression.h"
+#include "engine/core/fact.h"
+
+namespace dorva::inference {
+
+struct Join;
+struct PartialMatch;
+
+enum PatternNodeType : int16_t {
+  kSingleFieldNode = 12,
+  kMultiFieldNode = 9,
+  kEndNode = 13,
+  kMarkedNode = 26,  // transient, during a traversal only
+};
+
+// List cell used by the pattern and join networks (join lists, successors).
+struct JoinCell {
+  Join* item;
+  JoinCell* next;
+};
+
+// Field order: same level, previous, next level, last level, type, test, join list, alpha memory.
+struct PatternNode {
+  PatternNode* same_level;
+  PatternNode* previous;
+  PatternNode* next_level;
+  PatternNode* last_level;
+  int16_t type;
+  core::ExprNode* test;     // null: no test (wildcard, first occurrence of a variable)
+  JoinCell* join_list;      // end nodes only
+  PartialMatch* alpha;      // end nodes only: the alpha memory
+};
+
+// A fact's match-list cell: the end nodes it reached.
+struct MatchCell {
+  MatchCell* next;
+  PatternNode* node;
+};
+
+// Where multi-field element `element` matched: fields begin..end (1-based; end = begin - 1 for
+// an empty segment). Marker lists are sorted by element number.
+struct Marker {
+  int16_t element;
+  int16_t begin;
+  int16_t end;
+  Marker* next;
+};
+
+void install_pattern_network(PatternNode* root);
+PatternNode* pattern_network_root();
+
+void drive_fact(core::Fact* fact, PatternNode* root);
+
+// Element-to-field mapping: the 1-based field where element k starts and, for a multi-field
+// element, its segment length (1 for a single field).
+struct FieldSpan {
+  int position;
+  int length;
+};
+FieldSpan element_to_field(const Marker* markers, int element);
+
+Marker* copy_markers(const Marker* markers);
+void return_markers(Marker* markers);
+
+// Empties every end node's alpha memory (reset).
+void clear_alpha_memories(PatternNode* root);
+// Calls fn for every end node of the tree, depth first in alternative order.
+void for_each_end_node(PatternNode* root, void (*fn)(PatternNode*, void*), void* context);
+
+// "(get_field)" (letter u): element k of the fact under test.
+void my_get_field(core::Value* result);
+
+}  // namespace dorva::inference
