@@ -18,6 +18,8 @@ extern const int kIoFunctionCount;
 namespace dorva::library {
 extern core::FunctionEntry kLibraryFunctions[];
 extern const int kLibraryFunctionCount;
+extern core::FunctionEntry kStringFunctions[];
+extern const int kStringFunctionCount;
 }  // namespace dorva::library
 namespace dorva::screen {
 extern core::FunctionEntry kScreenFunctions[];
@@ -27,13 +29,15 @@ extern const int kScreenFunctionCount;
 namespace dorva::knowledge {
 
 std::span<const core::FunctionTable> system_function_tables() {
-  static const std::array<core::FunctionTable, 5> tables = {{
+  static const std::array<core::FunctionTable, 6> tables = {{
       {"dorva::core::kCoreFunctions", core::kCoreFunctions, core::kCoreFunctionCount},
       {"dorva::inference::kInferenceFunctions", inference::kInferenceFunctions,
        inference::kInferenceFunctionCount},
       {"dorva::io::kIoFunctions", io::kIoFunctions, io::kIoFunctionCount},
       {"dorva::library::kLibraryFunctions", library::kLibraryFunctions,
        library::kLibraryFunctionCount},
+      {"dorva::library::kStringFunctions", library::kStringFunctions,
+       library::kStringFunctionCount},
       {"dorva::screen::kScreenFunctions", screen::kScreenFunctions,
        screen::kScreenFunctionCount},
   }};
