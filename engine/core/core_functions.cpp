@@ -1,9 +1,14 @@
 // The rule-language functions this layer registers. A row: name, C name, letter, function.
+#include <iterator>
+
+#include "engine/core/configuration.h"
 #include "engine/core/function_registry.h"
 
 namespace dorva::core {
 
-FunctionEntry kCoreFunctions[1] = {};
-extern const int kCoreFunctionCount = 0;
+FunctionEntry kCoreFunctions[] = {
+    {"zunpath", "dv_zunpath", 's', fn_s(dv_zunpath), nullptr},
+};
+extern const int kCoreFunctionCount = static_cast<int>(std::size(kCoreFunctions));
 
 }  // namespace dorva::core

@@ -1,0 +1,217 @@
+// The evaluator, the current call and the argument-access services.
+#include "engine/core/evaluator.h"
+
+#include "engine/core/fact.h"
+#include "engine/core/function_registry.h"
+#include "engine/core/run_state.h"
+#include "engine/core/symbol_table.h"
+#include "engine/core/utilities.h"
+#include "io/router.h"
+
+namespace dorva::core {
+
+namespace {
+
+const ExprNode* the_current_call = nullptr;
+
+// "Function <service> received a request from function <f> for argument #<n> which ..."
+void argument_error(const char* service, int n, const char* what, const char* type_name) {
+  io::print_router("werror", "Function ");
+  io::print_router("werror", service);
+  io::print_router("werror", " received a request from function ");
+  io::print_router("werror", current_function_name());
+  io::print_router("werror", " for argument #");
+  print_long("werror", n);
+  io::print_router("werror", what);
+  if (type_name != nullptr) io::print_router("werror", type_name);
+  io::print_router("werror", "\n");
+  set_halt(1);
+}
+
+void missing_argument(const char* service, int n) {
+  argument_error(service, n, " which is non-existent", nullptr);
+}
+
+void wrong_type(const char* service, int n, const char* type_name) {
+  argument_error(service, n, " which is not of type ", type_name);
+}
+
+bool is_text(int16_t type) { return type == kWord || type == kString; }
+
+// A symbol result that an implementation left empty becomes the empty text, so that no null
+// symbol ever reaches a value record.
+HashNode* symbol_or_empty(HashNode* symbol) { return symbol != nullptr ? symbol : add_symbol(""); }
+
+// The element record of a multi-field position, or null outside 1..length.
+const FieldElement* mf_element(const Value* value, int n) {
+  if (value == nullptr || value->type != kMultiField || value->origin == nullptr) return nullptr;
+  if (n < 1 || n > get_mf_length(value)) return nullptr;
+  return &value->origin->fields[value->begin + n - 1];
+}
+
+}  // namespace
+
+const ExprNode* current_call() { return the_current_call; }
+
+void set_current_call(const ExprNode* call) { the_current_call = call; }
+
+const char* current_function_name() {
+  if (the_current_call == nullptr || the_current_call->value.function == nullptr) return "";
+  return the_current_call->value.function->name;
+}
+
+void evaluate_expression(const ExprNode* node, Value* result) {
+  if (node == nullptr) fatal_system_error(1201);
+  switch (node->type) {
+    case kNumber:
+    case kString:
+    case kWord:
+      *result = Value{node->type, node->value, nullptr, 0, 0};
+      return;
+    case kVariable:
+    case kMultiVariable:
+      io::print_router("werror", "\n*** ERROR ***\n");
+      io::print_router("werror", "Variables cannot be accessed at this level\n");
+      *result = no_value();
+      return;
+    case kFunctionCall:
+      break;
+    default:
+      fatal_system_error(1203);
+  }
+
+  const FunctionEntry* entry = node->value.function;
+  const ExprNode* saved = the_current_call;
+  the_current_call = node;
+  switch (entry->letter) {
+    case 'c': {
+      const char text[2] = {static_cast<char>(entry->function.c()), '\0'};
+      *result = symbol_value(kWord, add_symbol(text));
+      break;
+    }
+    case 'f':
+      *result = number_value(static_cast<float>(entry->function.f()));
+      break;
+    case 'i':
+      *result = number_value(static_cast<float>(entry->function.i()));
+      break;
+    case 's':
+      *result = symbol_value(kString, symbol_or_empty(entry->function.s()));
+      break;
+    case 'w':
+      *result = symbol_value(kWord, symbol_or_empty(entry->function.s()));
+      break;
+    case 'v':
+      entry->function.v();
+      *result = no_value();
+      break;
+    case 'm':
+    case 'u':
+      // A defined content for implementations that return without storing anything.
+      *result = no_value();
+      entry->function.u(result);
+      break;
+    default:
+      fatal_system_error(1202);
+  }
+  the_current_call = saved;
+}
+
+const ExprNode* get_argument(int n) {
+  if (the_current_call == nullptr) return nullptr;
+  const ExprNode* argument = the_current_call->args;
+  for (int i = 1; i < n && argument != nullptr; ++i) argument = argument->next_arg;
+  return argument;
+}
+
+int num_args() {
+  if (the_current_call == nullptr) return 0;
+  int count = 0;
+  for (const ExprNode* a = the_current_call->args; a != nullptr; a = a->next_arg) ++count;
+  return count;
+}
+
+HashNode* rhash(int n) {
+  const ExprNode* argument = get_argument(n);
+  if (argument == nullptr) {
+    missing_argument("rhash", n);
+    return nullptr;
+  }
+  Value value;
+  evaluate_expression(argument, &value);
+  if (!is_text(value.type)) {
+    wrong_type("rhash", n, "string");
+    return nullptr;
+  }
+  return value.value.symbol;
+}
+
+const char* rstring(int n) {
+  const ExprNode* argument = get_argument(n);
+  if (argument == nullptr) {
+    missing_argument("rstring", n);
+    return nullptr;
+  }
+  Value value;
+  evaluate_expression(argument, &value);
+  if (!is_text(value.type)) {
+    wrong_type("rstring", n, "string");
+    return nullptr;
+  }
+  return symbol_text(value.value.symbol);
+}
+
+double rfloat(int n) {
+  const ExprNode* argument = get_argument(n);
+  if (argument == nullptr) {
+    missing_argument("rfloat", n);
+    return 1.0;
+  }
+  Value value;
+  evaluate_expression(argument, &value);
+  if (value.type != kNumber) {
+    wrong_type("rfloat", n, "number");
+    return 1.0;
+  }
+  return value.value.number;
+}
+
+Value* runknown(int n, Value* result) {
+  const ExprNode* argument = get_argument(n);
+  if (argument == nullptr) {
+    missing_argument("runknown", n);
+    return nullptr;
+  }
+  evaluate_expression(argument, result);
+  return result;
+}
+
+int get_mf_length(const Value* value) {
+  if (value == nullptr || value->type != kMultiField) return 0;
+  const int length = value->end - value->begin + 1;
+  return length > 0 ? length : 0;
+}
+
+int get_mf_type(const Value* value, int n) {
+  const FieldElement* element = mf_element(value, n);
+  return element != nullptr ? element->type : 0;
+}
+
+HashNode* get_mf_symbol(const Value* value, int n) {
+  const FieldElement* element = mf_element(value, n);
+  if (element == nullptr || !is_text(element->type)) return nullptr;
+  return element->value.symbol;
+}
+
+const char* get_mf_text(const Value* value, int n) {
+  HashNode* symbol = get_mf_symbol(value, n);
+  return symbol != nullptr ? symbol_text(symbol) : nullptr;
+}
+
+double get_mf_number(const Value* value, int n) {
+  const FieldElement* element = mf_element(value, n);
+  if (element == nullptr || element->type != kNumber) return 0.0;
+  return element->value.number;
+}
+
+}  // namespace dorva::core
