@@ -1,0 +1,120 @@
+#include "io/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+namespace dorva::io {
+
+namespace {
+
+// State of one replacing stream, owned by the stream (released by its close function).
+struct Replacement {
+  int fd;
+  std::string temp_path;
+  std::string target_path;
+  bool failed = false;
+};
+
+ssize_t write_all(void* cookie, const char* data, size_t size) {
+  auto* r = static_cast<Replacement*>(cookie);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(r->fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      r->failed = true;
+      return 0;  // the stream records the error
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+std::string directory_of(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The rename is durable only once the directory entry itself is on disk.
+void sync_directory(const std::string& path) {
+  int dir = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  ::fsync(dir);
+  ::close(dir);
+}
+
+int commit(void* cookie) {
+  auto* r = static_cast<Replacement*>(cookie);
+  if (!r->failed && ::fsync(r->fd) != 0) r->failed = true;
+  if (::close(r->fd) != 0) r->failed = true;
+  if (!r->failed && ::rename(r->temp_path.c_str(), r->target_path.c_str()) != 0) {
+    r->failed = true;
+  }
+  if (r->failed) {
+    ::unlink(r->temp_path.c_str());
+  } else {
+    sync_directory(r->target_path);
+  }
+  bool failed = r->failed;
+  delete r;
+  return failed ? EOF : 0;
+}
+
+mode_t new_file_mode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::FILE* open_replacing(const char* path) {
+  std::string target = path;
+  mode_t mode = new_file_mode();
+  struct stat link_info {};
+  if (::lstat(path, &link_info) == 0) {
+    if (S_ISLNK(link_info.st_mode)) {
+      char resolved[PATH_MAX];
+      if (::realpath(path, resolved) != nullptr) target = resolved;
+    }
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0) {
+      if (!S_ISREG(info.st_mode)) return std::fopen(path, "w");
+      mode = info.st_mode & 07777;
+    }
+  }
+
+  // Same directory as the target, so the rename never crosses a file system.
+  std::string::size_type slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temp = dir + "." + base + ".XXXXXX";
+
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return std::fopen(path, "w");
+  ::fchmod(fd, mode);
+
+  auto* r = new Replacement{fd, temp, target};
+  cookie_io_functions_t io{};
+  io.write = write_all;
+  io.close = commit;
+  std::FILE* stream = ::fopencookie(r, "w", io);
+  if (stream == nullptr) {
+    int saved = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    delete r;
+    errno = saved;
+  }
+  return stream;
+}
+
+}  // namespace dorva::io

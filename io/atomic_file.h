@@ -1,0 +1,27 @@
+// Streams that replace a file's contents atomically.
+//
+// A file opened for writing with the C library's mode "w" is truncated at once, so a crash, a
+// kill or a full disk while it is being rewritten leaves it empty or half written. The student's
+// progress file is rewritten after every problem, which makes that window matter. The stream
+// returned here writes into a temporary file in the target's directory instead; closing the
+// stream flushes it, syncs it to disk and renames it over the target. Until that rename the
+// target keeps its previous contents whole, and it never holds anything but a complete file.
+//
+// Closing is done by whoever owns the stream with plain `std::fclose` (the "fileio" router's
+// file id list, "close", the exit path), so the commit needs no cooperation from them. A write
+// error anywhere before the close makes the close discard the temporary file, report EOF, and
+// leave the target untouched.
+#pragma once
+
+#include <cstdio>
+
+namespace dorva::io {
+
+// Opens `path` for writing, to be replaced when the stream is closed. The new file gets the mode
+// of the file it replaces (or 0666 less the umask for a new file); a symbolic link is followed so
+// that the file it names is replaced, not the link. When the target exists but is not a regular
+// file (a device, a pipe), or no temporary file can be made in its directory, this falls back to
+// `std::fopen(path, "w")`. Returns null, with errno set, when the file cannot be opened at all.
+std::FILE* open_replacing(const char* path);
+
+}  // namespace dorva::io
