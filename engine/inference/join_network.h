@@ -68,6 +68,10 @@ bool partial_match_contains(const PartialMatch* pm, int32_t id);
 // pattern does not exist (901, 902, 903, 972).
 BindingElement* find_pattern_element(int pattern, long error_id);
 
+// Reads ((get_var) #p #e) from the current partial match without evaluating the call (also the
+// hook through which numeric arguments read variables).
+void read_variable(const core::ExprNode* call, core::Value* result);
+
 // Variable access primitives (letter u) and the recognised-by-identity tests (letter f).
 void my_get_var(core::Value* result);
 void get_pointer(core::Value* result);

@@ -71,6 +71,7 @@ void drive_fact(core::Fact* fact, PatternNode* root);
 struct FieldSpan {
   int position;
   int length;
+  bool multi_field = false;  // a marker named the element
 };
 FieldSpan element_to_field(const Marker* markers, int element);
 
@@ -84,5 +85,13 @@ void for_each_end_node(PatternNode* root, void (*fn)(PatternNode*, void*), void*
 
 // "(get_field)" (letter u): element k of the fact under test.
 void my_get_field(core::Value* result);
+
+// The fact under test and its current marker list (null outside a traversal).
+const core::Fact* fact_under_test();
+const Marker* current_markers();
+
+// Element k of a fact as a value: a single field, or a multi-field value spanning the segment.
+void element_value(const core::Fact* fact, const Marker* markers, int element,
+                   core::Value* result);
 
 }  // namespace dorva::inference

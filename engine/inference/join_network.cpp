@@ -1,0 +1,537 @@
+#include "engine/inference/join_network.h"
+
+#include <cstring>
+
+#include "engine/core/evaluator.h"
+#include "engine/core/function_registry.h"
+#include "engine/core/memory_pool.h"
+#include "engine/core/run_state.h"
+#include "engine/core/symbol_table.h"
+#include "engine/core/utilities.h"
+#include "engine/inference/agenda.h"
+#include "engine/inference/knowledge_base.h"
+#include "engine/inference/match_memory.h"
+#include "io/router.h"
+
+namespace dorva::inference {
+
+namespace {
+
+int32_t g_not_marker_counter = -2;
+
+int32_t take_not_marker_id() { return g_not_marker_counter--; }
+
+BindingElement* new_not_marker() {
+  auto* element = core::get_struct<BindingElement>();
+  element->next = nullptr;
+  element->id = take_not_marker_id();
+  element->fact = nullptr;
+  element->markers = nullptr;
+  return element;
+}
+
+// A copy of `first` followed by `second` (either may be null).
+BindingElement* append_elements(BindingElement* first, BindingElement* second) {
+  if (first == nullptr) return second;
+  BindingElement* last = first;
+  while (last->next != nullptr) last = last->next;
+  last->next = second;
+  return first;
+}
+
+bool same_implementation(const core::FunctionEntry* a, const core::FunctionEntry* b) {
+  return a != nullptr && b != nullptr &&
+         std::memcmp(&a->function, &b->function, sizeof(core::Function)) == 0;
+}
+
+bool same_field(const core::FieldElement& a, const core::FieldElement& b) {
+  if (a.type != b.type) return false;
+  if (a.type == core::kNumber) return a.value.number == b.value.number;
+  if (a.type == core::kString || a.type == core::kWord) return a.value.symbol == b.value.symbol;
+  return a.value.bits == b.value.bits;
+}
+
+bool truth_of(const core::Value& value) {
+  if (value.type == core::kNumber) return value.value.number != 0.0f;
+  return value.type != core::kNoValue;
+}
+
+// Element `index` (1-based) of a list, or null.
+const BindingElement* nth_element(const BindingElement* list, int index) {
+  for (int i = 1; list != nullptr; list = list->next, ++i) {
+    if (i == index) return list;
+  }
+  return nullptr;
+}
+
+// The fields of element e of a binding element's fact, through its own markers.
+struct ElementRange {
+  const core::Fact* fact;
+  FieldSpan span;
+};
+ElementRange range_of(const BindingElement* element, int e) {
+  if (element == nullptr || element->fact == nullptr) return {nullptr, {1, 0, false}};
+  return {element->fact, element_to_field(element->markers, e)};
+}
+
+bool ranges_equal(const ElementRange& a, const ElementRange& b) {
+  if (a.span.length != b.span.length) return false;
+  for (int k = 0; k < a.span.length; ++k) {
+    const int pa = a.span.position - 1 + k;
+    const int pb = b.span.position - 1 + k;
+    if (a.fact == nullptr || b.fact == nullptr || pa < 0 || pb < 0 ||
+        pa >= a.fact->field_count || pb >= b.fact->field_count) {
+      return false;
+    }
+    if (!same_field(a.fact->fields[pa], b.fact->fields[pb])) return false;
+  }
+  return true;
+}
+
+int index_arg(const core::ExprNode*& arg) {
+  if (arg == nullptr) return 0;
+  const int value = arg->value.index;
+  arg = arg->next_arg;
+  return value;
+}
+
+bool vars_equal(const core::ExprNode* call, const PartialMatch* left, const PartialMatch* right) {
+  const core::ExprNode* arg = call->args;
+  const int p1 = index_arg(arg);
+  const int e1 = index_arg(arg);
+  const int p2 = index_arg(arg);
+  const int e2 = index_arg(arg);
+  const BindingElement* first = nullptr;
+  if (right != nullptr && !(p1 == 1 && left != nullptr)) {
+    first = right->elements;
+  } else if (left != nullptr) {
+    first = nth_element(left->elements, p1);
+  }
+  const BindingElement* second =
+      p2 == p1 ? first : (left != nullptr ? nth_element(left->elements, p2) : nullptr);
+  if (first == nullptr || second == nullptr) core::fatal_system_error(902);
+  return ranges_equal(range_of(first, e1), range_of(second, e2));
+}
+
+// The join test between a left partial match and a right alpha entry (either may be null).
+bool join_test(const core::ExprNode* test, PartialMatch* left, PartialMatch* right) {
+  if (test == nullptr) return true;
+  if (test->type == core::kFunctionCall) {
+    const core::FunctionEntry* entry = test->value.function;
+    const Primitives& prims = primitives();
+    if (entry == prims.eq_vars) return vars_equal(test, left, right);
+    if (entry == prims.neq_vars) return !vars_equal(test, left, right);
+    if (same_implementation(entry, prims.or_fn)) {
+      for (const core::ExprNode* arg = test->args; arg != nullptr; arg = arg->next_arg) {
+        if (join_test(arg, left, right)) return true;
+      }
+      return false;
+    }
+    if (same_implementation(entry, prims.and_fn)) {
+      for (const core::ExprNode* arg = test->args; arg != nullptr; arg = arg->next_arg) {
+        if (!join_test(arg, left, right)) return false;
+      }
+      return true;
+    }
+  }
+  // A general expression reads the variables of both sides through the current partial match;
+  // the firing's own environment is restored afterwards (asserts run joins during actions).
+  PartialMatch* saved_left = current_partial_match();
+  PartialMatch* saved_right = current_right_match();
+  set_current_partial_match(left, right);
+  core::Value value = core::no_value();
+  core::evaluate_expression(test, &value);
+  set_current_partial_match(saved_left, saved_right);
+  return truth_of(value);
+}
+
+void pass_on(PartialMatch* pm, const JoinCell* successors) {
+  if (successors == nullptr) {
+    return_partial_match(pm);
+    return;
+  }
+  for (const JoinCell* cell = successors; cell != nullptr; cell = cell->next) {
+    if (cell->next != nullptr) {
+      enter_join(new_partial_match(copy_elements(pm->elements)), cell->item, kLeft);
+    } else {
+      enter_join(pm, cell->item, kLeft);
+    }
+  }
+}
+
+// Removes the partial matches holding `id` from the successors' beta memories and from all
+// joins below them.
+void remove_below(const JoinCell* successors, int32_t id) {
+  for (const JoinCell* cell = successors; cell != nullptr; cell = cell->next) {
+    Join* join = cell->item;
+    if (join->rhs_kind == 't') continue;
+    beta_remove_containing(join, id);
+    remove_below(join->successors, id);
+  }
+}
+
+// Withdrawal below a positive pattern: descend only where something was removed, since a join
+// whose memory never held the fact cannot have passed it on.
+void withdraw_below(const JoinCell* successors, int32_t id) {
+  for (const JoinCell* cell = successors; cell != nullptr; cell = cell->next) {
+    Join* join = cell->item;
+    if (join->rhs_kind == 't') continue;
+    if (beta_remove_containing(join, id) > 0) withdraw_below(join->successors, id);
+  }
+}
+
+void clear_below(const JoinCell* successors) {
+  for (const JoinCell* cell = successors; cell != nullptr; cell = cell->next) {
+    Join* join = cell->item;
+    if (join->rhs_kind == 't') continue;
+    beta_clear(join);
+    clear_below(join->successors);
+  }
+}
+
+// A matching right entry arrived for the left partial match x of a negated join.
+void block(PartialMatch* x, const Join* join) {
+  if (x->negation_count >= 0) {
+    ++x->negation_count;
+    return;
+  }
+  const int32_t marker = x->negation_count;
+  x->negation_count = 1;
+  remove_activations_of_fact(marker);
+  remove_below(join->successors, marker);
+}
+
+void activate(PartialMatch* pm, const Join* terminal) {
+  const core::ExprNode* name = terminal->test;
+  const core::ExprNode* salience = name != nullptr ? name->next_arg : nullptr;
+  core::ExprNode* actions = salience != nullptr ? salience->next_arg : nullptr;
+  add_activation(name != nullptr ? core::symbol_text(name->value.symbol) : "",
+                 salience != nullptr ? salience->value.index : 0, actions, pm);
+}
+
+void enter_entry_from_right(PartialMatch* entry, Join* join) {
+  if (join->rhs_kind != '-') {
+    if (!join_test(join->test, nullptr, entry)) return;
+    pass_on(new_partial_match(copy_elements(entry->elements)), join->successors);
+    return;
+  }
+  if (join->test != nullptr) core::fatal_system_error(602);
+  if (join->negation_state < 0) {
+    remove_activations_of_fact(join->negation_state);
+    clear_below(join->successors);
+    join->negation_state = 1;
+  } else {
+    ++join->negation_state;
+  }
+}
+
+// The negation of a left partial match became satisfied: a copy tagged with a new not-marker.
+PartialMatch* released(PartialMatch* r) {
+  BindingElement* marker = new_not_marker();
+  r->negation_count = marker->id;
+  return new_partial_match(append_elements(copy_elements(r->elements), marker));
+}
+
+// Releases collected during one withdrawal, most recent first.
+struct PendingRelease {
+  PartialMatch* pm;
+  const JoinCell* successors;
+  PendingRelease* next;
+};
+
+void add_pending(PendingRelease** pending, PartialMatch* pm, const JoinCell* successors) {
+  auto* record = core::get_struct<PendingRelease>();
+  record->pm = pm;
+  record->successors = successors;
+  record->next = *pending;
+  *pending = record;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Elements and partial matches
+
+BindingElement* copy_elements(const BindingElement* list) {
+  BindingElement* head = nullptr;
+  BindingElement** tail = &head;
+  for (const BindingElement* e = list; e != nullptr; e = e->next) {
+    auto* copy = core::get_struct<BindingElement>();
+    copy->next = nullptr;
+    copy->id = e->id;
+    copy->fact = e->fact;
+    copy->markers = copy_markers(e->markers);
+    *tail = copy;
+    tail = &copy->next;
+  }
+  return head;
+}
+
+void return_elements(BindingElement* list) {
+  while (list != nullptr) {
+    BindingElement* next = list->next;
+    return_markers(list->markers);
+    core::return_struct(list);
+    list = next;
+  }
+}
+
+void return_partial_match(PartialMatch* pm) {
+  return_elements(pm->elements);
+  core::return_struct(pm);
+}
+
+bool partial_match_contains(const PartialMatch* pm, int32_t id) {
+  for (const BindingElement* e = pm->elements; e != nullptr; e = e->next) {
+    if (e->id == id) return true;
+  }
+  return false;
+}
+
+void reset_not_marker_counter() { g_not_marker_counter = -2; }
+
+// ---------------------------------------------------------------------------------------------
+// Entering a join
+
+void enter_join(PartialMatch* pm, Join* join, int side) {
+  if (side != kLeft && side != kRight) core::fatal_system_error(301);
+  if (join->rhs_kind == 't') {
+    activate(pm, join);
+    return;
+  }
+  if (side == kLeft) beta_insert(join, pm);
+  if (side == kRight && join->lhs_kind == 'e') {
+    enter_entry_from_right(pm, join);
+    return;
+  }
+
+  const bool negated = join->rhs_kind == '-';
+  if (side == kRight) {
+    scan_beta(join, [&](PartialMatch* x) {
+      if (!join_test(join->test, x, pm)) return;
+      if (negated) {
+        block(x, join);
+      } else {
+        pass_on(new_partial_match(append_elements(copy_elements(x->elements),
+                                                  copy_elements(pm->elements))),
+                join->successors);
+      }
+    });
+    return;
+  }
+
+  if (join->pattern != nullptr) {
+    scan_alpha(join->pattern, [&](PartialMatch* x) {
+      if (!join_test(join->test, pm, x)) return;
+      if (negated) {
+        ++pm->negation_count;
+      } else {
+        pass_on(new_partial_match(append_elements(copy_elements(pm->elements),
+                                                  copy_elements(x->elements))),
+                join->successors);
+      }
+    });
+  }
+  if (negated && pm->negation_count == 0) {
+    if (!join_test(join->extra_test, pm, nullptr)) return;
+    pass_on(released(pm), join->successors);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Withdrawing a retracted fact
+
+void withdraw_fact(core::Fact* fact) {
+  const int32_t id = fact->id;
+  PendingRelease* pending = nullptr;
+
+  while (fact->match_list != nullptr) {
+    MatchCell* cell = fact->match_list;
+    PatternNode* end_node = cell->node;
+    for (const JoinCell* jc = end_node->join_list; jc != nullptr; jc = jc->next) {
+      Join* join = jc->item;
+      if (join->lhs_kind == '-') core::fatal_system_error(601);
+      if (join->rhs_kind != '-') {
+        withdraw_below(join->successors, id);
+      } else if (join->lhs_kind == 'e') {
+        if (join->test != nullptr) core::fatal_system_error(602);
+        scan_alpha(end_node, [&](PartialMatch* entry) {
+          if (!partial_match_contains(entry, id)) return;
+          if (--join->negation_state != 0) return;
+          if (!join_test(join->extra_test, nullptr, nullptr)) return;
+          PartialMatch* pm = new_partial_match(new_not_marker());
+          join->negation_state = pm->elements->id;
+          add_pending(&pending, pm, join->successors);
+        });
+      } else {
+        scan_alpha(end_node, [&](PartialMatch* entry) {
+          if (!partial_match_contains(entry, id)) return;
+          scan_beta(join, [&](PartialMatch* r) {
+            if (!join_test(join->test, r, entry)) return;
+            if (r->negation_count <= 0) core::fatal_system_error(603);
+            if (--r->negation_count != 0) return;
+            if (!join_test(join->extra_test, r, nullptr)) return;
+            add_pending(&pending, released(r), join->successors);
+          });
+        });
+      }
+    }
+    alpha_remove_containing(end_node, id);
+    fact->match_list = cell->next;
+    core::return_struct(cell);
+  }
+
+  // Only now has the fact left every alpha memory, so a release cannot join with it. A release
+  // that itself holds the fact (it matched an earlier pattern of the same rule) is dropped: it
+  // would outlive the fact.
+  while (pending != nullptr) {
+    PendingRelease* record = pending;
+    pending = record->next;
+    if (partial_match_contains(record->pm, id)) {
+      return_partial_match(record->pm);
+    } else {
+      pass_on(record->pm, record->successors);
+    }
+    core::return_struct(record);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reset
+
+namespace {
+
+void clear_join_tree(Join* join) {
+  if (join->rhs_kind == 't') return;
+  join->negation_state = 0;
+  beta_clear(join);
+  for (const JoinCell* s = join->successors; s != nullptr; s = s->next) clear_join_tree(s->item);
+}
+
+}  // namespace
+
+void clear_join_memories(PatternNode* root) {
+  for_each_end_node(
+      root,
+      [](PatternNode* end_node, void*) {
+        alpha_clear(end_node);
+        for (const JoinCell* jc = end_node->join_list; jc != nullptr; jc = jc->next) {
+          clear_join_tree(jc->item);
+        }
+      },
+      nullptr);
+}
+
+void seed_negated_entry_joins(PatternNode* root) {
+  for_each_end_node(
+      root,
+      [](PatternNode* end_node, void*) {
+        for (const JoinCell* jc = end_node->join_list; jc != nullptr; jc = jc->next) {
+          Join* join = jc->item;
+          if (join->lhs_kind != 'e' || join->rhs_kind != '-') continue;
+          if (!join_test(join->extra_test, nullptr, nullptr)) continue;
+          PartialMatch* pm = new_partial_match(new_not_marker());
+          join->negation_state = pm->elements->id;
+          pass_on(pm, join->successors);
+        }
+      },
+      nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Variable access
+
+BindingElement* find_pattern_element(int pattern, long error_id) {
+  int index = 1;
+  for (const PartialMatch* pm : {current_partial_match(), current_right_match()}) {
+    if (pm == nullptr) continue;
+    for (BindingElement* e = pm->elements; e != nullptr; e = e->next, ++index) {
+      if (index == pattern) return e;
+    }
+  }
+  core::fatal_system_error(error_id);
+}
+
+namespace {
+
+struct PatternRef {
+  int pattern;
+  int element;
+};
+PatternRef pattern_ref(const core::ExprNode* first) {
+  const core::ExprNode* arg = first;
+  const int p = index_arg(arg);
+  const int e = index_arg(arg);
+  return {p, e};
+}
+
+void read_element(const core::ExprNode* first_ref_arg, core::Value* result, long error_id) {
+  const PatternRef ref = pattern_ref(first_ref_arg);
+  const BindingElement* element = find_pattern_element(ref.pattern, error_id);
+  element_value(element->fact, element->markers, ref.element, result);
+}
+
+}  // namespace
+
+void read_variable(const core::ExprNode* call, core::Value* result) {
+  read_element(call->args, result, 902);
+}
+
+void my_get_var(core::Value* result) { read_variable(core::current_call(), result); }
+
+void get_pointer(core::Value* result) {
+  const core::ExprNode* p = core::get_argument(1);
+  const BindingElement* element = find_pattern_element(p != nullptr ? p->value.index : 0, 901);
+  *result = core::no_value();
+  result->type = core::kFactAddress;
+  result->origin = element->fact;
+}
+
+void my_get_end(core::Value* result) {
+  const PatternRef ref = pattern_ref(core::current_call()->args);
+  const BindingElement* element = find_pattern_element(ref.pattern, 972);
+  *result = core::no_value();
+  if (element->fact == nullptr) return;
+  result->type = core::kMultiField;
+  result->origin = element->fact;
+  result->begin = static_cast<int16_t>(ref.element - 1);
+  result->end = static_cast<int16_t>(element->fact->field_count - 1);
+}
+
+void my_get_bind(core::Value* result) {
+  const core::ExprNode* name_node = core::current_call()->args;
+  core::HashNode* name = name_node != nullptr ? name_node->value.symbol : nullptr;
+  if (const BindEntry* binding = name != nullptr ? find_binding(name) : nullptr) {
+    *result = core::no_value();
+    result->type = binding->type;
+    if (binding->type == core::kMultiField) {
+      result->origin = binding->origin;
+      result->begin = binding->begin;
+      result->end = binding->end;
+    } else {
+      result->value = binding->value;
+    }
+    return;
+  }
+  const core::ExprNode* p = name_node != nullptr ? name_node->next_arg : nullptr;
+  if (p != nullptr && p->value.index > 0) {
+    read_element(p, result, 903);
+    return;
+  }
+  core::set_halt(1);
+  io::print_router("werror", "Variable ");
+  io::print_router("werror", name != nullptr ? core::symbol_text(name) : "");
+  io::print_router("werror", " unbound in rule ");
+  io::print_router("werror", current_rule_name());
+  *result = core::symbol_value(core::kWord, core::add_symbol(""));
+}
+
+double my_nop() { return 1.0; }
+double my_constant() { return 1.0; }
+double my_notconstant() { return 1.0; }
+double my_eq_vars() { return 1.0; }
+double my_neq_vars() { return 1.0; }
+double my_eq_field() { return 1.0; }
+double my_neq_field() { return 1.0; }
+
+}  // namespace dorva::inference

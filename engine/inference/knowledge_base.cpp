@@ -1,0 +1,95 @@
+#include "engine/inference/knowledge_base.h"
+
+#include <array>
+
+#include "engine/core/evaluator.h"
+#include "engine/core/memory_pool.h"
+#include "engine/core/utilities.h"
+#include "engine/inference/agenda.h"
+#include "engine/inference/fact_list.h"
+#include "engine/inference/join_network.h"
+
+namespace dorva::inference {
+
+namespace {
+
+Primitives g_primitives{};
+Deffacts* g_deffacts = nullptr;
+
+struct ResetFunction {
+  const char* name;
+  void (*function)();
+  ResetFunction* next;
+};
+ResetFunction* g_reset_functions = nullptr;
+
+struct PrimitiveSlot {
+  const char* name;
+  core::FunctionEntry* Primitives::*slot;
+};
+constexpr std::array<PrimitiveSlot, 14> kPrimitiveSlots = {{
+    {"(nop)", &Primitives::nop},
+    {"(get_var)", &Primitives::get_var},
+    {"(constant)", &Primitives::constant},
+    {"(notconstant)", &Primitives::notconstant},
+    {"(eq_vars)", &Primitives::eq_vars},
+    {"(neq_vars)", &Primitives::neq_vars},
+    {"&&", &Primitives::and_fn},
+    {"||", &Primitives::or_fn},
+    {"eq", &Primitives::eq},
+    {"neq", &Primitives::neq},
+    {"!", &Primitives::not_fn},
+    {"(eq_field)", &Primitives::eq_field},
+    {"(neq_field)", &Primitives::neq_field},
+    {"(get_field)", &Primitives::get_field},
+}};
+
+}  // namespace
+
+void install_knowledge_base(const KnowledgeBase& kb) {
+  if (kb.symbol_table != nullptr) core::install_symbol_table(kb.symbol_table);
+  install_pattern_network(kb.pattern_root);
+  g_deffacts = kb.deffacts;
+  core::install_function_list(kb.functions);
+
+  Primitives found{};
+  for (const PrimitiveSlot& p : kPrimitiveSlots) {
+    core::FunctionEntry* entry = core::find_function(p.name);
+    if (entry == nullptr) core::fatal_system_error(401, 4);
+    found.*p.slot = entry;
+  }
+  g_primitives = found;
+  core::set_get_var_hook(g_primitives.get_var, &read_variable);
+}
+
+const Primitives& primitives() { return g_primitives; }
+
+void reset_engine() {
+  reset_fact_counter();
+  remove_all_facts();
+  clear_join_memories(pattern_network_root());
+  clear_agenda();
+  reset_not_marker_counter();
+  seed_negated_entry_joins(pattern_network_root());
+  for (const ResetFunction* r = g_reset_functions; r != nullptr; r = r->next) r->function();
+}
+
+void add_reset_function(const char* name, void (*function)()) {
+  auto* cell = core::get_struct<ResetFunction>();
+  cell->name = name;
+  cell->function = function;
+  cell->next = g_reset_functions;
+  g_reset_functions = cell;
+}
+
+Deffacts* deffacts_list() { return g_deffacts; }
+
+void deffacts_reset() {
+  for (const Deffacts* d = g_deffacts; d != nullptr; d = d->next) {
+    if (d->actions == nullptr) continue;
+    core::Value result = core::no_value();
+    core::evaluate_expression(d->actions, &result);
+  }
+}
+
+}  // namespace dorva::inference

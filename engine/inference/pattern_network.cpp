@@ -1,0 +1,259 @@
+#include "engine/inference/pattern_network.h"
+
+#include <cstring>
+
+#include "engine/core/evaluator.h"
+#include "engine/core/function_registry.h"
+#include "engine/core/memory_pool.h"
+#include "engine/inference/join_network.h"
+#include "engine/inference/knowledge_base.h"
+#include "engine/inference/match_memory.h"
+
+namespace dorva::inference {
+
+namespace {
+
+PatternNode* g_root = nullptr;
+
+// Traversal state, read by the field tests and "(get_field)". The marker list holds one
+// marker per multi-field element passed on the current path, in element order.
+const core::Fact* g_fact = nullptr;
+Marker* g_markers = nullptr;
+
+bool same_implementation(const core::FunctionEntry* a, const core::FunctionEntry* b) {
+  return a != nullptr && b != nullptr &&
+         std::memcmp(&a->function, &b->function, sizeof(core::Function)) == 0;
+}
+
+bool field_equals_node(const core::FieldElement& field, const core::ExprNode* node) {
+  if (node == nullptr || field.type != node->type) return false;
+  if (field.type == core::kNumber) return field.value.number == node->value.number;
+  if (field.type == core::kString || field.type == core::kWord) {
+    return field.value.symbol == node->value.symbol;
+  }
+  return field.value.bits == node->value.bits;
+}
+
+bool same_field(const core::FieldElement& a, const core::FieldElement& b) {
+  if (a.type != b.type) return false;
+  if (a.type == core::kNumber) return a.value.number == b.value.number;
+  if (a.type == core::kString || a.type == core::kWord) return a.value.symbol == b.value.symbol;
+  return a.value.bits == b.value.bits;
+}
+
+// Elements e1 and e2 of the fact under test hold the same fields.
+bool elements_equal(int e1, int e2) {
+  const FieldSpan a = element_to_field(g_markers, e1);
+  const FieldSpan b = element_to_field(g_markers, e2);
+  if (a.length != b.length) return false;
+  for (int k = 0; k < a.length; ++k) {
+    const int pa = a.position - 1 + k;
+    const int pb = b.position - 1 + k;
+    if (pa < 0 || pb < 0 || pa >= g_fact->field_count || pb >= g_fact->field_count) return false;
+    if (!same_field(g_fact->fields[pa], g_fact->fields[pb])) return false;
+  }
+  return true;
+}
+
+bool truth_of(const core::Value& value) {
+  if (value.type == core::kNumber) return value.value.number != 0.0f;
+  return value.type != core::kNoValue;
+}
+
+bool node_test_holds(const core::ExprNode* test, const core::FieldElement& field) {
+  if (test->type == core::kFunctionCall) {
+    const core::FunctionEntry* entry = test->value.function;
+    const Primitives& prims = primitives();
+    if (entry == prims.constant) return field_equals_node(field, test->args);
+    if (entry == prims.notconstant) return !field_equals_node(field, test->args);
+    if (entry == prims.eq_field || entry == prims.neq_field) {
+      const core::ExprNode* e1 = test->args;
+      const core::ExprNode* e2 = e1 != nullptr ? e1->next_arg : nullptr;
+      const bool equal =
+          e1 != nullptr && e2 != nullptr && elements_equal(e1->value.index, e2->value.index);
+      return entry == prims.eq_field ? equal : !equal;
+    }
+    if (same_implementation(entry, prims.or_fn)) {
+      for (const core::ExprNode* arg = test->args; arg != nullptr; arg = arg->next_arg) {
+        if (node_test_holds(arg, field)) return true;
+      }
+      return false;
+    }
+    if (same_implementation(entry, prims.and_fn)) {
+      for (const core::ExprNode* arg = test->args; arg != nullptr; arg = arg->next_arg) {
+        if (!node_test_holds(arg, field)) return false;
+      }
+      return true;
+    }
+  }
+  core::Value value = core::no_value();
+  core::evaluate_expression(test, &value);
+  return truth_of(value);
+}
+
+bool is_constant_test(const core::ExprNode* test) {
+  return test != nullptr && test->type == core::kFunctionCall &&
+         test->value.function == primitives().constant;
+}
+
+void record_match(core::Fact* fact, PatternNode* end_node) {
+  auto* cell = core::get_struct<MatchCell>();
+  cell->node = end_node;
+  cell->next = fact->match_list;
+  fact->match_list = cell;
+
+  auto* element = core::get_struct<BindingElement>();
+  element->next = nullptr;
+  element->id = fact->id;
+  element->fact = fact;
+  element->markers = copy_markers(g_markers);
+  PartialMatch* entry = new_partial_match(element);
+  alpha_insert(end_node, entry);
+  for (const JoinCell* join = end_node->join_list; join != nullptr; join = join->next) {
+    enter_join(entry, join->item, kRight);
+  }
+}
+
+// Drives the fact through the alternatives starting at `node`, which test element `element`;
+// `consumed` fields are already matched, and `tail` is the end link of the marker list.
+void drive_level(core::Fact* fact, PatternNode* node, int element, int consumed,
+                 Marker** tail) {
+  const int count = fact->field_count;
+  for (PatternNode* n = node; n != nullptr; n = n->same_level) {
+    switch (n->type) {
+      case kEndNode:
+        if (consumed == count) record_match(fact, n);
+        break;
+      case kSingleFieldNode: {
+        if (consumed == count) break;
+        if (n->test != nullptr && !node_test_holds(n->test, fact->fields[consumed])) break;
+        if (!is_constant_test(n->test)) {
+          drive_level(fact, n->next_level, element + 1, consumed + 1, tail);
+          break;
+        }
+        // A constant that matched: the remaining alternatives are other constants, which
+        // cannot match this field, so the level is done.
+        n->type = kMarkedNode;
+        drive_level(fact, n->next_level, element + 1, consumed + 1, tail);
+        n->type = kSingleFieldNode;
+        return;
+      }
+      case kMultiFieldNode: {
+        PatternNode* next = n->next_level;
+        auto* marker = core::get_struct<Marker>();
+        marker->element = static_cast<int16_t>(element);
+        marker->begin = static_cast<int16_t>(consumed + 1);
+        marker->next = nullptr;
+        *tail = marker;
+        if (next != nullptr && next->type == kEndNode && next->same_level == nullptr) {
+          marker->end = static_cast<int16_t>(count);
+          drive_level(fact, next, element + 1, count, &marker->next);
+        } else {
+          for (int last = consumed; last <= count; ++last) {
+            marker->end = static_cast<int16_t>(last);
+            drive_level(fact, next, element + 1, last, &marker->next);
+          }
+        }
+        *tail = nullptr;
+        core::return_struct(marker);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+void visit_end_nodes(PatternNode* node, void (*fn)(PatternNode*, void*), void* context) {
+  for (PatternNode* n = node; n != nullptr; n = n->same_level) {
+    if (n->type == kEndNode) {
+      fn(n, context);
+    } else if (n->next_level != nullptr) {
+      visit_end_nodes(n->next_level, fn, context);
+    }
+  }
+}
+
+}  // namespace
+
+void install_pattern_network(PatternNode* root) { g_root = root; }
+PatternNode* pattern_network_root() { return g_root; }
+
+void drive_fact(core::Fact* fact, PatternNode* root) {
+  // Saved so that a traversal started from inside a test cannot corrupt the outer one.
+  const core::Fact* saved_fact = g_fact;
+  Marker* saved_markers = g_markers;
+  g_fact = fact;
+  g_markers = nullptr;
+  drive_level(fact, root, 1, 0, &g_markers);
+  g_fact = saved_fact;
+  g_markers = saved_markers;
+}
+
+const core::Fact* fact_under_test() { return g_fact; }
+const Marker* current_markers() { return g_markers; }
+
+FieldSpan element_to_field(const Marker* markers, int element) {
+  int position = element;
+  for (const Marker* m = markers; m != nullptr; m = m->next) {
+    if (m->element == element) return {position, m->end - m->begin + 1, true};
+    if (m->element > element) break;
+    position += m->end - m->begin;
+  }
+  return {position, 1, false};
+}
+
+void element_value(const core::Fact* fact, const Marker* markers, int element,
+                   core::Value* result) {
+  *result = core::no_value();
+  if (fact == nullptr) return;
+  const FieldSpan span = element_to_field(markers, element);
+  if (span.multi_field) {
+    result->type = core::kMultiField;
+    result->origin = const_cast<core::Fact*>(fact);
+    result->begin = static_cast<int16_t>(span.position - 1);
+    result->end = static_cast<int16_t>(span.position - 1 + span.length - 1);
+    return;
+  }
+  if (span.position < 1 || span.position > fact->field_count) return;
+  result->type = fact->fields[span.position - 1].type;
+  result->value = fact->fields[span.position - 1].value;
+}
+
+Marker* copy_markers(const Marker* markers) {
+  Marker* head = nullptr;
+  Marker** tail = &head;
+  for (const Marker* m = markers; m != nullptr; m = m->next) {
+    auto* copy = core::get_struct<Marker>();
+    copy->element = m->element;
+    copy->begin = m->begin;
+    copy->end = m->end;
+    copy->next = nullptr;
+    *tail = copy;
+    tail = &copy->next;
+  }
+  return head;
+}
+
+void return_markers(Marker* markers) {
+  while (markers != nullptr) {
+    Marker* next = markers->next;
+    core::return_struct(markers);
+    markers = next;
+  }
+}
+
+void clear_alpha_memories(PatternNode* root) {
+  visit_end_nodes(root, [](PatternNode* n, void*) { alpha_clear(n); }, nullptr);
+}
+
+void for_each_end_node(PatternNode* root, void (*fn)(PatternNode*, void*), void* context) {
+  visit_end_nodes(root, fn, context);
+}
+
+void my_get_field(core::Value* result) {
+  const core::ExprNode* k = core::get_argument(1);
+  element_value(g_fact, g_markers, k != nullptr ? k->value.index : 0, result);
+}
+
+}  // namespace dorva::inference
