@@ -1,0 +1,181 @@
+#include "engine/core/symbol_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/memory_pool.h"
+#include "io/router.h"
+
+namespace dorva::core {
+namespace {
+
+TEST(HashBucket, MatchesTheSixteenBitRule) {
+  struct Case {
+    std::string text;
+    int bucket;
+  };
+  const Case cases[] = {
+      {"abc", 129},  // 98*1 + 99*2 = 296
+      {"t", 0},      // the first character never contributes
+      {"\\", 0},
+      {"", 0},
+      {"ab", 98},
+      // Seventeen a's: the weights run 0..15 and start again at 0 for the seventeenth.
+      {std::string(17, 'a'), 108},
+      // The running sum passes 8192 and is reduced: 97*(1+...+13) = 8827 -> 635.
+      {std::string(14, 'a'), (8827 - 8192) % 167},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hash_bucket(c.text), c.bucket) << '"' << c.text << '"';
+}
+
+TEST(HashBucket, HighBitTextsStayInTheTable) {
+  for (const char* text : {"a\xff", "\x80\x80\x80\x80", "z\xfe\xfd\xfc\xfb"}) {
+    const int bucket = hash_bucket(text);
+    EXPECT_GE(bucket, 0);
+    EXPECT_LT(bucket, kSymbolBuckets);
+  }
+}
+
+// Each test runs on an empty table of its own.
+class SymbolTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    io::init_standard_routers();
+    remove_ephemeral_symbols();
+    saved_ = symbol_table();
+    install_symbol_table(buckets_);
+  }
+  void TearDown() override {
+    remove_ephemeral_symbols();
+    install_symbol_table(saved_);
+  }
+
+  bool in_table(const char* text) const {
+    const int b = hash_bucket(text);
+    for (const HashNode* n = buckets_[b]; n != nullptr; n = n->next) {
+      if (std::string(n->contents) == text) return true;
+    }
+    return false;
+  }
+
+  HashNode* buckets_[kSymbolBuckets] = {};
+  HashNode** saved_ = nullptr;
+};
+
+TEST_F(SymbolTable, EqualTextsShareOneNodeAndStartEphemeral) {
+  HashNode* first = add_symbol("lesson");
+  HashNode* second = add_symbol(std::string_view("lesson"));
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first->count, 0);
+  EXPECT_EQ(first->bucket, hash_bucket("lesson"));
+  EXPECT_STREQ(symbol_text(first), "lesson");
+  EXPECT_EQ(ephemeral_count(), 1);  // the second look-up found the node and added nothing
+  EXPECT_NE(add_symbol("Lesson"), first);
+}
+
+TEST_F(SymbolTable, NewNodesGoToTheEndOfTheirChain) {
+  HashNode* t = add_symbol("t");
+  HashNode* backslash = add_symbol("\\");
+  ASSERT_EQ(buckets_[0], t);
+  EXPECT_EQ(t->next, backslash);
+  EXPECT_EQ(backslash->next, nullptr);
+}
+
+TEST_F(SymbolTable, FiringCleanupReclaimsOnlyUnheldSymbols) {
+  HashNode* never_stored = add_symbol("scratch");
+  HashNode* stored = add_symbol("kept");
+  inc_symbol_count(stored);
+  HashNode* revived = add_symbol("revived");  // fell to 0, then rose before the clean-up
+  inc_symbol_count(revived);
+  EXPECT_EQ(dec_symbol_count(revived), 0);
+  inc_symbol_count(revived);
+  HashNode* twice = add_symbol("twice");  // on the list twice: created, then fell to 0
+  inc_symbol_count(twice);
+  dec_symbol_count(twice);
+  // Another node in the same bucket as "scratch" must stay linked after the unlink.
+  HashNode* neighbour = add_symbol("s");
+  inc_symbol_count(neighbour);
+  (void)never_stored;
+
+  EXPECT_EQ(ephemeral_count(), 7);
+  const int free_nodes = pool_free_count(sizeof(HashNode));
+  remove_ephemeral_symbols();
+
+  EXPECT_EQ(ephemeral_count(), 0);
+  EXPECT_FALSE(in_table("scratch"));
+  EXPECT_FALSE(in_table("twice"));
+  EXPECT_TRUE(in_table("kept"));
+  EXPECT_TRUE(in_table("revived"));
+  EXPECT_TRUE(in_table("s"));
+  EXPECT_EQ(revived->count, 1);
+  EXPECT_EQ(stored->count, 1);
+  // Two nodes freed, "twice" only once.
+  EXPECT_EQ(pool_free_count(sizeof(HashNode)), free_nodes + 2);
+
+  // A second clean-up finds nothing left to do.
+  remove_ephemeral_symbols();
+  EXPECT_TRUE(in_table("kept"));
+
+  dec_symbol_count(stored);
+  dec_symbol_count(revived);
+  dec_symbol_count(neighbour);
+}
+
+TEST_F(SymbolTable, ReclaimedTextGetsAFreshNodeWhenAddedAgain) {
+  add_symbol("gone");
+  remove_ephemeral_symbols();
+  HashNode* again = add_symbol("gone");
+  EXPECT_EQ(again->count, 0);
+  EXPECT_EQ(again->bucket, hash_bucket("gone"));
+  EXPECT_TRUE(in_table("gone"));
+}
+
+// Inconsistencies end the program with the system-error report and code 5. The child sends
+// "werror" to the standard error stream, where the death test looks.
+class SymbolTableDeath : public SymbolTable {};
+
+void errors_to_stderr() { io::set_standard_streams(stderr, nullptr); }
+
+TEST_F(SymbolTableDeath, InternalErrorsEndWithCodeFive) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        errors_to_stderr();
+        add_symbol(static_cast<const char*>(nullptr));
+      },
+      ::testing::ExitedWithCode(5), "DORVA SYSTEM ERROR \\*\\*\\*\nID = 801\n");
+  EXPECT_EXIT(
+      {
+        errors_to_stderr();
+        HashNode* s = add_symbol("full");
+        s->count = 0xFFFF;
+        inc_symbol_count(s);
+      },
+      ::testing::ExitedWithCode(5), "ID = 802");
+  EXPECT_EXIT(
+      {
+        errors_to_stderr();
+        HashNode* s = add_symbol("full");
+        s->count = 0xFFFF;
+        dec_symbol_count(s);
+      },
+      ::testing::ExitedWithCode(5), "ID = 803");
+  EXPECT_EXIT(
+      {
+        errors_to_stderr();
+        dec_symbol_count(add_symbol("zero"));
+      },
+      ::testing::ExitedWithCode(5), "ID = 804");
+  EXPECT_EXIT(
+      {
+        errors_to_stderr();
+        HashNode* s = add_symbol("misplaced");
+        s->bucket = static_cast<int16_t>((s->bucket + 1) % kSymbolBuckets);
+        remove_ephemeral_symbols();
+      },
+      ::testing::ExitedWithCode(5), "ID = 805");
+}
+
+}  // namespace
+}  // namespace dorva::core
