@@ -1,0 +1,140 @@
+#include "io/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace dorva::io {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/dorva-atomic-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    target_ = dir_ / "model.dat";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static void write_file(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  static std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+  int entries() const {
+    return static_cast<int>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+  }
+
+  // Runs `body` in a child process and returns its wait status.
+  template <typename Body>
+  static int in_child(Body body) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      body();
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+  }
+
+  fs::path dir_;
+  fs::path target_;
+};
+
+TEST_F(AtomicFileTest, CloseReplacesContentsAndKeepsMode) {
+  write_file(target_, "(old fact)\n(another old fact)\n");
+  ::chmod(target_.c_str(), 0640);
+
+  std::FILE* f = open_replacing(target_.c_str());
+  ASSERT_NE(f, nullptr);
+  std::fputs("(new)\n", f);
+  EXPECT_EQ(read_file(target_), "(old fact)\n(another old fact)\n");  // untouched until close
+  ASSERT_EQ(std::fclose(f), 0);
+
+  EXPECT_EQ(read_file(target_), "(new)\n");
+  EXPECT_EQ(fs::status(target_).permissions() & fs::perms::mask,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(entries(), 1) << "no temporary file may be left behind";
+}
+
+TEST_F(AtomicFileTest, CreatesAMissingFile) {
+  std::FILE* f = open_replacing(target_.c_str());
+  ASSERT_NE(f, nullptr);
+  std::fputs("x", f);
+  ASSERT_EQ(std::fclose(f), 0);
+  EXPECT_EQ(read_file(target_), "x");
+  EXPECT_EQ(entries(), 1);
+}
+
+TEST_F(AtomicFileTest, WriterKilledBeforeCloseLeavesPreviousFileWhole) {
+  const std::string old_contents = "(student smith)\n(lesson 3)\n";
+  write_file(target_, old_contents);
+
+  int status = in_child([&] {
+    std::FILE* f = open_replacing(target_.c_str());
+    if (f == nullptr) ::_exit(1);
+    for (int i = 0; i < 10000; ++i) std::fprintf(f, "(progress %d)\n", i);
+    std::fflush(f);  // the new text has reached the disk, but the file is not closed
+    ::raise(SIGKILL);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(read_file(target_), old_contents);
+}
+
+TEST_F(AtomicFileTest, WriteErrorDiscardsTheNewFile) {
+  const std::string old_contents = "(kept)\n";
+  write_file(target_, old_contents);
+
+  // A file size limit makes the writes fail part way, like a full disk.
+  int status = in_child([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::FILE* f = open_replacing(target_.c_str());
+    if (f == nullptr) ::_exit(1);
+    for (int i = 0; i < 1000; ++i) std::fprintf(f, "(progress %d)\n", i);
+    ::_exit(std::fclose(f) == EOF ? 7 : 8);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7) << "close must report the failed write";
+  EXPECT_EQ(read_file(target_), old_contents);
+  EXPECT_EQ(entries(), 1);
+}
+
+TEST_F(AtomicFileTest, ReplacesTheFileASymbolicLinkNames) {
+  fs::path real = dir_ / "real.dat";
+  write_file(real, "old");
+  fs::create_symlink(real, target_);
+
+  std::FILE* f = open_replacing(target_.c_str());
+  ASSERT_NE(f, nullptr);
+  std::fputs("new", f);
+  ASSERT_EQ(std::fclose(f), 0);
+
+  EXPECT_TRUE(fs::is_symlink(target_));
+  EXPECT_EQ(read_file(real), "new");
+}
+
+TEST_F(AtomicFileTest, MissingDirectoryFailsToOpen) {
+  EXPECT_EQ(open_replacing((dir_ / "no-such-dir" / "f.dat").c_str()), nullptr);
+  EXPECT_EQ(entries(), 0);
+}
+
+}  // namespace
+}  // namespace dorva::io

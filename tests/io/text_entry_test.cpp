@@ -1,0 +1,207 @@
+#include "io/text_entry.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace dorva::io {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TextEntryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/dorva-text-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    for (const std::string& name : files_) forget_text_file(name.c_str());
+    fs::remove_all(dir_);
+  }
+
+  // Writes a file and returns its name; the test forgets it at the end.
+  std::string file(const std::string& contents, const std::string& base = "t.txt") {
+    std::string name = (dir_ / base).string();
+    std::ofstream(name, std::ios::binary) << contents;
+    files_.push_back(name);
+    return name;
+  }
+
+  int load(const std::string& name) {
+    message_[0] = 'x';
+    return load_text_file(name.c_str(), message_, sizeof message_);
+  }
+
+  static std::vector<std::string> names(const TextEntry* e) {
+    std::vector<std::string> out;
+    for (; e != nullptr; e = e->next_sibling) out.push_back(e->name);
+    return out;
+  }
+
+  fs::path dir_;
+  std::vector<std::string> files_;
+  char message_[80] = {};
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(TextEntryTest, LevelsBuildTheMenuTree) {
+  std::string f = file(
+      "header line, ignored\n"
+      "1 M BEGIN-ENTRY- main\nmain text\nEND-ENTRY\n"
+      "2IBEGIN-ENTRY-A\nEND-ENTRY\n"
+      "2 I BEGIN-ENTRY-B\nEND-ENTRY\n"
+      "1 I BEGIN-ENTRY-END\nEND-ENTRY\n");
+  ASSERT_EQ(load(f), 4);
+  EXPECT_STREQ(message_, "");
+  const LoadedTextFile* loaded = find_text_file(f.c_str());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(names(loaded->first_entry), (Names{"MAIN", "END"}));
+  const TextEntry* main = loaded->first_entry;
+  EXPECT_EQ(main->kind, kMenuEntry);
+  EXPECT_EQ(names(main->first_child), (Names{"A", "B"}));
+  EXPECT_EQ(main->first_child->parent, main);
+  EXPECT_EQ(main->next_sibling->parent, nullptr);
+  EXPECT_EQ(main->next_sibling->kind, kInfoEntry);
+}
+
+TEST_F(TextEntryTest, ShallowerEntriesAreInsertedInFront) {
+  // Y (2) and then M (1) find no ancestor at their level or above: each goes to the front of
+  // the top level. Under M, c (level 2) follows b (level 3) and goes in front of M's children.
+  std::string f = file(
+      "3 I BEGIN-ENTRY- X\nEND-ENTRY\n"
+      "2 I BEGIN-ENTRY- Y\nEND-ENTRY\n"
+      "1 M BEGIN-ENTRY- M\nEND-ENTRY\n"
+      "3 I BEGIN-ENTRY- b\nEND-ENTRY\n"
+      "2 I BEGIN-ENTRY- c\nEND-ENTRY\n");
+  ASSERT_EQ(load(f), 5);
+  const LoadedTextFile* loaded = find_text_file(f.c_str());
+  EXPECT_EQ(names(loaded->first_entry), (Names{"M", "Y", "X"}));
+  const TextEntry* m = loaded->first_entry;
+  EXPECT_EQ(names(m->first_child), (Names{"C", "B"}));
+}
+
+TEST_F(TextEntryTest, LoadErrorsNameTheirLineAndLeaveNoRecord) {
+  const std::string long_name(80, 'N');
+  struct Case {
+    std::string contents;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"1 I BEGIN-ENTRY- A\nEND-ENTRY\nx\ny\nz\nw\nEND-ENTRY\n", "Line 7 : Unmatched end marker."},
+      {"1 I BEGIN-ENTRY- A\n" + std::string(10, '\n') + "last\n",
+       "Line 12 : Previous entry not closed."},
+      {"1 I BEGIN-ENTRY- A\n1 I BEGIN-ENTRY- B\nEND-ENTRY\n",
+       "Line 2 : Previous entry not closed."},
+      {"\n1 m BEGIN-ENTRY- A\nEND-ENTRY\n", "Line 2 : Invalid entry type."},
+      {"1 M BEGIN-ENTRY-\nEND-ENTRY\n", "Line 1 : Invalid delimeter string."},
+      {"M BEGIN-ENTRY- A\nEND-ENTRY\n", "Line 1 : Invalid delimeter string."},
+      {"1 M XBEGIN-ENTRY- A\nEND-ENTRY\n", "Line 1 : Invalid delimeter string."},
+      {"1 I BEGIN-ENTRY- A\nEND-ENTRY\n2 I BEGIN-ENTRY- B\nEND-ENTRY\n",
+       "Line 3 : Non-menu entries cannot have subtopics."},
+      {"1 I BEGIN-ENTRY- " + long_name + "\nEND-ENTRY\n",
+       "Line 1 : Entry name longer than 79 characters."},
+      // A 300-character line is read as two pieces, and each piece counts as a line.
+      {std::string(300, 'a') + "\nEND-ENTRY\n", "Line 3 : Unmatched end marker."},
+  };
+  for (const Case& c : cases) {
+    std::string f = file(c.contents);
+    EXPECT_EQ(load(f), 0) << c.contents;
+    EXPECT_EQ(std::string(message_), c.message) << c.contents;
+    EXPECT_EQ(find_text_file(f.c_str()), nullptr) << c.contents;
+  }
+}
+
+TEST_F(TextEntryTest, MarkerWordsBehindDollarsAreText) {
+  std::string f = file(
+      "1 I BEGIN-ENTRY- A\n$$BEGIN-ENTRY- not an entry\n$$END-ENTRY neither\nEND-ENTRY\n"
+      "$$END-ENTRY outside, skipped\n");
+  EXPECT_EQ(load(f), 1);
+}
+
+TEST_F(TextEntryTest, FileLevelFailures) {
+  std::string missing = (dir_ / "missing.txt").string();
+  EXPECT_EQ(load(missing), 0);
+  EXPECT_EQ(std::string(message_), "Could not open file \"" + missing + "\".");
+
+  std::string f = file("1 I BEGIN-ENTRY- A\nEND-ENTRY\n");
+  ASSERT_EQ(load(f), 1);
+  EXPECT_EQ(load(f), 0);
+  EXPECT_EQ(std::string(message_), "File \"" + f + "\" already loaded.");
+  EXPECT_NE(find_text_file(f.c_str()), nullptr) << "the first load stays";
+
+  // No entries: 0 without a message, and the file stays loaded.
+  std::string empty = file("nothing here\n", "empty.txt");
+  EXPECT_EQ(load(empty), 0);
+  EXPECT_STREQ(message_, "");
+  EXPECT_NE(find_text_file(empty.c_str()), nullptr);
+
+  std::string long_base(80, 'f');
+  EXPECT_EQ(load(long_base), 0);
+  EXPECT_EQ(std::string(message_), "File name longer than 79 characters.");
+
+  // A buffer shorter than 60 gets no message.
+  char small[20] = "untouched";
+  EXPECT_EQ(load_text_file(missing.c_str(), small, sizeof small), 0);
+  EXPECT_STREQ(small, "");
+}
+
+TEST_F(TextEntryTest, LookupWalksDownAndUpTheMenus) {
+  std::string f = file(
+      "1 I BEGIN-ENTRY- INTRODUCTION\nEND-ENTRY\n"
+      "1 M BEGIN-ENTRY- LESSONS\nEND-ENTRY\n"
+      "2 M BEGIN-ENTRY- FIRST\nEND-ENTRY\n"
+      "3 I BEGIN-ENTRY- FACTS\nEND-ENTRY\n");
+  ASSERT_EQ(load(f), 4);
+  const LoadedTextFile* loaded = find_text_file(f.c_str());
+  const TextEntry* intro = loaded->first_entry;
+  const TextEntry* lessons = intro->next_sibling;
+  const TextEntry* first = lessons->first_child;
+
+  EXPECT_EQ(lookup_entry(f.c_str(), "intro").status, kEntryFound);  // abbreviation
+  EXPECT_EQ(lookup_entry(f.c_str(), "intro").position, intro->position);
+  EXPECT_EQ(loaded->current_menu, nullptr);
+  EXPECT_EQ(lookup_entry(f.c_str(), "").status, kNameNotFound);
+  EXPECT_EQ(lookup_entry(f.c_str(), "FACTS").status, kNameNotFound) << "not at the top level";
+
+  Lookup step = lookup_entry(f.c_str(), "Lessons");
+  EXPECT_EQ(step.status, kEnteredMenu);
+  EXPECT_EQ(step.position, lessons->position);
+  EXPECT_EQ(lookup_entry(f.c_str(), "f").status, kEnteredMenu);
+  EXPECT_EQ(loaded->current_menu, first);
+  EXPECT_EQ(lookup_entry(f.c_str(), "facts").status, kEntryFound);
+  EXPECT_EQ(loaded->current_menu, first) << "an information entry leaves the menu";
+
+  step = lookup_entry(f.c_str(), nullptr);
+  EXPECT_EQ(step.status, kWentUp);
+  EXPECT_EQ(step.position, lessons->position);
+  EXPECT_EQ(lookup_entry(f.c_str(), nullptr).status, kNoMenuAbove);
+  EXPECT_EQ(loaded->current_menu, nullptr);
+  EXPECT_EQ(lookup_entry(f.c_str(), nullptr).status, kNoMenuAbove);
+
+  EXPECT_EQ(lookup_entry("not-loaded.txt", "A").status, kFileNotLoaded);
+}
+
+TEST_F(TextEntryTest, PositionIsTheLineAfterTheBeginLine) {
+  std::string f = file("x\n1 I BEGIN-ENTRY- A\nfirst text line\nEND-ENTRY\n");
+  ASSERT_EQ(load(f), 1);
+  EXPECT_EQ(find_text_file(f.c_str())->first_entry->position, 21);
+}
+
+TEST_F(TextEntryTest, ForgetReleasesTheFile) {
+  std::string f = file("1 M BEGIN-ENTRY- A\nEND-ENTRY\n2 I BEGIN-ENTRY- B\nEND-ENTRY\n");
+  ASSERT_EQ(load(f), 2);
+  EXPECT_EQ(forget_text_file(f.c_str()), 1);
+  EXPECT_EQ(find_text_file(f.c_str()), nullptr);
+  EXPECT_EQ(forget_text_file(f.c_str()), 0);
+  EXPECT_EQ(load(f), 2) << "a forgotten file loads again";
+}
+
+}  // namespace
+}  // namespace dorva::io
