@@ -1,0 +1,489 @@
+// The libvterm + forkpty driver of the harness.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "tests/harness/harness.h"
+
+namespace dorva::harness {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Decodes UTF-8 leniently (a stray byte stands for itself).
+std::u32string decode_utf8(std::string_view s) {
+  std::u32string out;
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    if (i + extra >= s.size()) extra = 0;  // truncated sequence
+    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out += c;
+    i += 1 + extra;
+  }
+  return out;
+}
+
+VTermModifier vterm_mods(unsigned modifiers) {
+  return static_cast<VTermModifier>(modifiers & VTERM_ALL_MODS_MASK);
+}
+
+// Follows the DEC private modes and keypad mode in the program's output. The emulator applies
+// them too but does not expose all of them, and these are the ones a test checks after exit.
+class ModeTracker {
+ public:
+  void feed(std::string_view bytes) {
+    for (char ch : bytes) step(static_cast<unsigned char>(ch));
+  }
+  Modes modes() const {
+    Modes m;
+    m.alt_screen = on(47) || on(1047) || on(1049);
+    m.cursor_keys_app = on(1);
+    m.keypad_app = keypad_app_;
+    m.mouse = on(9) || on(1000) || on(1002) || on(1003);
+    m.mouse_sgr = on(1006);
+    m.cursor_visible = !dec_.count(25) || dec_.at(25);
+    return m;
+  }
+
+ private:
+  enum class State { kGround, kEscape, kCsi };
+
+  bool on(int mode) const {
+    auto it = dec_.find(mode);
+    return it != dec_.end() && it->second;
+  }
+
+  void step(unsigned char c) {
+    switch (state_) {
+      case State::kGround:
+        if (c == 0x1B) state_ = State::kEscape;
+        break;
+      case State::kEscape:
+        if (c == '[') {
+          state_ = State::kCsi;
+          params_.clear();
+          private_ = false;
+        } else {
+          if (c == '=') keypad_app_ = true;
+          if (c == '>') keypad_app_ = false;
+          state_ = c == 0x1B ? State::kEscape : State::kGround;
+        }
+        break;
+      case State::kCsi:
+        if (c == '?' && params_.empty()) {
+          private_ = true;
+        } else if ((c >= '0' && c <= '9') || c == ';' || c == ':') {
+          params_ += static_cast<char>(c);
+        } else if (c >= 0x40 && c <= 0x7E) {
+          if (private_ && (c == 'h' || c == 'l')) apply(c == 'h');
+          state_ = State::kGround;
+        } else if (c == 0x1B) {
+          state_ = State::kEscape;
+        } else if (c < 0x20 || c > 0x3F) {
+          state_ = State::kGround;  // not a sequence we follow
+        }
+        break;
+    }
+  }
+
+  void apply(bool set) {
+    size_t start = 0;
+    while (start <= params_.size()) {
+      size_t end = params_.find(';', start);
+      if (end == std::string::npos) end = params_.size();
+      if (end > start) dec_[std::atoi(params_.substr(start, end - start).c_str())] = set;
+      start = end + 1;
+    }
+  }
+
+  State state_ = State::kGround;
+  std::string params_;
+  bool private_ = false;
+  bool keypad_app_ = false;
+  std::map<int, bool> dec_;
+};
+
+}  // namespace
+
+struct Terminal::Impl {
+  std::string error;
+  pid_t pid = -1;
+  int master = -1;
+  bool exited = false;
+  int status = 0;
+  bool eof = false;  // the slave side has been closed by everyone
+  VTerm* vt = nullptr;
+  VTermScreen* screen = nullptr;
+  ModeTracker tracker;
+  std::string output;
+  int bells = 0;
+
+  ~Impl() {
+    if (pid > 0 && !exited) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    if (master >= 0) ::close(master);
+    if (vt != nullptr) vterm_free(vt);
+  }
+
+  static void on_output(const char* s, size_t len, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    self->write_all(std::string_view(s, len));
+  }
+  static int on_bell(void* user) {
+    ++static_cast<Impl*>(user)->bells;
+    return 1;
+  }
+
+  void write_all(std::string_view bytes) {
+    while (!bytes.empty() && master >= 0) {
+      const ssize_t n = ::write(master, bytes.data(), bytes.size());
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<size_t>(n));
+      } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        pollfd p{master, POLLOUT, 0};
+        ::poll(&p, 1, 50);
+      } else {
+        return;
+      }
+    }
+  }
+
+  // Reads once (waiting up to wait_ms for data); true when bytes were fed to the screen.
+  bool read_once(int wait_ms) {
+    if (master < 0 || eof) return false;
+    pollfd p{master, POLLIN, 0};
+    const int ready = ::poll(&p, 1, wait_ms);
+    if (ready <= 0) return false;
+    char buffer[8192];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n > 0) {
+      const std::string_view chunk(buffer, static_cast<size_t>(n));
+      output.append(chunk);
+      tracker.feed(chunk);
+      vterm_input_write(vt, buffer, static_cast<size_t>(n));
+      vterm_screen_flush_damage(screen);
+      return true;
+    }
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) eof = true;  // EIO: slave closed
+    return false;
+  }
+
+  void reap() {
+    if (pid > 0 && !exited && ::waitpid(pid, &status, WNOHANG) == pid) exited = true;
+  }
+};
+
+Terminal::Terminal(Launch launch) : impl_(std::make_unique<Impl>()) {
+  Impl& m = *impl_;
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(launch.rows);
+  size.ws_col = static_cast<unsigned short>(launch.cols);
+
+  m.vt = vterm_new(launch.rows, launch.cols);
+  vterm_set_utf8(m.vt, 1);
+  vterm_output_set_callback(m.vt, &Impl::on_output, &m);
+  m.screen = vterm_obtain_screen(m.vt);
+  static const VTermScreenCallbacks callbacks = {nullptr,        nullptr, nullptr, nullptr,
+                                                 &Impl::on_bell, nullptr, nullptr, nullptr};
+  vterm_screen_set_callbacks(m.screen, &callbacks, &m);
+  vterm_screen_enable_altscreen(m.screen, 1);
+  vterm_screen_reset(m.screen, 1);
+
+  if (launch.argv.empty()) {
+    m.error = "no program to run";
+    return;
+  }
+  // Everything the child needs is prepared before the fork.
+  std::vector<std::string> env_sets;
+  std::vector<std::string> env_unsets = {"LINES", "COLUMNS"};
+  if (launch.term.empty()) {
+    env_unsets.push_back("TERM");
+  } else {
+    env_sets.push_back("TERM=" + launch.term);
+  }
+  if (!launch.locale.empty()) {
+    env_sets.push_back("LANG=" + launch.locale);
+    env_sets.push_back("LC_ALL=" + launch.locale);
+  }
+  for (const std::string& e : launch.env) {
+    if (e.find('=') == std::string::npos) {
+      env_unsets.push_back(e);
+    } else {
+      env_sets.push_back(e);
+    }
+  }
+  std::vector<char*> args;
+  for (std::string& a : launch.argv) args.push_back(a.data());
+  args.push_back(nullptr);
+
+  const pid_t pid = ::forkpty(&m.master, nullptr, nullptr, &size);
+  if (pid < 0) {
+    m.error = std::string("forkpty failed: ") + std::strerror(errno);
+    m.master = -1;
+    return;
+  }
+  if (pid == 0) {
+    for (const std::string& name : env_unsets) ::unsetenv(name.c_str());
+    for (std::string& e : env_sets) ::putenv(e.data());
+    if (!launch.cwd.empty() && ::chdir(launch.cwd.c_str()) != 0) ::_exit(126);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  m.pid = pid;
+  ::fcntl(m.master, F_SETFL, ::fcntl(m.master, F_GETFL) | O_NONBLOCK);
+}
+
+Terminal::~Terminal() = default;
+
+bool Terminal::started() const { return impl_->pid > 0; }
+const std::string& Terminal::error() const { return impl_->error; }
+pid_t Terminal::pid() const { return impl_->pid; }
+
+void Terminal::pump(milliseconds wait) {
+  int wait_ms = static_cast<int>(wait.count());
+  while (impl_->read_once(wait_ms)) wait_ms = 0;
+  impl_->reap();
+}
+
+bool Terminal::settle(milliseconds quiet, milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  auto last = Clock::now();
+  while (Clock::now() < deadline) {
+    if (impl_->read_once(5)) {
+      while (impl_->read_once(0)) {
+      }
+      last = Clock::now();
+    } else if (Clock::now() - last >= quiet || impl_->eof) {
+      impl_->reap();
+      return true;
+    }
+  }
+  impl_->reap();
+  return false;
+}
+
+bool Terminal::wait_until(const std::function<bool()>& condition, milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  pump();
+  for (;;) {
+    if (condition()) return true;
+    if (Clock::now() >= deadline) return false;
+    pump(milliseconds(10));
+    if (impl_->eof) {  // nothing more will come
+      pump();
+      return condition();
+    }
+  }
+}
+
+bool Terminal::wait_for_text(std::string_view text, milliseconds timeout) {
+  return wait_until(
+      [&] {
+        for (int r = 0; r < rows(); ++r) {
+          if (row_text(r).find(text) != std::string::npos) return true;
+        }
+        return false;
+      },
+      timeout);
+}
+
+bool Terminal::wait_for_row_text(int row, std::string_view text, milliseconds timeout) {
+  return wait_until([&] { return row_text(row).find(text) != std::string::npos; }, timeout);
+}
+
+void Terminal::send_bytes(std::string_view bytes) { impl_->write_all(bytes); }
+
+void Terminal::type(std::string_view utf8) {
+  for (char32_t c : decode_utf8(utf8)) vterm_keyboard_unichar(impl_->vt, c, VTERM_MOD_NONE);
+}
+
+void Terminal::key(Key k, unsigned modifiers) {
+  static constexpr VTermKey kKeys[] = {
+      VTERM_KEY_ENTER, VTERM_KEY_TAB,  VTERM_KEY_BACKSPACE, VTERM_KEY_ESCAPE,   VTERM_KEY_UP,
+      VTERM_KEY_DOWN,  VTERM_KEY_LEFT, VTERM_KEY_RIGHT,     VTERM_KEY_INS,      VTERM_KEY_DEL,
+      VTERM_KEY_HOME,  VTERM_KEY_END,  VTERM_KEY_PAGEUP,    VTERM_KEY_PAGEDOWN,
+  };
+  vterm_keyboard_key(impl_->vt, kKeys[static_cast<int>(k)], vterm_mods(modifiers));
+}
+
+void Terminal::escape(milliseconds pause) {
+  key(Key::kEscape);
+  const auto until = Clock::now() + pause;
+  while (Clock::now() < until) pump(milliseconds(10));
+}
+
+void Terminal::alt(char32_t c) {
+  std::string bytes = "\x1b";
+  append_utf8(bytes, c);
+  send_bytes(bytes);
+}
+
+void Terminal::ctrl(char c) {
+  const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  send_bytes(std::string(1, static_cast<char>(upper & 0x1F)));
+}
+
+void Terminal::function_key(int n, unsigned modifiers) {
+  vterm_keyboard_key(impl_->vt, static_cast<VTermKey>(VTERM_KEY_FUNCTION(n)),
+                     vterm_mods(modifiers));
+}
+
+void Terminal::mouse_move(int row, int col, unsigned modifiers) {
+  vterm_mouse_move(impl_->vt, row, col, vterm_mods(modifiers));
+}
+
+void Terminal::mouse_button(int row, int col, int button, bool pressed, unsigned modifiers) {
+  vterm_mouse_move(impl_->vt, row, col, vterm_mods(modifiers));
+  vterm_mouse_button(impl_->vt, button, pressed, vterm_mods(modifiers));
+}
+
+void Terminal::click(int row, int col, int button, milliseconds gap) {
+  mouse_button(row, col, button, true);
+  const auto until = Clock::now() + gap;
+  while (Clock::now() < until) pump(milliseconds(10));
+  mouse_button(row, col, button, false);
+}
+
+int Terminal::rows() const {
+  int r = 0, c = 0;
+  vterm_get_size(impl_->vt, &r, &c);
+  return r;
+}
+
+int Terminal::cols() const {
+  int r = 0, c = 0;
+  vterm_get_size(impl_->vt, &r, &c);
+  return c;
+}
+
+Cell Terminal::cell(int row, int col) const {
+  Cell out;
+  out.text = " ";
+  if (row < 0 || col < 0 || row >= rows() || col >= cols()) return out;
+  VTermScreenCell vc{};
+  vterm_screen_get_cell(impl_->screen, VTermPos{row, col}, &vc);
+  if (vc.chars[0] != 0 && vc.chars[0] != static_cast<uint32_t>(-1)) {
+    out.text.clear();
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && vc.chars[i] != 0; ++i) {
+      append_utf8(out.text, vc.chars[i]);
+    }
+    out.glyph = vc.chars[0];
+  }
+  out.width = vc.width;
+  auto index = [](const VTermColor& color, bool is_default) {
+    if (is_default) return -1;
+    if (VTERM_COLOR_IS_INDEXED(&color)) return static_cast<int>(color.indexed.idx);
+    return -2;  // an RGB colour; the programs under test use the palette
+  };
+  out.fg = index(vc.fg, VTERM_COLOR_IS_DEFAULT_FG(&vc.fg));
+  out.bg = index(vc.bg, VTERM_COLOR_IS_DEFAULT_BG(&vc.bg));
+  out.bold = vc.attrs.bold;
+  out.underline = vc.attrs.underline != 0;
+  out.italic = vc.attrs.italic;
+  out.blink = vc.attrs.blink;
+  out.reverse = vc.attrs.reverse;
+  return out;
+}
+
+std::string Terminal::row_text(int row) const {
+  std::string text;
+  for (int c = 0; c < cols(); ++c) {
+    VTermScreenCell vc{};
+    vterm_screen_get_cell(impl_->screen, VTermPos{row, c}, &vc);
+    if (vc.chars[0] == static_cast<uint32_t>(-1)) continue;  // right half of a wide character
+    text += cell(row, c).text;
+  }
+  const size_t end = text.find_last_not_of(' ');
+  text.erase(end == std::string::npos ? 0 : end + 1);
+  return text;
+}
+
+std::string Terminal::screen_text() const {
+  std::string text;
+  for (int r = 0; r < rows(); ++r) {
+    if (r > 0) text += '\n';
+    text += row_text(r);
+  }
+  return text;
+}
+
+std::pair<int, int> Terminal::cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(impl_->vt), &pos);
+  return {pos.row, pos.col};
+}
+
+Modes Terminal::modes() const { return impl_->tracker.modes(); }
+int Terminal::bell_count() const { return impl_->bells; }
+const std::string& Terminal::output() const { return impl_->output; }
+void Terminal::clear_output() { impl_->output.clear(); }
+
+void Terminal::resize(int new_rows, int new_cols) {
+  vterm_set_size(impl_->vt, new_rows, new_cols);
+  vterm_screen_flush_damage(impl_->screen);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(new_rows);
+  size.ws_col = static_cast<unsigned short>(new_cols);
+  if (impl_->master >= 0) ::ioctl(impl_->master, TIOCSWINSZ, &size);
+}
+
+bool Terminal::running() {
+  impl_->reap();
+  return impl_->pid > 0 && !impl_->exited;
+}
+
+std::optional<int> Terminal::wait_exit(milliseconds timeout) {
+  if (impl_->pid <= 0) return std::nullopt;
+  const auto deadline = Clock::now() + timeout;
+  while (!impl_->exited) {
+    pump(milliseconds(10));
+    if (!impl_->exited && Clock::now() >= deadline) return std::nullopt;
+  }
+  // Drain what the program wrote just before it ended (the terminal reset, typically).
+  const auto drain_deadline = Clock::now() + milliseconds(500);
+  while (!impl_->eof && Clock::now() < drain_deadline) {
+    if (!impl_->read_once(20)) break;
+  }
+  const int status = impl_->status;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return std::nullopt;
+}
+
+void Terminal::send_signal(int signal) {
+  if (impl_->pid > 0 && !impl_->exited) ::kill(impl_->pid, signal);
+}
+
+}  // namespace dorva::harness
