@@ -1,0 +1,130 @@
+#include "engine/core/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/core/symbol_table.h"
+
+namespace dorva::core {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch tree: the "current directory" and two PATH directories.
+class ConfigurationFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("dorva-config-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    for (const char* d : {"cwd", "p1", "p2"}) fs::create_directories(root_ / d);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void write(const char* dir, const std::string& text) {
+    std::ofstream(root_ / dir / "dorvazun.cfg") << text;
+  }
+  std::string dir(const char* d) const { return (root_ / d).string(); }
+  bool read(const std::string& path_env) {
+    return read_configuration(dir("cwd"), path_env.c_str());
+  }
+
+  fs::path root_;
+};
+
+TEST_F(ConfigurationFiles, NoFileAnywhereGivesTheDefaults) {
+  ASSERT_TRUE(read(dir("p1") + ":" + dir("p2")));
+  EXPECT_EQ(configuration().tutor_directory, dir("cwd"));
+  EXPECT_EQ(configuration().colour_file, "zunclr.dat");
+  EXPECT_EQ(configuration().key_file, "zunkey.dat");
+  ASSERT_TRUE(read_configuration(dir("cwd"), nullptr));  // no PATH at all
+  EXPECT_EQ(configuration().key_file, "zunkey.dat");
+}
+
+TEST_F(ConfigurationFiles, SearchOrder) {
+  write("p1", "ZUNPATH = /from/p1 COLORPATH = c KEYPATH = k");
+  write("p2", "ZUNPATH = /from/p2 COLORPATH = c KEYPATH = k");
+
+  // The first PATH entry wins; entries with and without a trailing "/", empty entries skipped.
+  ASSERT_TRUE(read("::" + dir("p1") + ":" + dir("p2") + "/"));
+  EXPECT_EQ(configuration().tutor_directory, "/from/p1");
+  ASSERT_TRUE(read(dir("p2") + "/:" + dir("p1")));
+  EXPECT_EQ(configuration().tutor_directory, "/from/p2");
+  ASSERT_TRUE(read("/nonexistent:" + dir("p2")));
+  EXPECT_EQ(configuration().tutor_directory, "/from/p2");
+
+  // The current directory beats PATH.
+  write("cwd", "ZUNPATH = /from/cwd COLORPATH = c KEYPATH = k");
+  ASSERT_TRUE(read(dir("p1")));
+  EXPECT_EQ(configuration().tutor_directory, "/from/cwd");
+}
+
+TEST_F(ConfigurationFiles, Contents) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool valid;
+    std::string tutor, colour, key;  // expected when valid; "@cwd" = the current directory
+  };
+  const std::string long_dir(131, 'd');    // fits the 132-character tutor directory
+  const std::string long_file(144, 'f');   // fits the 145-character file names
+  const Case cases[] = {
+      {"typical", "ZUNPATH = DEFAULT\nCOLORPATH = DEFAULT\nKEYPATH = DEFAULT\n", true, "@cwd",
+       "zunclr.dat", "zunkey.dat"},
+      {"values", "ZUNPATH = /opt/zun COLORPATH = my.clr KEYPATH = my.key", true, "/opt/zun",
+       "my.clr", "my.key"},
+      {"line breaks mean nothing", "ZUNPATH\n=\n\t/a   COLORPATH =\n\nb KEYPATH = c", true, "/a",
+       "b", "c"},
+      {"lower-case default is literal", "ZUNPATH = default COLORPATH = Default KEYPATH = DEFAULT",
+       true, "default", "Default", "zunkey.dat"},
+      {"extra text ignored", "ZUNPATH = a COLORPATH = b KEYPATH = c and then = more", true, "a",
+       "b", "c"},
+      {"longest values", "ZUNPATH = " + long_dir + " COLORPATH = " + long_file +
+                             " KEYPATH = " + long_file,
+       true, long_dir, long_file, long_file},
+      {"keys out of order", "COLORPATH = b ZUNPATH = a KEYPATH = c", false, "", "", ""},
+      {"lower-case key", "zunpath = a COLORPATH = b KEYPATH = c", false, "", "", ""},
+      {"colon separator", "ZUNPATH : a COLORPATH : b KEYPATH : c", false, "", "", ""},
+      {"equals glued to the key", "ZUNPATH= a COLORPATH = b KEYPATH = c", false, "", "", ""},
+      {"equals glued to the value", "ZUNPATH =a COLORPATH = b KEYPATH = c", false, "", "", ""},
+      {"two groups only", "ZUNPATH = a COLORPATH = b", false, "", "", ""},
+      {"last value missing", "ZUNPATH = a COLORPATH = b KEYPATH =", false, "", "", ""},
+      {"empty file", "", false, "", "", ""},
+      {"tutor directory too long",
+       "ZUNPATH = " + long_dir + "d COLORPATH = b KEYPATH = c", false, "", "", ""},
+      {"file name too long", "ZUNPATH = a COLORPATH = b KEYPATH = " + long_file + "f", false,
+       "", "", ""},
+      {"key too long", std::string(40, 'Z') + " = a COLORPATH = b KEYPATH = c", false, "", "",
+       ""},
+  };
+  for (const Case& c : cases) {
+    write("cwd", c.text);
+    ASSERT_EQ(read(""), c.valid) << c.name;
+    if (!c.valid) continue;
+    EXPECT_EQ(configuration().tutor_directory, c.tutor == "@cwd" ? dir("cwd") : c.tutor)
+        << c.name;
+    EXPECT_EQ(configuration().colour_file, c.colour) << c.name;
+    EXPECT_EQ(configuration().key_file, c.key) << c.name;
+  }
+}
+
+TEST_F(ConfigurationFiles, AFileThatCannotBeReadIsInvalid) {
+  fs::create_directories(root_ / "cwd" / "dorvazun.cfg");
+  EXPECT_FALSE(read(""));
+}
+
+TEST_F(ConfigurationFiles, ZunpathIsTheTutorDirectoryAsAString) {
+  write("cwd", "ZUNPATH = /lessons/here COLORPATH = DEFAULT KEYPATH = DEFAULT");
+  ASSERT_TRUE(read(""));
+  HashNode* path = dv_zunpath();
+  EXPECT_STREQ(symbol_text(path), "/lessons/here");
+  EXPECT_EQ(path, add_symbol("/lessons/here"));
+  remove_ephemeral_symbols();
+}
+
+}  // namespace
+}  // namespace dorva::core
