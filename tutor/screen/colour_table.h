@@ -90,8 +90,7 @@ constexpr uint16_t make_attribute(int foreground, int background, bool blink = f
 }
 // ALT-F: foreground + 1, from 15 (or any blinking word) back to 0; background and blink kept.
 uint16_t next_foreground(uint16_t word);
-// ALT-B: background + 1, from 7 back to 0; a blinking word goes to 0; foreground and blink
-// kept otherwise.
+// ALT-B: background + 1, from 7 (or any blinking word) back to 0; foreground and blink kept.
 uint16_t next_background(uint16_t word);
 
 // ---- curses mapping -----------------------------------------------------------------------

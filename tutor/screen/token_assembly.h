@@ -55,6 +55,8 @@ class TokenHost {
   virtual void assert_help_request(int window) = 0;
   // Called only with handles this module got from assert_token_fact, never nullptr.
   virtual void retract_fact(FactHandle fact) = 0;
+  // new-response starts the window's typed count afresh (WindowRecord::reset_typed_count).
+  virtual void reset_typed_count(int /*window*/) {}
 };
 
 struct TypedToken {
@@ -65,6 +67,7 @@ struct TypedToken {
   std::string text;
   int16_t length = 0;     // characters typed into it (may exceed what text holds)
   FactHandle fact = nullptr;
+  bool asserted = false;  // its fact was asserted (fact may still be nullptr: a duplicate)
 };
 
 // The work area of one get_token (and the saved token in progress).
@@ -131,7 +134,11 @@ class TokenInput {
   const WindowTokens& state(int window) const { return windows_[window == 0 ? 0 : 1]; }
 
   Step take_char(InputTokenBuffer& buffer, int c);
+  Step operator_rule(InputTokenBuffer& buffer, int c, bool delimiter);
   void take_backspace(InputTokenBuffer& buffer, int code);
+  void judge(InputTokenBuffer& buffer);
+  static void load(InputTokenBuffer& buffer, const TypedToken& token);
+  static void empty(InputTokenBuffer& buffer);
   void record(InputTokenBuffer& buffer, bool assert_now);
   void assert_current(int window);
   void withdraw_tokens(int window, std::size_t first, int mode);
