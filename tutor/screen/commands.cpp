@@ -1,0 +1,189 @@
+#include "tutor/screen/commands.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <cstdlib>
+#include <string>
+
+#include "io/router.h"
+#include "tutor/screen/menus.h"
+#include "tutor/screen/screen_environment.h"
+#include "tutor/screen/screen_functions.h"
+#include "tutor/screen/tutor_windows.h"
+
+extern char** environ;
+
+namespace dorva::screen {
+
+namespace {
+
+constexpr AttrWord kFlashColour = attr_word(2, 0);  // green on black
+
+void flash_help_box() {
+  ScreenEnvironment& e = env();
+  int w = e.text_columns();
+  for (int c = w - 3; c <= w + 2; ++c) e.banner.put(1, c, ' ', kFlashColour);
+  e.banner.put_text(1, w - 2, "HELP", kFlashColour);
+  e.banner.refresh();
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  for (int c = w - 3; c <= w + 2; ++c) e.banner.put(1, c, ' ', e.colour(kHelpBoxColour));
+  for (const FrameText& t : banner_texts(w)) {
+    if (t.text == kHelpBoxText) e.banner.put_text(t.row, t.column, t.text, e.colour(t.colour_item));
+  }
+  e.banner.refresh();
+}
+
+void resize_active_window() {
+  ScreenEnvironment& e = env();
+  if (e.single_mode()) {
+    beep_terminal();
+    return;
+  }
+  int lines = e.text_lines();
+  std::vector<std::string> items = resize_menu_items(lines);
+  MenuPlacement p = resize_menu_placement(lines, e.text_columns(), static_cast<int>(items.size()));
+  int active = e.active_window < 0 ? 0 : e.active_window;
+  int current = active == 0 ? e.split.system_rows : e.split.user_rows;
+  int choice = pop_up_menu(p.row, p.column, p.width, "New Active Window Size", items,
+                           current - 4);
+  if (choice == 0) return;
+  int height = choice + 4;
+  int system_rows = active == 0 ? height : lines - height - 1;
+  if (system_rows == e.split.system_rows) return;
+  e.split.system_rows = static_cast<int16_t>(system_rows);
+  e.split.user_rows = static_cast<int16_t>(lines - system_rows - 1);
+  e.split.user_origin_row = static_cast<int16_t>(system_rows + 4);
+  draw_split_frame();
+  set_active_window(active);
+  refit_windows();
+  refresh_all_windows();
+}
+
+void next_window_colour(bool foreground) {
+  ScreenEnvironment& e = env();
+  int n = e.active_window < 0 ? 0 : e.active_window;
+  uint16_t& word = e.colours.words[static_cast<std::size_t>(n)];
+  word = foreground ? next_foreground(word) : next_background(word);
+  redraw_window_text(n);
+}
+
+// Runs a program with the screen suspended; false when it could not be started.
+bool run_suspended(const std::vector<std::string>& argv, const char* banner) {
+  suspend_terminal();
+  std::fputs(banner, stdout);
+  std::fflush(stdout);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  bool started = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0;
+  if (started) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+  }
+  return started;
+}
+
+void wait_for_any_key() {
+  struct termios saved {};
+  bool tty = tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (tty) {
+    struct termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+  char c;
+  ssize_t n = ::read(STDIN_FILENO, &c, 1);
+  (void)n;
+  if (tty) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+}  // namespace
+
+int mouse_action(int button, int row, int column) {
+  ScreenEnvironment& e = env();
+  if (!e.open) return kIgnoredClick;
+  int w = e.text_columns();
+  // The PC pointer was held to the strip's middle column; on a terminal clicks anywhere else
+  // (except the HELP box) do nothing.
+  bool help_box = row == 1 && column >= w - 3 && column <= w + 2;
+  bool strip = column == w + 2 && row >= 3 && row <= e.text_lines() + 2;
+  if (!help_box && !strip) return kIgnoredClick;
+  int action = decode_scroll_bar_click(button, row, e.split, e.text_lines(), e.active_window);
+  if (action == kKeyHelp) {
+    flash_help_box();
+  } else if (action != -1) {
+    e.strip.flash_cell(row - 3, 1, kFlashColour);
+  }
+  return action;
+}
+
+void execute_command(int code) {
+  ScreenEnvironment& e = env();
+  switch (code) {
+    case kKeyLineUp: scroll_window(0, true, false); break;
+    case kKeyLineDown: scroll_window(0, false, false); break;
+    case kKeyPageUp: scroll_window(0, true, true); break;
+    case kKeyPageDown: scroll_window(0, false, true); break;
+    case kKeyTop: scroll_to_limit(0, true); break;
+    case kKeyBottom: scroll_to_limit(0, false); break;
+    case kMouseSystemPageUp: scroll_window(1, true, true); break;
+    case kMouseSystemPageDown: scroll_window(1, false, true); break;
+    case kMouseUserPageUp: scroll_window(2, true, true); break;
+    case kMouseUserPageDown: scroll_window(2, false, true); break;
+    case kMouseSystemTop: scroll_to_limit(1, true); break;
+    case kMouseSystemBottom: scroll_to_limit(1, false); break;
+    case kMouseUserTop: scroll_to_limit(2, true); break;
+    case kMouseUserBottom: scroll_to_limit(2, false); break;
+    case kKeyToggleWindow: set_active_window(e.active_window == 0 ? 1 : 0); break;
+    case kKeyResize: resize_active_window(); break;
+    case kKeyInformation:
+      if (auto text = token_input().information_text()) message_box(*text, 1, false);
+      break;
+    case kKeyColourSetUp: colour_set_up(); break;
+    case kKeyNextForeground: next_window_colour(true); break;
+    case kKeyNextBackground: next_window_colour(false); break;
+    case kKeyEnvironmentSave: environment_save(); break;
+    case kKeyEnvironmentLoad: environment_load(); break;
+    case kKeyToggleMode: switch_display_mode(!e.ega_mode, e.mode_change_allowed); break;
+    case kKeyQuit:
+      dv_end_tutor();
+      io::exit_router(1);
+    case kKeyShell: shell_escape(); break;
+    case kKeyCommand: shell_command(); break;
+    case kKeyNoOperation: break;
+    default: beep_terminal(); break;
+  }
+}
+
+void shell_escape() {
+  const char* shell = std::getenv("COMSPEC");
+  if (!shell || !*shell) shell = std::getenv("SHELL");
+  if (!shell || !*shell) shell = "/bin/sh";
+  bool ok = run_suspended({shell}, "\n\nType EXIT to return to DORVA ZUN...\n");
+  resume_terminal();
+  refresh_all_windows();
+  if (!ok) message_box("\n  Not enough memory!  \n", 1, true);
+}
+
+void shell_command() {
+  std::string command =
+      text_entry((env().text_lines() + 4) / 2 - 3, 0, 77, "ERROR", "Enter DOS command :");
+  run_suspended({"/bin/sh", "-c", command}, "\n\n");
+  std::fputs("\nPress any key to return to DORVA ZUN...", stdout);
+  std::fflush(stdout);
+  wait_for_any_key();
+  resume_terminal();
+  refresh_all_windows();
+}
+
+}  // namespace dorva::screen

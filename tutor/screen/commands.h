@@ -1,0 +1,23 @@
+// The tutor's command keys: what a logical key code or a scroll-bar mouse action does while
+// the tutor waits for the student (scrolling, window switching and resizing, colours, the
+// 25/43-line switch, the environment menus, the shell and quitting).
+#pragma once
+
+namespace dorva::screen {
+
+// A press outside every hot spot of the screen: it does nothing at all.
+inline constexpr int kIgnoredClick = -1000;
+
+// The action of a mouse press (button 0 left or middle, 1 right) at a screen cell: the HELP
+// box (137), the scroll-bar strip's actions, -1 for a strip cell without one (a beep), or
+// kIgnoredClick. Clicked hot spots flash.
+int mouse_action(int button, int row, int column);
+
+// Carries out a logical key or mouse action (never the help key, which readers return).
+void execute_command(int code);
+
+// ALT-P and ALT-D.
+void shell_escape();
+void shell_command();
+
+}  // namespace dorva::screen

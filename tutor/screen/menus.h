@@ -1,0 +1,26 @@
+// The boxes drawn over the tutor's windows: pop-up menus, the text-entry box, message boxes,
+// and the colour set-up and environment menus built from them. Every box is modal; when it
+// closes, every screen window is touched and refreshed.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dorva::screen {
+
+// 1 .. items.size() for the chosen item, 0 when cancelled or when the menu does not fit.
+int pop_up_menu(int row, int column, int width, std::string_view title,
+                const std::vector<std::string>& items, int default_item);
+// The text typed, the default (cut to the field) for an empty entry, or the default at once
+// when the box does not fit.
+std::string text_entry(int row, int column, int max_length, std::string_view default_text,
+                       std::string_view prompt);
+// justification 0 left, 1 centred, 2 right. Closed only by Escape or a mouse button.
+void message_box(std::string_view text, int justification, bool beep);
+
+void colour_set_up();
+void environment_save();
+void environment_load();
+
+}  // namespace dorva::screen

@@ -1,0 +1,83 @@
+// The screen environment: terminal type, geometry, the fixed frame, the colour and key tables
+// and the curses windows that the tutor's text windows, menus and commands draw in.
+//
+// One process-wide `ScreenEnvironment` exists. It is closed until `set_up_screen` and closed
+// again after `tear_down_screen`; while open, `windows[0]` (system) and, in split mode,
+// `windows[1]` (user) are the curses text windows. The text itself lives in the window records
+// of tutor_windows; this module only draws frames, light bars and indicators.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "tutor/screen/box_geometry.h"
+#include "tutor/screen/colour_table.h"
+#include "tutor/screen/key_table.h"
+#include "tutor/screen/terminal.h"
+
+namespace dorva::screen {
+
+struct ScreenEnvironment {
+  // Terminal settings.
+  std::string terminal_in_force;  // "TERM=type"
+  std::string fallback_terminal;
+  bool ega_mode = false;
+  bool mode_change_allowed = true;
+
+  // Geometry and split.
+  ScreenGeometry geometry;
+  WindowSplit split;
+  IndicatorRows indicators;
+  int active_window = 0;          // -1 none yet
+  int current_input_window = 1;
+
+  // Tables.
+  ColourTable colours;
+  KeyTable keys = default_key_table();
+  HintLines hints;
+  bool mouse_present = false;
+  bool open = false;
+  bool too_small = false;  // resized below 80x25 while running
+
+  // Curses windows.
+  Window banner;
+  Window bottom_border;
+  Window left_border;
+  Window strip;
+  Window divider;
+  std::array<Window, 2> windows;
+
+  AttrWord colour(int item) const { return colours.words[static_cast<std::size_t>(item)]; }
+  int text_lines() const { return geometry.text_lines; }
+  int text_columns() const { return geometry.text_columns; }
+  bool single_mode() const { return split.mode == ScreenMode::kSingle; }
+  // The curses window of a window number, or null (user window in single mode).
+  Window* text_window(int n);
+};
+
+ScreenEnvironment& env();
+
+// Chooses the terminal type from TERM; false (after the message) for an unknown type.
+bool set_up_terminal();
+// Opens the screen and draws the banner; false if it cannot be opened (message given).
+bool set_up_screen(bool load_colours, bool load_keys);
+void draw_banner();
+void draw_split_frame();
+void draw_single_frame();
+void set_active_window(int n);
+void show_indicator(int window, int which, bool at_limit);
+void tear_down_screen(bool offer_save);
+bool switch_display_mode(bool to_ega, bool allowed);
+int translate(int raw);
+
+// Touches and refreshes every window, ending with the current input window.
+void refresh_all_windows();
+// Banner, frame of the current mode, active marker and both windows' text.
+void redraw_whole_screen();
+// The terminal changed size: rebuild at the new size (views refitted, nothing lost).
+void handle_resize();
+
+// Text for the user that must not disturb the screen: shown on stderr once it is closed.
+void screen_message(std::string_view text);
+
+}  // namespace dorva::screen

@@ -1,0 +1,808 @@
+#include "tutor/screen/terminal.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <term.h>
+// term.h names capabilities with macros that collide with ordinary field names.
+#undef key_down
+#undef key_up
+#undef key_left
+#undef key_right
+#undef key_home
+#undef key_end
+#undef key_npage
+#undef key_ppage
+#undef key_dc
+#undef key_ic
+#undef key_btab
+#undef key_backspace
+#undef key_enter
+#undef key_f0
+#undef key_print
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <thread>
+
+#include "io/router.h"
+#include "tutor/screen/colour_table.h"
+#include "tutor/screen/key_table.h"
+
+namespace dorva::screen {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Process-wide terminal state
+
+struct TerminalState {
+  bool open = false;
+  bool suspended = false;
+  bool utf8 = false;
+  bool colours = false;
+  bool bright16 = false;
+  bool mouse = false;
+  bool motion = false;
+  uint64_t generation = 0;
+  SCREEN* screen = nullptr;
+  std::FILE* out = nullptr;  // counting stream to the terminal
+  long long bytes = 0;
+  std::string deferred;      // diagnostics held back while the screen is up
+  std::deque<InputEvent> presses;
+  CursesKeyCodes keys;  // this terminal's codes for the special keys
+};
+
+TerminalState& state() {
+  static TerminalState s;
+  return s;
+}
+
+struct termios g_saved_tty;
+bool g_have_saved_tty = false;
+volatile sig_atomic_t g_quit_signal = 0;
+bool g_handlers_installed = false;
+struct sigaction g_old_quit[4];
+constexpr int kQuitSignals[4] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kCrashSignals[5] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// The mode resets a crashed screen needs; written with write(2) from a signal handler.
+constexpr char kResetSequence[] =
+    "\033[?1003l\033[?1000l\033[?1006l\033[?1l\033>\033[0m\033[?25h\033[?1049l\r\n";
+
+// ---------------------------------------------------------------------------------------------
+// Byte-counting output stream
+
+ssize_t count_write(void*, const char* buf, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(STDOUT_FILENO, buf + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? static_cast<ssize_t>(done) : -1;
+    }
+    done += static_cast<size_t>(n);
+  }
+  state().bytes += static_cast<long long>(size);
+  return static_cast<ssize_t>(size);
+}
+
+std::FILE* counting_stream() {
+  cookie_io_functions_t fns{};
+  fns.write = count_write;
+  std::FILE* f = fopencookie(nullptr, "w", fns);
+  if (f) setvbuf(f, nullptr, _IOFBF, 1 << 14);
+  return f;
+}
+
+void raw_write(const char* s) {
+  TerminalState& st = state();
+  if (st.out) {
+    std::fputs(s, st.out);
+    std::fflush(st.out);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Exit paths
+
+void restore_now() {
+  TerminalState& st = state();
+  if (!st.open) return;
+  if (st.mouse) raw_write("\033[?1003l");
+  if (!isendwin()) endwin();
+  st.open = false;
+  if (st.out) std::fflush(st.out);
+  if (!st.deferred.empty()) {
+    std::fputs(st.deferred.c_str(), stderr);
+    st.deferred.clear();
+  }
+}
+
+void at_exit_restore() { restore_now(); }
+void exit_hook_restore(int) { restore_now(); }
+
+void on_quit(int sig) { g_quit_signal = sig; }
+
+void on_crash(int sig) {
+  if (state().open) {
+    ssize_t ignored = ::write(STDOUT_FILENO, kResetSequence, sizeof kResetSequence - 1);
+    (void)ignored;
+    if (g_have_saved_tty) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_tty);
+  }
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+void install_handlers() {
+  static bool once = false;
+  if (!once) {
+    once = true;
+    std::atexit(at_exit_restore);
+    io::add_exit_hook(exit_hook_restore);
+    struct sigaction crash{};
+    crash.sa_handler = on_crash;
+    sigemptyset(&crash.sa_mask);
+    crash.sa_flags = SA_RESETHAND;
+    for (int s : kCrashSignals) sigaction(s, &crash, nullptr);
+  }
+  if (g_handlers_installed) return;
+  // No SA_RESTART: a signal interrupts the key read, and the reader acts on the flag.
+  struct sigaction quit{};
+  quit.sa_handler = on_quit;
+  sigemptyset(&quit.sa_mask);
+  quit.sa_flags = 0;
+  for (int i = 0; i < 4; ++i) sigaction(kQuitSignals[i], &quit, &g_old_quit[i]);
+  g_handlers_installed = true;
+}
+
+void remove_quit_handlers() {
+  if (!g_handlers_installed) return;
+  for (int i = 0; i < 4; ++i) sigaction(kQuitSignals[i], &g_old_quit[i], nullptr);
+  g_handlers_installed = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colours
+
+int pair_of(int fg, int bg) { return colour_pair(fg, bg, state().bright16); }
+
+void init_colours() {
+  TerminalState& st = state();
+  st.colours = has_colors();
+  if (!st.colours) return;
+  start_color();
+  st.bright16 = COLORS >= 16 && COLOR_PAIRS > 128;
+  if (!st.bright16) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  for (int p = 1; p < pair_count(st.bright16); ++p) {
+    PairColours c = pair_colours(p, st.bright16);
+    init_pair(static_cast<short>(p), static_cast<short>(c.foreground),
+              static_cast<short>(c.background));
+  }
+}
+
+struct CursesAttr {
+  attr_t attr;
+  short pair;
+};
+
+// Without colours the frame and text are plain and anything on a background lighter than its
+// text is shown in reverse video, which keeps highlighted menu rows, the banner and the active
+// window's light bar visible.
+CursesAttr curses_attr(AttrWord a) {
+  int fg = a >> 8 & 15;
+  int bg = a >> 12 & 7;
+  bool blink = (a & 0x8000) != 0;
+  TerminalState& st = state();
+  CursesAttr r{A_NORMAL, 0};
+  if (st.colours) {
+    r.pair = static_cast<short>(pair_of(fg, bg));
+    if ((fg & 8) && !st.bright16) r.attr |= A_BOLD;
+  } else {
+    if (bg > (fg & 7)) r.attr |= A_REVERSE;
+    if (fg & 8) r.attr |= A_BOLD;
+  }
+  if (blink) r.attr |= A_BLINK;
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Glyphs
+
+struct GlyphRow {
+  unsigned char code;
+  wchar_t unicode;
+  char acs;  // line-drawing fallback character (ACS_* index), 0 for none
+};
+
+constexpr GlyphRow kGlyphs[] = {
+    {17, L'\u25C4', ','}, {24, L'\u2191', '-'}, {25, L'\u2193', '.'},
+    {179, L'\u2502', 'x'}, {180, L'\u2524', 'u'}, {182, L'\u2562', 'u'},
+    {185, L'\u2563', 'u'}, {186, L'\u2551', 'x'}, {187, L'\u2557', 'k'},
+    {188, L'\u255D', 'j'}, {191, L'\u2510', 'k'}, {192, L'\u2514', 'm'},
+    {193, L'\u2534', 'v'}, {194, L'\u252C', 'w'}, {195, L'\u251C', 't'},
+    {196, L'\u2500', 'q'}, {197, L'\u253C', 'n'}, {199, L'\u255F', 't'},
+    {200, L'\u255A', 'm'}, {201, L'\u2554', 'l'}, {202, L'\u2569', 'v'},
+    {203, L'\u2566', 'w'}, {204, L'\u2560', 't'}, {205, L'\u2550', 'q'},
+    {206, L'\u256C', 'n'}, {207, L'\u2567', 'v'}, {209, L'\u2564', 'w'},
+    {216, L'\u256A', 'n'}, {217, L'\u2518', 'j'}, {218, L'\u250C', 'l'},
+};
+
+const GlyphRow* glyph_row(unsigned char c) {
+  for (const GlyphRow& g : kGlyphs) {
+    if (g.code == c) return &g;
+  }
+  return nullptr;
+}
+
+void put_cell(WINDOW* w, int y, int x, unsigned char c, AttrWord a) {
+  CursesAttr ca = curses_attr(a);
+  if (c >= 32 && c < 127) {
+    wchar_t s[2] = {static_cast<wchar_t>(c), 0};
+    cchar_t cell;
+    setcchar(&cell, s, ca.attr, ca.pair, nullptr);
+    if (y >= 0) {
+      mvwadd_wch(w, y, x, &cell);
+    } else {
+      wadd_wch(w, &cell);
+    }
+    return;
+  }
+  const GlyphRow* g = glyph_row(c);
+  if (!state().utf8) {
+    chtype ch = g ? NCURSES_ACS(g->acs) : static_cast<chtype>('?');
+    ch |= ca.attr | static_cast<chtype>(COLOR_PAIR(ca.pair));
+    if (y >= 0) {
+      mvwaddch(w, y, x, ch);
+    } else {
+      waddch(w, ch);
+    }
+    return;
+  }
+  wchar_t s[2] = {g ? g->unicode : L'?', 0};
+  cchar_t cell;
+  setcchar(&cell, s, ca.attr, ca.pair, nullptr);
+  if (y >= 0) {
+    mvwadd_wch(w, y, x, &cell);
+  } else {
+    wadd_wch(w, &cell);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+int key_for(const char* cap) {
+  char* s = tigetstr(cap);
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return 0;
+  int k = key_defined(s);
+  return k > 0 ? k : 0;
+}
+
+int next_private_key = KEY_MAX + 1;
+
+// The code curses gives `seq`, defining one when the terminal description lacks it.
+int ensure_key(const char* seq, int wanted = 0) {
+  int k = key_defined(seq);
+  if (k > 0) return k;
+  if (k < 0) return 0;  // a prefix of another key: leave it alone
+  int code = wanted ? wanted : next_private_key++;
+  define_key(seq, code);
+  return code;
+}
+
+void resolve_keys() {
+  TerminalState& st = state();
+  struct Ext {
+    const char* cap;
+    const char* xterm;
+    int* slot;
+  };
+  CursesKeyCodes& k = st.keys;
+  const Ext ext[] = {
+      {"kUP5", "\033[1;5A", &k.ctrl_up},     {"kDN5", "\033[1;5B", &k.ctrl_down},
+      {"kLFT5", "\033[1;5D", &k.ctrl_left},  {"kRIT5", "\033[1;5C", &k.ctrl_right},
+      {"kHOM5", "\033[1;5H", &k.ctrl_home},  {"kEND5", "\033[1;5F", &k.ctrl_end},
+      {"kPRV5", "\033[5;5~", &k.ctrl_pgup},  {"kNXT5", "\033[6;5~", &k.ctrl_pgdn},
+  };
+  for (const Ext& e : ext) {
+    *e.slot = key_for(e.cap);
+    if (*e.slot == 0) *e.slot = ensure_key(e.xterm);
+  }
+  // Home and End in the forms terminals actually send, whatever the description says.
+  for (const char* s : {"\033[1~", "\033[H", "\033OH", "\033[7~"}) ensure_key(s, KEY_HOME);
+  for (const char* s : {"\033[4~", "\033[F", "\033OF", "\033[8~"}) ensure_key(s, KEY_END);
+  // Shifted, controlled and alt function keys in xterm's encoding, for descriptions without
+  // them (screen, linux).
+  static const char* const kFn[10] = {"P", "Q", "R", "S", "15", "17", "18", "19", "20", "21"};
+  const int mods[3][2] = {{2, 12}, {5, 24}, {3, 48}};
+  for (int n = 0; n < 10; ++n) {
+    for (const auto& m : mods) {
+      char seq[16];
+      if (n < 4) {
+        std::snprintf(seq, sizeof seq, "\033[1;%d%s", m[0], kFn[n]);
+      } else {
+        std::snprintf(seq, sizeof seq, "\033[%s;%d~", kFn[n], m[0]);
+      }
+      ensure_key(seq, KEY_F(m[1] + n + 1));
+    }
+  }
+  k.key_down = KEY_DOWN;
+  k.key_up = KEY_UP;
+  k.key_left = KEY_LEFT;
+  k.key_right = KEY_RIGHT;
+  k.key_home = KEY_HOME;
+  k.key_end = KEY_END;
+  k.key_npage = KEY_NPAGE;
+  k.key_ppage = KEY_PPAGE;
+  k.key_dc = KEY_DC;
+  k.key_ic = KEY_IC;
+  k.key_btab = KEY_BTAB;
+  k.key_backspace = KEY_BACKSPACE;
+  k.key_enter = KEY_ENTER;
+  k.key_f0 = KEY_F(0);
+}
+
+int raw_for(int code, bool is_key, bool alt) {
+  int r = raw_key_code(code, is_key, alt, state().keys);
+  return r < 0 ? kUnknownKey : r;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing
+
+bool terminfo_knows(const char* name) {
+  if (name == nullptr || *name == 0) return false;
+  int err = 0;
+  TERMINAL* saved = cur_term;
+  if (setupterm(const_cast<char*>(name), STDOUT_FILENO, &err) != OK) {
+    set_curterm(saved);
+    return false;
+  }
+  TERMINAL* mine = cur_term;
+  set_curterm(saved);
+  del_curterm(mine);
+  return true;
+}
+
+OpenResult open_terminal(const char* terminfo_name, int min_lines, int min_cols) {
+  TerminalState& st = state();
+  if (st.open) return OpenResult::kOk;
+  if (!terminfo_knows(terminfo_name)) return OpenResult::kUnknownType;
+  // Refuse a small terminal before touching it, so nothing flickers.
+  struct winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+      (ws.ws_row < min_lines || ws.ws_col < min_cols)) {
+    return OpenResult::kTooSmall;
+  }
+  std::setlocale(LC_ALL, "");
+  st.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  g_have_saved_tty = tcgetattr(STDIN_FILENO, &g_saved_tty) == 0;
+  set_escdelay(25);
+  if (!st.out) st.out = counting_stream();
+  st.screen = newterm(terminfo_name, st.out, stdin);
+  if (st.screen == nullptr) return OpenResult::kFailed;
+  set_term(st.screen);
+  if (LINES < min_lines || COLS < min_cols) {
+    endwin();
+    delscreen(st.screen);
+    st.screen = nullptr;
+    return OpenResult::kTooSmall;
+  }
+  st.open = true;
+  st.suspended = false;
+  ++st.generation;
+  st.bytes = 0;
+  install_handlers();
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  init_colours();
+  resolve_keys();
+  st.mouse = has_mouse();
+  if (st.mouse) {
+    mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON2_PRESSED | BUTTON3_PRESSED |
+                  REPORT_MOUSE_POSITION,
+              nullptr);
+    mouseinterval(0);
+    st.mouse = has_mouse();
+  }
+  st.motion = false;
+  st.presses.clear();
+  bkgdset(' ' | static_cast<chtype>(COLOR_PAIR(st.colours ? pair_of(7, 0) : 0)));
+  erase();
+  wnoutrefresh(stdscr);
+  doupdate();
+  return OpenResult::kOk;
+}
+
+void close_terminal() {
+  TerminalState& st = state();
+  if (!st.open) return;
+  if (st.motion) report_motion(false);
+  st.presses.clear();
+  // A fresh full-screen window clears everything before curses lets go.
+  WINDOW* full = newwin(0, 0, 0, 0);
+  if (full) {
+    wbkgdset(full, ' ');
+    werase(full);
+    wrefresh(full);
+    delwin(full);
+  }
+  endwin();
+  delscreen(st.screen);
+  st.screen = nullptr;
+  st.open = false;
+  ++st.generation;
+  std::fflush(st.out);
+  // Cursor on the last line.
+  std::fputs("\r\n", stdout);
+  std::fflush(stdout);
+  remove_quit_handlers();
+  if (!st.deferred.empty()) {
+    std::fputs(st.deferred.c_str(), stderr);
+    std::fflush(stderr);
+    st.deferred.clear();
+  }
+}
+
+bool terminal_open() { return state().open; }
+int screen_lines() { return state().open ? LINES : 0; }
+int screen_columns() { return state().open ? COLS : 0; }
+bool has_colours() { return state().colours; }
+bool has_mouse() { return state().open && state().mouse; }
+bool utf8_glyphs() { return state().utf8; }
+
+void suspend_terminal() {
+  TerminalState& st = state();
+  if (!st.open || st.suspended) return;
+  if (st.motion) raw_write("\033[?1003l");
+  def_prog_mode();
+  endwin();
+  std::fflush(st.out);
+  st.suspended = true;
+}
+
+void resume_terminal() {
+  TerminalState& st = state();
+  if (!st.open || !st.suspended) return;
+  reset_prog_mode();
+  st.suspended = false;
+  if (st.motion) raw_write("\033[?1003h");
+  repaint_screen();
+}
+
+void beep_terminal() {
+  if (state().open) beep();
+}
+
+void update_screen() {
+  if (state().open) doupdate();
+}
+
+void repaint_screen() {
+  if (!state().open) return;
+  clearok(curscr, TRUE);
+  doupdate();
+}
+
+void set_cursor(int visibility) {
+  if (state().open) curs_set(visibility);
+}
+
+long long bytes_written() { return state().bytes; }
+
+void write_diagnostic(std::string_view text) {
+  TerminalState& st = state();
+  if (st.open) {
+    st.deferred.append(text);
+  } else {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows
+
+Window::Window(_win_st* w, bool is_sub) : win_(w), sub_(is_sub), generation_(state().generation) {}
+
+Window::Window(int rows, int cols, int y, int x) {
+  if (!state().open) return;
+  win_ = newwin(rows, cols, y, x);
+  generation_ = state().generation;
+}
+
+Window Window::sub(Window& parent, int rows, int cols, int y, int x) {
+  if (!parent.win_ || !state().open) return Window();
+  return Window(derwin(parent.win_, rows, cols, y, x), true);
+}
+
+Window::~Window() { reset(); }
+
+Window::Window(Window&& other) noexcept
+    : win_(other.win_), sub_(other.sub_), generation_(other.generation_) {
+  other.win_ = nullptr;
+}
+
+Window& Window::operator=(Window&& other) noexcept {
+  if (this != &other) {
+    reset();
+    win_ = other.win_;
+    sub_ = other.sub_;
+    generation_ = other.generation_;
+    other.win_ = nullptr;
+  }
+  return *this;
+}
+
+void Window::reset() {
+  if (win_ && state().open && generation_ == state().generation) delwin(win_);
+  win_ = nullptr;
+}
+
+int Window::rows() const { return win_ ? getmaxy(win_) : 0; }
+int Window::cols() const { return win_ ? getmaxx(win_) : 0; }
+int Window::cursor_y() const { return win_ ? getcury(win_) : 0; }
+int Window::cursor_x() const { return win_ ? getcurx(win_) : 0; }
+
+void Window::set_attr(AttrWord a) {
+  if (!win_) return;
+  CursesAttr ca = curses_attr(a);
+  wattr_set(win_, ca.attr, ca.pair, nullptr);
+  wbkgdset(win_, ' ' | ca.attr | static_cast<chtype>(COLOR_PAIR(ca.pair)));
+}
+
+void Window::clear_to(AttrWord a) {
+  if (!win_) return;
+  set_attr(a);
+  werase(win_);
+  wmove(win_, 0, 0);
+}
+
+void Window::move(int y, int x) {
+  if (win_) wmove(win_, y, x);
+}
+
+void Window::put(int y, int x, unsigned char c, AttrWord a) {
+  if (win_) put_cell(win_, y, x, c, a);
+}
+
+void Window::put(unsigned char c) {
+  if (!win_) return;
+  attr_t attr;
+  short pair;
+  wattr_get(win_, &attr, &pair, nullptr);
+  if (c >= 32 && c < 127) {
+    wchar_t s[2] = {static_cast<wchar_t>(c), 0};
+    cchar_t cell;
+    setcchar(&cell, s, attr, pair, nullptr);
+    wadd_wch(win_, &cell);
+    return;
+  }
+  // Glyphs keep the current colours.
+  const GlyphRow* g = glyph_row(c);
+  if (!state().utf8) {
+    waddch(win_, (g ? NCURSES_ACS(g->acs) : static_cast<chtype>('?')) | attr |
+                     static_cast<chtype>(COLOR_PAIR(pair)));
+    return;
+  }
+  wchar_t s[2] = {g ? g->unicode : L'?', 0};
+  cchar_t cell;
+  setcchar(&cell, s, attr, pair, nullptr);
+  wadd_wch(win_, &cell);
+}
+
+void Window::put_text(int y, int x, std::string_view text, AttrWord a) {
+  if (!win_) return;
+  for (size_t i = 0; i < text.size(); ++i) {
+    put_cell(win_, y, x + static_cast<int>(i), static_cast<unsigned char>(text[i]), a);
+  }
+}
+
+void Window::put_text(std::string_view text) {
+  for (char c : text) put(static_cast<unsigned char>(c));
+}
+
+void Window::recolour(int y, int x, int n, AttrWord a) {
+  if (!win_) return;
+  CursesAttr ca = curses_attr(a);
+  mvwchgat(win_, y, x, n, ca.attr, ca.pair, nullptr);
+}
+
+void Window::flash_cell(int y, int x, AttrWord a) {
+  if (!win_) return;
+  cchar_t old;
+  if (mvwin_wch(win_, y, x, &old) != OK) return;
+  int oy = getcury(win_), ox = getcurx(win_);
+  put_cell(win_, y, x, ' ', a);
+  wrefresh(win_);
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  mvwadd_wch(win_, y, x, &old);
+  wmove(win_, oy, ox);
+  wrefresh(win_);
+}
+
+void Window::clear_to_bottom() {
+  if (win_) wclrtobot(win_);
+}
+
+void Window::scroll_up() {
+  if (!win_) return;
+  scrollok(win_, TRUE);
+  wscrl(win_, 1);
+}
+
+void Window::double_box(AttrWord a) {
+  if (!win_) return;
+  int h = rows(), w = cols();
+  for (int x = 1; x < w - 1; ++x) {
+    put_cell(win_, 0, x, 205, a);
+    put_cell(win_, h - 1, x, 205, a);
+  }
+  for (int y = 1; y < h - 1; ++y) {
+    put_cell(win_, y, 0, 186, a);
+    put_cell(win_, y, w - 1, 186, a);
+  }
+  put_cell(win_, 0, 0, 201, a);
+  put_cell(win_, 0, w - 1, 187, a);
+  put_cell(win_, h - 1, 0, 200, a);
+  put_cell(win_, h - 1, w - 1, 188, a);
+}
+
+void Window::single_box(AttrWord a) {
+  if (!win_) return;
+  int h = rows(), w = cols();
+  for (int x = 1; x < w - 1; ++x) {
+    put_cell(win_, 0, x, 196, a);
+    put_cell(win_, h - 1, x, 196, a);
+  }
+  for (int y = 1; y < h - 1; ++y) {
+    put_cell(win_, y, 0, 179, a);
+    put_cell(win_, y, w - 1, 179, a);
+  }
+  put_cell(win_, 0, 0, 218, a);
+  put_cell(win_, 0, w - 1, 191, a);
+  put_cell(win_, h - 1, 0, 192, a);
+  put_cell(win_, h - 1, w - 1, 217, a);
+}
+
+void Window::set_scrolling(bool on) {
+  if (win_) scrollok(win_, on ? TRUE : FALSE);
+}
+void Window::set_nodelay(bool on) {
+  if (win_) nodelay(win_, on ? TRUE : FALSE);
+}
+void Window::set_keypad(bool on) {
+  if (win_) keypad(win_, on ? TRUE : FALSE);
+}
+void Window::touch() {
+  if (win_) touchwin(win_);
+}
+void Window::stage() {
+  if (win_) wnoutrefresh(win_);
+}
+void Window::refresh() {
+  if (!win_) return;
+  wnoutrefresh(win_);
+  doupdate();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+void discard_mouse_presses() { state().presses.clear(); }
+
+void report_motion(bool on) {
+  TerminalState& st = state();
+  if (!st.open || !st.mouse || st.motion == on) return;
+  st.motion = on;
+  raw_write(on ? "\033[?1003h" : "\033[?1003l");
+}
+
+[[noreturn]] void act_on_quit_signal() {
+  int sig = g_quit_signal ? g_quit_signal : SIGTERM;
+  restore_now();
+  remove_quit_handlers();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+  std::_Exit(128 + sig);
+}
+
+InputEvent read_input(Window& w, int timeout_ms) {
+  TerminalState& st = state();
+  InputEvent ev;
+  if (!st.presses.empty()) {
+    ev = st.presses.front();
+    st.presses.pop_front();
+    return ev;
+  }
+  if (!st.open || !w.valid()) return ev;
+  WINDOW* win = w.native();
+  keypad(win, TRUE);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (g_quit_signal) {
+      ev.kind = InputKind::kQuitSignal;
+      return ev;
+    }
+    int slice = 200;
+    if (timeout_ms >= 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      deadline - std::chrono::steady_clock::now())
+                      .count();
+      if (left <= 0) slice = 0;
+      else if (left < slice) slice = static_cast<int>(left);
+    }
+    wtimeout(win, slice);
+    wint_t ch = 0;
+    int r = wget_wch(win, &ch);
+    if (r == ERR) {
+      if (g_quit_signal) continue;
+      if (timeout_ms >= 0 && std::chrono::steady_clock::now() >= deadline) return ev;
+      continue;
+    }
+    if (r == KEY_CODE_YES && ch == KEY_RESIZE) {
+      ev.kind = InputKind::kResize;
+      return ev;
+    }
+    if (r == KEY_CODE_YES && ch == KEY_MOUSE) {
+      MEVENT m;
+      if (getmouse(&m) != OK) continue;
+      if (m.bstate & (BUTTON1_PRESSED | BUTTON2_PRESSED | BUTTON3_PRESSED)) {
+        ev.kind = InputKind::kMouse;
+        ev.button = (m.bstate & BUTTON3_PRESSED) ? 1 : 0;
+        ev.row = m.y;
+        ev.column = m.x;
+        return ev;
+      }
+      if (m.bstate & REPORT_MOUSE_POSITION) {
+        ev.kind = InputKind::kMotion;
+        ev.row = m.y;
+        ev.column = m.x;
+        return ev;
+      }
+      continue;
+    }
+    ev.kind = InputKind::kKey;
+    if (r == KEY_CODE_YES) {
+      ev.code = raw_for(static_cast<int>(ch), true, false);
+      return ev;
+    }
+    if (ch == 27) {
+      // Alt-key arrives as Escape with the key already queued behind it.
+      wtimeout(win, 0);
+      wint_t next = 0;
+      int r2 = wget_wch(win, &next);
+      if (r2 == OK) {
+        ev.code = raw_for(static_cast<int>(next), false, true);
+        return ev;
+      }
+      if (r2 == KEY_CODE_YES) {
+        // Escape followed by a special key: take the key, drop the Escape.
+        ev.code = raw_for(static_cast<int>(next), true, false);
+        return ev;
+      }
+      ev.code = 27;
+      return ev;
+    }
+    ev.code = raw_for(static_cast<int>(ch), false, false);
+    return ev;
+  }
+}
+
+}  // namespace dorva::screen
