@@ -1,0 +1,179 @@
+#include "io/fact_files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/evaluator.h"
+#include "engine/core/fact.h"
+#include "engine/core/run_state.h"
+#include "engine/core/symbol_table.h"
+#include "engine/inference/fact_list.h"
+#include "io/router.h"
+#include "tests/engine/core/capture_router.h"
+#include "tests/engine/core/expression_builder.h"
+
+namespace dorva::io {
+extern core::FunctionEntry kIoFunctions[];
+extern const int kIoFunctionCount;
+}  // namespace dorva::io
+
+namespace dorva::io {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Facts written as the printer shows values: numbers, "strings", words, blank-separated.
+std::string show(const core::Fact* f) {
+  std::string out;
+  for (int i = 0; i < f->field_count; ++i) {
+    if (i > 0) out += ' ';
+    const core::FieldElement& e = f->fields[i];
+    if (e.type == core::kNumber) {
+      out += std::to_string(e.value.number);
+    } else if (e.type == core::kString) {
+      out += "\"" + std::string(core::symbol_text(e.value.symbol)) + "\"";
+    } else {
+      out += core::symbol_text(e.value.symbol);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> all_facts() {
+  std::vector<std::string> out;
+  for (core::Fact* f = inference::next_fact(nullptr); f != nullptr; f = inference::next_fact(f)) {
+    out.push_back(show(f));
+  }
+  return out;
+}
+
+void assert_fields(std::initializer_list<core::FieldElement> fields) {
+  core::Fact* f = inference::create_fact(static_cast<int>(fields.size()));
+  int i = 0;
+  for (const core::FieldElement& e : fields) f->fields[i++] = e;
+  inference::assert_fact(f);
+}
+core::FieldElement w(const char* t) { return {core::kWord, {.symbol = core::add_symbol(t)}}; }
+core::FieldElement s(const char* t) { return {core::kString, {.symbol = core::add_symbol(t)}}; }
+core::FieldElement n(float x) { return {core::kNumber, {.number = x}}; }
+
+class FactFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_standard_routers();
+    core::set_halt(0);
+    inference::remove_all_facts();
+    char pattern[] = "/tmp/dorva-facts-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    file_ = (dir_ / "facts.dat").string();
+  }
+  void TearDown() override {
+    inference::remove_all_facts();
+    core::set_halt(0);
+    fs::remove_all(dir_);
+  }
+  void write(const std::string& text) { std::ofstream(file_, std::ios::binary) << text; }
+  std::string read() const {
+    std::ifstream in(file_, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+
+  fs::path dir_;
+  std::string file_;
+  testing::CaptureRouter capture_{{"werror"}};
+};
+
+TEST_F(FactFiles, SaveWritesOneFactPerLineAndLoadReadsItBack) {
+  assert_fields({w("a"), n(3), s("b\"c")});
+  assert_fields({w("student"), s("back\\slash"), n(-2.5f), n(100000)});
+  const std::vector<std::string> saved = all_facts();
+
+  ASSERT_EQ(save_facts(file_.c_str()), 1);
+  EXPECT_EQ(read(),
+            "(a 3 \"b\\\"c\")\n"
+            "(student \"back\\\\slash\" -2.5 1.0000e+05)\n");
+
+  inference::remove_all_facts();
+  ASSERT_EQ(load_facts(file_.c_str()), 1);
+  EXPECT_EQ(all_facts(), saved);
+  EXPECT_EQ(capture_.text("werror"), "");
+
+  // Everything is there already: a second load adds nothing.
+  ASSERT_EQ(load_facts(file_.c_str()), 1);
+  EXPECT_EQ(all_facts(), saved);
+}
+
+TEST_F(FactFiles, SavingReplacesThePreviousFileWhole) {
+  write("(old fact one)\n(old fact two)\n");
+  assert_fields({w("new")});
+  ASSERT_EQ(save_facts(file_.c_str()), 1);
+  EXPECT_EQ(read(), "(new)\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(FactFiles, MalformedFactsAreReportedAndSkipped) {
+  const std::string missing = "load-facts expected a ')' to close a fact.\n";
+  const std::string null_fact = "Null fact in load-facts input\n";
+  struct Case {
+    std::string file;
+    std::vector<std::string> facts;
+    std::string messages;
+  };
+  const std::vector<Case> cases = {
+      {"(a b) (c d)", {"a b", "c d"}, ""}, {"header words (a) trailer\n; comment (x)\n", {"a"}, ""},
+      {"()\n(a)", {"a"}, null_fact},       {"(a (b c) d)\n(e)", {"e"}, missing},
+      {"(a ?x) (b)", {"b"}, missing},      {"(a 12abc) (b)", {"b"}, missing},
+      {"(a) (b c", {"a"}, missing},
+  };
+  for (const Case& c : cases) {
+    inference::remove_all_facts();
+    capture_.clear();
+    write(c.file);
+    EXPECT_EQ(load_facts(file_.c_str()), 1) << c.file;
+    EXPECT_EQ(all_facts(), c.facts) << c.file;
+    EXPECT_EQ(capture_.text("werror"), c.messages) << c.file;
+    EXPECT_FALSE(core::halt_requested()) << c.file;
+  }
+}
+
+TEST_F(FactFiles, FilesThatCannotBeOpened) {
+  std::string missing = (dir_ / "none.dat").string();
+  EXPECT_EQ(load_facts(missing.c_str()), 0);
+  std::string nowhere = (dir_ / "no-dir" / "f.dat").string();
+  EXPECT_EQ(save_facts(nowhere.c_str()), 0);
+  EXPECT_EQ(capture_.text("werror"), "Function load-facts was unable to open file " + missing +
+                                         "\nFunction save-facts was unable to open file " +
+                                         nowhere + "\n");
+}
+
+TEST_F(FactFiles, CommandsWantOneString) {
+  testing::ExpressionBuilder build;
+  core::FunctionEntry* load = nullptr;
+  for (int i = 0; i < kIoFunctionCount; ++i) {
+    if (std::string_view(kIoFunctions[i].name) == "load-facts") load = &kIoFunctions[i];
+  }
+  ASSERT_NE(load, nullptr);
+  write("(loaded)\n");
+  core::Value v{};
+  core::evaluate_expression(build.call(load, {build.string(file_.c_str())}), &v);
+  EXPECT_EQ(v.type, core::kNoValue);
+  EXPECT_EQ(all_facts(), std::vector<std::string>{"loaded"});
+
+  core::evaluate_expression(build.call(load, {build.word("facts.dat")}), &v);
+  EXPECT_EQ(capture_.text("werror"),
+            "Function load-facts expected argument #1 to be of type string\n");
+  EXPECT_TRUE(core::halt_requested());
+  core::set_current_call(nullptr);
+}
+
+}  // namespace
+}  // namespace dorva::io
