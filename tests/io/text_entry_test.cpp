@@ -3,10 +3,25 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include "engine/core/evaluator.h"
+#include "engine/core/function_registry.h"
+#include "engine/core/run_state.h"
+#include "io/router.h"
+#include "tests/engine/core/capture_router.h"
+#include "tests/engine/core/expression_builder.h"
+
+namespace dorva::io {
+extern core::FunctionEntry kIoFunctions[];
+extern const int kIoFunctionCount;
+}  // namespace dorva::io
 
 namespace dorva::io {
 namespace {
@@ -201,6 +216,107 @@ TEST_F(TextEntryTest, ForgetReleasesTheFile) {
   EXPECT_EQ(find_text_file(f.c_str()), nullptr);
   EXPECT_EQ(forget_text_file(f.c_str()), 0);
   EXPECT_EQ(load(f), 2) << "a forgotten file loads again";
+}
+
+// The rule-language side: "fetch", "print-region" and "toss" as rules call them.
+class TextEntryFunctions : public TextEntryTest {
+ protected:
+  void SetUp() override {
+    TextEntryTest::SetUp();
+    init_standard_routers();
+    core::set_halt(0);
+  }
+  void TearDown() override {
+    core::set_current_call(nullptr);
+    core::set_halt(0);
+    TextEntryTest::TearDown();
+  }
+
+  static core::FunctionEntry* entry(std::string_view name) {
+    for (int i = 0; i < kIoFunctionCount; ++i) {
+      if (name == kIoFunctions[i].name) return &kIoFunctions[i];
+    }
+    ADD_FAILURE() << "not registered: " << name;
+    return nullptr;
+  }
+  // Calls a function with word arguments, except that numbers are given as numbers.
+  double call(const char* name, std::vector<std::string> args) {
+    std::vector<core::ExprNode*> nodes;
+    for (const std::string& a : args) {
+      char* end = nullptr;
+      float x = std::strtof(a.c_str(), &end);
+      nodes.push_back(!a.empty() && *end == '\0' ? build_.number(x) : build_.string(a.c_str()));
+    }
+    core::ExprNode* c = build_.call(entry(name), {});
+    core::ExprNode** link = &c->args;
+    for (core::ExprNode* n : nodes) {
+      *link = n;
+      link = &n->next_arg;
+    }
+    core::Value v{};
+    core::evaluate_expression(c, &v);
+    return v.value.number;
+  }
+  // One "print-region" call: its result and what it printed.
+  std::pair<double, std::string> region(std::vector<std::string> args) {
+    capture_.clear();
+    double result = call("print-region", std::move(args));
+    return {result, capture_.text("stdout") + capture_.text("system")};
+  }
+
+  testing::ExpressionBuilder build_;
+  testing::CaptureRouter capture_{{"werror", "stdout", "system"}};
+};
+
+using Printed = std::pair<double, std::string>;
+
+TEST_F(TextEntryFunctions, PrintRegionWalksTheMenusAndPrintsOneEntry) {
+  std::string f = file(
+      "1 I BEGIN-ENTRY- INTRODUCTION\na\nb\nEND-ENTRY\n"
+      "1 M BEGIN-ENTRY- LESSONS\nchoose a lesson\n$$END-ENTRY is shown\nEND-ENTRY trailing\n"
+      "2 M BEGIN-ENTRY- FIRST\nfirst menu\nEND-ENTRY\n"
+      "3 I BEGIN-ENTRY- FACTS\nfacts text\nEND-ENTRY\n"
+      "2 I BEGIN-ENTRY- 10TH\ntenth\nEND-ENTRY\n");
+  ASSERT_EQ(call("fetch", {f}), 5.0);
+
+  EXPECT_EQ(region({"t", f, "intro"}), (Printed{1.0, "\na\nb\n"}));
+  EXPECT_EQ(region({"system", f, "lessons"}),
+            (Printed{1.0, "\nchoose a lesson\n  END-ENTRY is shown\n"}));
+  EXPECT_EQ(region({"t", f, "?"}), (Printed{1.0, "\nchoose a lesson\n  END-ENTRY is shown\n"}))
+      << "? shows the current menu again";
+  EXPECT_EQ(region({"t", f, "10"}), (Printed{1.0, "\ntenth\n"})) << "a number names a topic";
+  EXPECT_EQ(region({"t", f, "first", "facts"}), (Printed{1.0, "\nfacts text\n"}));
+  EXPECT_EQ(region({"t", f}), (Printed{1.0, "\nchoose a lesson\n  END-ENTRY is shown\n"}))
+      << "no topic goes up";
+  EXPECT_EQ(region({"t", f, "^"}), (Printed{0.0, ""})) << "nothing above a top-level menu";
+  EXPECT_EQ(find_text_file(f.c_str())->current_menu, nullptr);
+  EXPECT_EQ(region({"t", f, "?"}), (Printed{0.0, ""})) << "no current menu to show";
+  EXPECT_EQ(region({"t", f, "lessons", "nothing", "first"}), (Printed{0.0, ""}));
+  EXPECT_EQ(region({"t", f, "^", "intro"}), (Printed{1.0, "\na\nb\n"}))
+      << "a step that finds no menu above does not stop the path";
+  EXPECT_EQ(region({"t", "unknown.txt", "intro"}), (Printed{0.0, ""}));
+  EXPECT_EQ(capture_.text("werror"), "");
+}
+
+TEST_F(TextEntryFunctions, FetchReportsFailuresAndTossForgets) {
+  std::string bad = file("x\nEND-ENTRY\n", "bad.txt");
+  EXPECT_EQ(call("fetch", {bad}), 0.0);
+  EXPECT_EQ(capture_.text("werror"), "Unable to load file.\nLine 2 : Unmatched end marker.\n");
+
+  capture_.clear();
+  std::string empty = file("no entries\n", "empty.txt");
+  EXPECT_EQ(call("fetch", {empty}), 0.0);
+  EXPECT_EQ(capture_.text("werror"), "Unable to load file.\nNo entries found.\n");
+
+  EXPECT_EQ(call("toss", {empty}), 1.0);
+  EXPECT_EQ(call("toss", {empty}), 0.0);
+  EXPECT_EQ(call("toss", {bad}), 0.0) << "a failed load leaves nothing to toss";
+  EXPECT_FALSE(core::halt_requested());
+
+  capture_.clear();
+  call("fetch", {});
+  EXPECT_EQ(capture_.text("werror"), "ERROR: Function fetch expected exactly 1 argument(s)\n");
+  EXPECT_TRUE(core::halt_requested());
 }
 
 }  // namespace
