@@ -63,8 +63,8 @@ FileId* find_entry(const char* logical_name) {
 // ---------------------------------------------------------------------------------------------
 // The "fileio" router
 
-constexpr std::string_view kOutputNames[] = {"stdout",  "wdorva",   "wtrace", "wagenda",
-                                             "werror",  "wdisplay", "wdialog"};
+constexpr std::string_view kOutputNames[] = {"stdout", "wdorva",   "wtrace", "wagenda",
+                                             "werror", "wdisplay", "wdialog"};
 
 bool is_output_name(std::string_view name) {
   for (std::string_view n : kOutputNames) {
@@ -300,8 +300,7 @@ void set_fact_input_file(std::FILE* stream) { fact_input = stream; }
 
 void init_standard_routers() {
   if (!has_router("fileio")) {
-    append_router("fileio", 0, fileio_query, fileio_print, fileio_getc, fileio_ungetc,
-                  fileio_exit);
+    append_router("fileio", 0, fileio_query, fileio_print, fileio_getc, fileio_ungetc, fileio_exit);
   }
   if (!has_router("string")) {
     append_router("string", 0, string_query, nullptr, string_getc, string_ungetc, nullptr);

@@ -127,7 +127,7 @@ void print_value(std::string_view logical_name, const Value* value) {
     print_single(logical_name, value->type, value->value);
     return;
   }
-  const int length = get_mf_length(value);
+  const int length = value->origin != nullptr ? get_mf_length(value) : 0;
   for (int i = 0; i < length; ++i) {
     if (i > 0) print_to(logical_name, " ");
     const FieldElement& element = value->origin->fields[value->begin + i];

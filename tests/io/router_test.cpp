@@ -61,8 +61,8 @@ TEST_F(Routers, OperationsAreTakenFromTheFirstRouterThatHasThem) {
   append_router("b", 0, knows_x, nullptr, nullptr, ungetc_b, nullptr);
   append_router("quiet", 10, knows_x, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(query_router("x"), 1);
-  EXPECT_EQ(print_router("x", "p"), 1);         // passes over "quiet" and "b"
-  EXPECT_EQ(getc_router("x"), 10);              // a carriage return is read as a line feed
+  EXPECT_EQ(print_router("x", "p"), 1);  // passes over "quiet" and "b"
+  EXPECT_EQ(getc_router("x"), 10);       // a carriage return is read as a line feed
   EXPECT_EQ(ungetc_router('q', "x"), 1);
   EXPECT_EQ(log, (std::vector<std::string>{"a:p", "b-unget:113"}));
   EXPECT_EQ(capture_->text("werror"), "");
@@ -146,7 +146,11 @@ TEST_F(Routers, StringSources) {
   close_string_router("read");
   EXPECT_EQ(query_router("read"), 0);
 
-  ASSERT_EQ(open_string_router("assert_str", "\xff" "z", 0), 1);
+  ASSERT_EQ(open_string_router("assert_str",
+                               "\xff"
+                               "z",
+                               0),
+            1);
   EXPECT_EQ(getc_router("assert_str"), 255);  // not the end of input
   EXPECT_EQ(getc_router("assert_str"), 'z');
   EXPECT_EQ(open_string_router("assert_str", "other", 0), 0);

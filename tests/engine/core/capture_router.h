@@ -15,8 +15,7 @@ namespace dorva::testing {
 
 class CaptureRouter {
  public:
-  explicit CaptureRouter(std::initializer_list<const char*> names = {"werror", "wdialog",
-                                                                      "stdout"},
+  explicit CaptureRouter(std::initializer_list<const char*> names = {"werror", "wdialog", "stdout"},
                          int priority = 100)
       : names_(names.begin(), names.end()) {
     active_ = this;

@@ -70,8 +70,8 @@ TEST_F(ConfigurationFiles, Contents) {
     bool valid;
     std::string tutor, colour, key;  // expected when valid; "@cwd" = the current directory
   };
-  const std::string long_dir(131, 'd');    // fits the 132-character tutor directory
-  const std::string long_file(144, 'f');   // fits the 145-character file names
+  const std::string long_dir(131, 'd');   // fits the 132-character tutor directory
+  const std::string long_file(144, 'f');  // fits the 145-character file names
   const Case cases[] = {
       {"typical", "ZUNPATH = DEFAULT\nCOLORPATH = DEFAULT\nKEYPATH = DEFAULT\n", true, "@cwd",
        "zunclr.dat", "zunkey.dat"},
@@ -83,9 +83,9 @@ TEST_F(ConfigurationFiles, Contents) {
        true, "default", "Default", "zunkey.dat"},
       {"extra text ignored", "ZUNPATH = a COLORPATH = b KEYPATH = c and then = more", true, "a",
        "b", "c"},
-      {"longest values", "ZUNPATH = " + long_dir + " COLORPATH = " + long_file +
-                             " KEYPATH = " + long_file,
-       true, long_dir, long_file, long_file},
+      {"longest values",
+       "ZUNPATH = " + long_dir + " COLORPATH = " + long_file + " KEYPATH = " + long_file, true,
+       long_dir, long_file, long_file},
       {"keys out of order", "COLORPATH = b ZUNPATH = a KEYPATH = c", false, "", "", ""},
       {"lower-case key", "zunpath = a COLORPATH = b KEYPATH = c", false, "", "", ""},
       {"colon separator", "ZUNPATH : a COLORPATH : b KEYPATH : c", false, "", "", ""},
@@ -94,19 +94,17 @@ TEST_F(ConfigurationFiles, Contents) {
       {"two groups only", "ZUNPATH = a COLORPATH = b", false, "", "", ""},
       {"last value missing", "ZUNPATH = a COLORPATH = b KEYPATH =", false, "", "", ""},
       {"empty file", "", false, "", "", ""},
-      {"tutor directory too long",
-       "ZUNPATH = " + long_dir + "d COLORPATH = b KEYPATH = c", false, "", "", ""},
-      {"file name too long", "ZUNPATH = a COLORPATH = b KEYPATH = " + long_file + "f", false,
+      {"tutor directory too long", "ZUNPATH = " + long_dir + "d COLORPATH = b KEYPATH = c", false,
        "", "", ""},
-      {"key too long", std::string(40, 'Z') + " = a COLORPATH = b KEYPATH = c", false, "", "",
-       ""},
+      {"file name too long", "ZUNPATH = a COLORPATH = b KEYPATH = " + long_file + "f", false, "",
+       "", ""},
+      {"key too long", std::string(40, 'Z') + " = a COLORPATH = b KEYPATH = c", false, "", "", ""},
   };
   for (const Case& c : cases) {
     write("cwd", c.text);
     ASSERT_EQ(read(""), c.valid) << c.name;
     if (!c.valid) continue;
-    EXPECT_EQ(configuration().tutor_directory, c.tutor == "@cwd" ? dir("cwd") : c.tutor)
-        << c.name;
+    EXPECT_EQ(configuration().tutor_directory, c.tutor == "@cwd" ? dir("cwd") : c.tutor) << c.name;
     EXPECT_EQ(configuration().colour_file, c.colour) << c.name;
     EXPECT_EQ(configuration().key_file, c.key) << c.name;
   }

@@ -6,6 +6,7 @@
 
 #include "engine/core/fact.h"
 #include "engine/core/function_registry.h"
+#include "engine/core/memory_pool.h"
 #include "engine/core/run_state.h"
 #include "tests/engine/core/capture_router.h"
 #include "tests/engine/core/expression_builder.h"
@@ -49,8 +50,8 @@ TEST_F(Evaluator, LettersConvertTheImplementationsResult) {
   struct Case {
     FunctionEntry* entry;
     int16_t type;
-    float number;       // for numbers
-    const char* text;   // for symbols
+    float number;      // for numbers
+    const char* text;  // for symbols
   };
   const Case cases[] = {
       {&entry_c, kWord, 0, "a"},          {&entry_f, kNumber, 2.5f, nullptr},
@@ -239,6 +240,7 @@ TEST(FunctionRegistry, LaterDefinitionsShadowEarlierOnes) {
   EXPECT_FALSE(define_function("bad", 'x', fn_v(do_nothing), "bad_fn"));
   EXPECT_EQ(find_function("bad"), nullptr);
   install_function_list(saved);
+  return_struct(shadow);
 }
 
 class EvaluatorDeath : public Evaluator {};
@@ -252,8 +254,8 @@ TEST_F(EvaluatorDeath, BrokenTreesEndWithCodeFive) {
     const ExprNode* node;
     const char* id;
   };
-  for (const Case& c : {Case{nullptr, "ID = 1201\n"}, Case{bad_call, "ID = 1202\n"},
-                        Case{index, "ID = 1203\n"}}) {
+  for (const Case& c :
+       {Case{nullptr, "ID = 1201\n"}, Case{bad_call, "ID = 1202\n"}, Case{index, "ID = 1203\n"}}) {
     EXPECT_EXIT(
         {
           io::delete_router("test-capture");

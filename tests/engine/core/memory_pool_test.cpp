@@ -68,9 +68,8 @@ TEST_F(MemoryPool, ReleaseGoesFromTheLargestSizeAndStopsPastTheAmount) {
   EXPECT_EQ(pool_free_count(200), 0);
   EXPECT_EQ(pool_free_count(100), 3);
   EXPECT_EQ(pool_free_count(4), 1);
-  EXPECT_EQ(capture.pieces("wdialog"),
-            (std::vector<std::string>{"\n*** DEALLOCATING MEMORY ***\n",
-                                      "*** MEMORY  DEALLOCATED ***\n"}));
+  EXPECT_EQ(capture.pieces("wdialog"), (std::vector<std::string>{"\n*** DEALLOCATING MEMORY ***\n",
+                                                                 "*** MEMORY  DEALLOCATED ***\n"}));
 
   capture.clear();
   EXPECT_EQ(release_mem(0, false), 300 + 4);  // 0 means everything

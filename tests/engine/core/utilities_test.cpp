@@ -30,7 +30,7 @@ TEST(FormatNumber, FixedAndExponentForms) {
       {0.0001, "1.0000e-04"},  // its single-precision value lies just below 0.0001
       {0.00009, "9.0000e-05"},
       {0.00011, "0.00011"},
-      {99999.0, "99999"},  // the upper bound itself stays fixed
+      {99999.0, "99999"},       // the upper bound itself stays fixed
       {99999.5, "1.0000e+05"},  // 9.99995e4 rounds up in four decimals
       {0.000001, "1.0000e-06"},
       {-0.000001, "-1.0000e-06"},
