@@ -125,8 +125,12 @@ TEST_F(StringFunctions, MultiFieldFunctions) {
     Value v{};
     core::evaluate_expression(call_node, &v);
     EXPECT_EQ(v.type, c.type) << c.what;
-    if (c.type == core::kNumber) EXPECT_EQ(v.value.number, c.number) << c.what;
-    if (c.text != nullptr && v.type != core::kNumber) EXPECT_EQ(text(v), c.text) << c.what;
+    if (c.type == core::kNumber) {
+      EXPECT_EQ(v.value.number, c.number) << c.what;
+    }
+    if (c.text != nullptr && v.type != core::kNumber) {
+      EXPECT_EQ(text(v), c.text) << c.what;
+    }
     EXPECT_EQ(capture_.text("werror"), "") << c.what;
   };
   run({"length of three", "length", {mf(1, 3)}, core::kNumber, 3, nullptr});
