@@ -1,0 +1,45 @@
+# Runs one golden rule file: KBC (dorva-kbc), DVR (the rule file), ACTUAL (where the output goes).
+get_filename_component(dir ${DVR} DIRECTORY)
+string(REGEX REPLACE "\\.dvr$" "" base ${DVR})
+get_filename_component(actual_dir ${ACTUAL} DIRECTORY)
+file(MAKE_DIRECTORY ${actual_dir})
+
+set(input /dev/null)
+if(EXISTS ${base}.in)
+  set(input ${base}.in)
+endif()
+set(expected_status 0)
+if(EXISTS ${base}.status)
+  file(STRINGS ${base}.status expected_status LIMIT_COUNT 1)
+  string(STRIP "${expected_status}" expected_status)
+endif()
+if(NOT EXISTS ${base}.out)
+  message(FATAL_ERROR "${base}.out is missing")
+endif()
+
+execute_process(COMMAND ${KBC} run ${DVR}
+                WORKING_DIRECTORY ${dir}
+                INPUT_FILE ${input}
+                OUTPUT_FILE ${ACTUAL}
+                ERROR_VARIABLE errors
+                RESULT_VARIABLE status)
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${ACTUAL} ${base}.out
+                RESULT_VARIABLE differs)
+set(failed FALSE)
+if(differs)
+  file(READ ${ACTUAL} got)
+  file(READ ${base}.out want)
+  message("standard output differs\n--- expected (${base}.out)\n${want}--- actual (${ACTUAL})\n${got}---")
+  set(failed TRUE)
+endif()
+if(NOT "${status}" STREQUAL "${expected_status}")
+  message("exit status ${status}, expected ${expected_status}")
+  set(failed TRUE)
+endif()
+if(failed)
+  if(errors)
+    message("standard error:\n${errors}")
+  endif()
+  message(FATAL_ERROR "${DVR} failed")
+endif()

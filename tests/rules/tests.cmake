@@ -1,0 +1,13 @@
+# Golden rule-file tests: every tests/rules/**/NAME.dvr runs as `dorva-kbc run NAME.dvr` in its
+# own directory, with standard input from NAME.in (empty when absent). Its standard output must
+# equal NAME.out byte for byte and its exit status NAME.status (0 when absent).
+file(GLOB_RECURSE golden_rule_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/rules/*.dvr)
+list(SORT golden_rule_files)
+foreach(dvr ${golden_rule_files})
+  file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR}/rules ${dvr})
+  string(REGEX REPLACE "\\.dvr$" "" name ${rel})
+  add_test(NAME rules/${name}
+           COMMAND ${CMAKE_COMMAND} -DKBC=$<TARGET_FILE:dorva-kbc> -DDVR=${dvr}
+                   -DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/rules/${name}.actual
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/rules/run_golden.cmake)
+endforeach()
