@@ -10,7 +10,8 @@
 // every print / every read goes to / comes from that stream whatever the logical name.
 //
 // `exit_router` is the one orderly way out of the program: it runs every router's exit
-// operation and ends the process with the code.
+// operation and ends the process with the code. Called again while that runs (an error inside
+// an exit operation), it only flushes the streams and ends the process at once.
 #pragma once
 
 #include <cstdint>

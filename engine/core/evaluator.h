@@ -8,6 +8,10 @@
 //
 // Argument errors print their message to "werror", set the halt flag and return a neutral value;
 // the firing rule stops after the current action.
+//
+// Results always have a defined content: a variable node leaves kNoValue after its error
+// message; an m or u implementation finds kNoValue preset in the record it fills; an s or w
+// implementation that returns null yields the empty text.
 #pragma once
 
 #include <string_view>

@@ -7,6 +7,10 @@
 // passes the same size to `return_mem` that it allocated. The pool keeps no count of blocks in
 // use.
 //
+// A free block holds a pointer, so blocks of 4 to 7 bytes are taken from the system at pointer
+// size; the lists and the accounting still go by the requested size. Under AddressSanitizer a
+// block on a free list is poisoned past its link, so a use after return_mem is reported.
+//
 // When the system allocator runs dry, `gen_alloc` gives pooled blocks back (`release_mem`) and
 // retries before it ends the program with "ERROR: out of memory" and exit code 1.
 #pragma once

@@ -38,7 +38,9 @@ double numeric_argument(const ExprNode* argument, const char* function_name);
 void open_error(const char* function_name, const char* file_name);
 
 // Appends c (or, for backspace 8, removes the last character) to a pool-allocated, NUL-terminated
-// buffer that grows by 80 bytes; returns the possibly moved block.
+// buffer that grows by 80 bytes; returns the possibly moved block. A null block starts a new
+// buffer. A full buffer whose 16-bit capacity cannot grow by 80 more keeps its text and drops
+// the character.
 char* expand_char_buffer(int c, char* block, int16_t* length, int16_t* capacity);
 
 // Hooks filled by the inference engine so that the core can read the current partial match
