@@ -82,8 +82,10 @@ void WindowRecord::store_piece(std::string_view text, bool follow, WindowCanvas&
     if (i >= 0) {
       set(i, '\n');
       remainder = i + 1;
-    } else {
-      store_char('\n', follow, canvas);  // the piece starts on a fresh line
+    } else if (lines_.back().used > 1) {
+      // No place to break: the word starts on a fresh line (a line that is still empty is
+      // fresh already; breaking there would only leave a blank line behind).
+      store_char('\n', follow, canvas);
     }
   }
   if (piece.back() == '\n') piece.back() = ' ';
@@ -290,8 +292,9 @@ int WindowRecord::erase_back_to(int target, int column, WindowCanvas& canvas) {
     ++bottom_;
     jumped = true;
   }
+  // A removed line takes its characters off the typed count; its marker was never typed.
   while (last() > target) {
-    typed_count_ = i16(typed_count_ - lines_.back().used);
+    typed_count_ = i16(typed_count_ - (lines_.back().used - 1));
     lines_.pop_back();
   }
   Line& l = lines_.back();
