@@ -1,0 +1,23 @@
+# The compiler's tests link its library; one rule file is also built the program's way: compiled
+# to static C++ at build time and linked into a small program, whose run and dump the tests
+# compare with `dorva-kbc run` and `dorva-kbc dump`.
+set(both_ways_dvr ${CMAKE_CURRENT_SOURCE_DIR}/tools/both_ways.dvr)
+set(both_ways_cpp ${CMAKE_CURRENT_BINARY_DIR}/both_ways_kb.cpp)
+add_custom_command(
+  OUTPUT ${both_ways_cpp}
+  COMMAND dorva-kbc compile --function both_ways_knowledge_base -o ${both_ways_cpp} ${both_ways_dvr}
+  DEPENDS dorva-kbc ${both_ways_dvr}
+  COMMENT "Compiling the both-ways rule file"
+  VERBATIM)
+add_executable(both_ways_program ${CMAKE_CURRENT_SOURCE_DIR}/tools/both_ways_program.cpp
+               ${both_ways_cpp})
+target_link_libraries(both_ways_program PRIVATE dorva_kbc)
+
+if(TARGET tools_tests)
+  target_link_libraries(tools_tests PRIVATE dorva_kbc)
+  add_dependencies(tools_tests dorva-kbc both_ways_program)
+  target_compile_definitions(tools_tests PRIVATE
+    DORVA_KBC="$<TARGET_FILE:dorva-kbc>"
+    BOTH_WAYS_PROGRAM="$<TARGET_FILE:both_ways_program>"
+    BOTH_WAYS_DVR="${both_ways_dvr}")
+endif()
