@@ -39,15 +39,14 @@ bool is_word_char(int c) {
 
 // Characters that complete a number; anything else after a number makes it bad.
 bool is_number_delimiter(int c) {
-  return c == kEndOfInput || c == '(' || c == ')' || c == '&' || c == '|' || c == ' ' ||
-         c == ';' || (c >= 0 && c < 32) || c > 126;
+  return c == kEndOfInput || c == '(' || c == ')' || c == '&' || c == '|' || c == ' ' || c == ';' ||
+         (c >= 0 && c < 32) || c > 126;
 }
 
 [[noreturn]] void token_too_long() {
   print_router("werror", "SYSTEM ERROR\n");
   char message[64];
-  std::snprintf(message, sizeof message, "Maximum token length of %d exceeded\n",
-                kMaxTokenLength);
+  std::snprintf(message, sizeof message, "Maximum token length of %d exceeded\n", kMaxTokenLength);
   print_router("werror", message);
   exit_router(2);
 }
@@ -322,8 +321,7 @@ const char* printed_representation(const char* text) {
     print_router("werror", "SYSTEM ERROR\n");
     print_router("werror", "Printed representation of string\n");
     char message[64];
-    std::snprintf(message, sizeof message, "exceeds maximum token length of %d\n",
-                  kMaxTokenLength);
+    std::snprintf(message, sizeof message, "exceeds maximum token length of %d\n", kMaxTokenLength);
     print_router("werror", message);
     exit_router(2);
   }

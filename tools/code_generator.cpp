@@ -114,7 +114,8 @@ class Generator {
       if (expr_ids_.count(e)) continue;
       expr_ids_[e] = exprs_.size();
       exprs_.push_back(e);
-      if ((e->type == core::kWord || e->type == core::kString) && !symbol_ids_.count(e->value.symbol)) {
+      if ((e->type == core::kWord || e->type == core::kString) &&
+          !symbol_ids_.count(e->value.symbol)) {
         error_ = CompileError{"internal: a symbol of an expression is not in the symbol table"};
       }
       if (e->type == core::kFunctionCall) entry_name(e->value.function);
@@ -127,8 +128,8 @@ class Generator {
     for (const core::FunctionTable& table : knowledge::system_function_tables()) {
       if (entry >= table.entries && entry < table.entries + table.count) {
         used_tables_.insert(table.cxx_name);
-        return "&::" + std::string(table.cxx_name) + "[" +
-               std::to_string(entry - table.entries) + "]";
+        return "&::" + std::string(table.cxx_name) + "[" + std::to_string(entry - table.entries) +
+               "]";
       }
     }
     error_ = CompileError{std::string("function ") + (entry ? entry->name : "?") +
@@ -261,8 +262,8 @@ class Generator {
     for (PatternNode* n : nodes_) {
       out_ += "    {" + node_ref(n->same_level) + ", " + node_ref(n->previous) + ", " +
               node_ref(n->next_level) + ", " + node_ref(n->last_level) + ", " +
-              std::to_string(n->type) + ", " + expr_ref(n->test) + ", " +
-              cell_ref(n->join_list) + ", nullptr},\n";
+              std::to_string(n->type) + ", " + expr_ref(n->test) + ", " + cell_ref(n->join_list) +
+              ", nullptr},\n";
     }
     out_ += "};\n\n";
   }
@@ -293,8 +294,8 @@ class Generator {
     out_ += "inference::Deffacts kb_deffacts[" + std::to_string(deffacts_.size()) + "] = {\n";
     for (std::size_t i = 0; i < deffacts_.size(); ++i) {
       inference::Deffacts* d = deffacts_[i];
-      std::string next = i + 1 < deffacts_.size() ? "&kb_deffacts[" + std::to_string(i + 1) + "]"
-                                                   : "nullptr";
+      std::string next =
+          i + 1 < deffacts_.size() ? "&kb_deffacts[" + std::to_string(i + 1) + "]" : "nullptr";
       if (d->next && i + 1 >= deffacts_.size()) next = "nullptr";
       out_ += "    {" + literal(d->name ? d->name : "") + ", nullptr, " + expr_ref(d->actions) +
               ", " + next + "},\n";

@@ -175,7 +175,7 @@ class NetworkBuilder {
     kb_.deffacts_names_.push_back(source.name);
     record.name = kb_.deffacts_names_.back().c_str();
     record.pretty_print = nullptr;
-    record.actions = asserts.empty()    ? nullptr
+    record.actions = asserts.empty()       ? nullptr
                      : asserts.size() == 1 ? asserts.front()
                                            : call("progn", std::move(asserts), source.line);
     record.next = nullptr;
@@ -298,7 +298,8 @@ class NetworkBuilder {
             auto found = bindings_.find(term.variable);
             if (found == bindings_.end()) {
               if (term.negated) {
-                fail(term.line, "variable ?" + term.variable + " is used after \"~\" before it is bound");
+                fail(term.line,
+                     "variable ?" + term.variable + " is used after \"~\" before it is bound");
               }
               bindings_[term.variable] = Binding{number, element, field.multi};
               break;
@@ -306,8 +307,7 @@ class NetworkBuilder {
             const Binding& b = found->second;
             if (b.pattern == number && negated_entry) {
               node_tests.push_back(call(term.negated ? "(neq_field)" : "(eq_field)",
-                                        {index_node(element), index_node(b.element)},
-                                        term.line));
+                                        {index_node(element), index_node(b.element)}, term.line));
             } else {
               join_tests.push_back(call(term.negated ? "(neq_vars)" : "(eq_vars)",
                                         {index_node(number), index_node(element),
@@ -416,14 +416,14 @@ class NetworkBuilder {
     }
     if (e.name == "bind") {
       if (mode != VariableMode::kAction) fail(e.line, "bind is allowed in actions only");
-      return call("bind", {symbol_node(core::kWord, e.args[0].name),
-                           expression(e.args[1], mode, number)},
+      return call("bind",
+                  {symbol_node(core::kWord, e.args[0].name), expression(e.args[1], mode, number)},
                   e.line);
     }
     const char* name = e.name.c_str();
     if (e.name == "assert") {
-      bool multi = std::any_of(e.args.begin(), e.args.end(),
-                               [&](const Expr& a) { return multi_valued(a); });
+      bool multi =
+          std::any_of(e.args.begin(), e.args.end(), [&](const Expr& a) { return multi_valued(a); });
       if (multi) name = "slow_assert";
     }
     FunctionEntry* entry = function(name, e.line);

@@ -181,8 +181,7 @@ class Parser {
     SourceToken value = expect(io::kTokNumber, "a salience number");
     if (value.number != std::floor(value.number) || value.number < -32768.0f ||
         value.number > 32767.0f) {
-      fail_at(value.line, "expected a whole salience from -32768 to 32767, found " +
-                              value.printed);
+      fail_at(value.line, "expected a whole salience from -32768 to 32767, found " + value.printed);
     }
     expect(io::kTokRightParen, "\")\" after the salience");
     expect(io::kTokRightParen, "\")\" to close the declaration");

@@ -27,10 +27,10 @@ struct Constant {
 // An expression of a predicate or an action.
 struct Expr {
   enum Kind { kConstant, kVariable, kCall } kind = kConstant;
-  Constant constant;             // kConstant
-  std::string name;              // kVariable: the name without "?"; kCall: the function
-  bool multi = false;            // kVariable written with "$?"
-  std::vector<Expr> args;        // kCall
+  Constant constant;       // kConstant
+  std::string name;        // kVariable: the name without "?"; kCall: the function
+  bool multi = false;      // kVariable written with "$?"
+  std::vector<Expr> args;  // kCall
   int line = 0;
 };
 

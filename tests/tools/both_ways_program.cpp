@@ -14,8 +14,9 @@ inference::KnowledgeBase both_ways_knowledge_base();
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "dump") == 0) {
-    std::fputs(dorva::tools::dump_knowledge_base(dorva::knowledge::both_ways_knowledge_base()).c_str(),
-               stdout);
+    std::fputs(
+        dorva::tools::dump_knowledge_base(dorva::knowledge::both_ways_knowledge_base()).c_str(),
+        stdout);
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "run") == 0) {

@@ -19,7 +19,8 @@ Outcome run(const std::string& command) {
   std::FILE* pipe = popen((command + " </dev/null").c_str(), "r");
   if (!pipe) return o;
   char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) o.out.append(buffer, n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    o.out.append(buffer, n);
   int raw = pclose(pipe);
   o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return o;
