@@ -210,6 +210,10 @@ TEST_F(Routers, FactFileBypass) {
 void exit_a(int code) { std::fprintf(stderr, "a-exit %d ", code); }
 void exit_c(int code) { std::fprintf(stderr, "c-exit %d ", code); }
 void hook(int code) { std::fprintf(stderr, "hook %d", code); }
+void exit_again(int) {
+  std::fprintf(stderr, "again ");
+  exit_router(7);
+}
 
 TEST_F(Routers, ExitRunsExitOperationsThenHooksAndClosesFiles) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -231,6 +235,19 @@ TEST_F(Routers, ExitRunsExitOperationsThenHooksAndClosesFiles) {
   EXPECT_EQ(contents(f), "unflushed text");
   std::fclose(f);
   std::remove(path.c_str());
+}
+
+// An exit operation that ends the program itself does not start the sequence again.
+TEST_F(Routers, ExitCalledDuringExitEndsAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        append_router("c", 50, knows_x, print_c, nullptr, nullptr, exit_again);
+        append_router("a", 0, knows_x, print_a, nullptr, nullptr, exit_a);
+        add_exit_hook(hook);
+        exit_router(4);
+      },
+      ::testing::ExitedWithCode(7), "^again $");
 }
 
 }  // namespace

@@ -89,20 +89,36 @@ void* failing_allocator(std::size_t size) {
 }
 
 TEST_F(MemoryPool, RecoveryReleasesPartOfThePoolFirst) {
-  stock(299, 4);  // 1196 bytes
-  stock(100, 2);
-  testing::CaptureRouter capture;
-  set_system_allocator(failing_allocator);
-  failures_left = 1;
+  // The first retry releases max(5 × size, 1024) bytes, 5 × size taken in 16 bits.
+  struct Case {
+    std::size_t size;
+    int left_of_250;  // blocks still pooled after the release
+    int left_of_100;
+  };
+  const Case cases[] = {
+      {10, 2, 2},    // 50 → 1024: the 299-byte blocks (1196) are enough
+      {300, 0, 2},   // 1500: the 250-byte blocks go as well (1696)
+      {7000, 2, 2},  // 35000 wraps to a negative amount → 1024
+  };
+  for (const Case& c : cases) {
+    stock(299, 4);
+    stock(250, 2);
+    stock(100, 2);
+    testing::CaptureRouter capture;
+    set_system_allocator(failing_allocator);
+    failures_left = 1;
 
-  // 5 × 7000 wraps in 16 bits to a negative amount, so 1024 is released: the 299-byte blocks.
-  void* block = gen_alloc(7000);
-  ASSERT_NE(block, nullptr);
-  gen_free(block, 7000);
-  EXPECT_EQ(pool_free_count(299), 0);
-  EXPECT_EQ(pool_free_count(100), 2);
-  EXPECT_EQ(capture.text("wdialog"),
-            "\n*** DEALLOCATING MEMORY ***\n*** MEMORY  DEALLOCATED ***\n");
+    void* block = gen_alloc(c.size);
+    ASSERT_NE(block, nullptr);
+    gen_free(block, c.size);
+    set_system_allocator(nullptr);
+    EXPECT_EQ(pool_free_count(299), 0) << c.size;
+    EXPECT_EQ(pool_free_count(250), c.left_of_250) << c.size;
+    EXPECT_EQ(pool_free_count(100), c.left_of_100) << c.size;
+    EXPECT_EQ(capture.text("wdialog"),
+              "\n*** DEALLOCATING MEMORY ***\n*** MEMORY  DEALLOCATED ***\n");
+    release_mem(-1, false);
+  }
 }
 
 TEST_F(MemoryPool, RecoveryThenReleasesEverything) {
