@@ -56,8 +56,7 @@ struct TerminalState {
   bool motion = false;
   uint64_t generation = 0;
   SCREEN* screen = nullptr;
-  std::FILE* out = nullptr;  // counting stream to the terminal
-  long long bytes = 0;
+  std::FILE* out = nullptr;  // the terminal
   std::string deferred;      // diagnostics held back while the screen is up
   std::deque<InputEvent> presses;
   CursesKeyCodes keys;  // this terminal's codes for the special keys
@@ -79,31 +78,6 @@ constexpr int kCrashSignals[5] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // The mode resets a crashed screen needs; written with write(2) from a signal handler.
 constexpr char kResetSequence[] =
     "\033[?1003l\033[?1000l\033[?1006l\033[?1l\033>\033[0m\033[?25h\033[?1049l\r\n";
-
-// ---------------------------------------------------------------------------------------------
-// Byte-counting output stream
-
-ssize_t count_write(void*, const char* buf, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(STDOUT_FILENO, buf + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done > 0 ? static_cast<ssize_t>(done) : -1;
-    }
-    done += static_cast<size_t>(n);
-  }
-  state().bytes += static_cast<long long>(size);
-  return static_cast<ssize_t>(size);
-}
-
-std::FILE* counting_stream() {
-  cookie_io_functions_t fns{};
-  fns.write = count_write;
-  std::FILE* f = fopencookie(nullptr, "w", fns);
-  if (f) setvbuf(f, nullptr, _IOFBF, 1 << 14);
-  return f;
-}
 
 void raw_write(const char* s) {
   TerminalState& st = state();
@@ -391,7 +365,7 @@ OpenResult open_terminal(const char* terminfo_name, int min_lines, int min_cols)
   st.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   g_have_saved_tty = tcgetattr(STDIN_FILENO, &g_saved_tty) == 0;
   set_escdelay(25);
-  if (!st.out) st.out = counting_stream();
+  st.out = stdout;
   st.screen = newterm(terminfo_name, st.out, stdin);
   if (st.screen == nullptr) return OpenResult::kFailed;
   set_term(st.screen);
@@ -404,7 +378,6 @@ OpenResult open_terminal(const char* terminfo_name, int min_lines, int min_cols)
   st.open = true;
   st.suspended = false;
   ++st.generation;
-  st.bytes = 0;
   install_handlers();
   raw();
   noecho();
@@ -413,14 +386,12 @@ OpenResult open_terminal(const char* terminfo_name, int min_lines, int min_cols)
   meta(stdscr, TRUE);
   init_colours();
   resolve_keys();
+  // has_mouse() only knows after the mask has been set.
+  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON2_PRESSED | BUTTON3_PRESSED |
+                REPORT_MOUSE_POSITION,
+            nullptr);
+  mouseinterval(0);
   st.mouse = has_mouse();
-  if (st.mouse) {
-    mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON2_PRESSED | BUTTON3_PRESSED |
-                  REPORT_MOUSE_POSITION,
-              nullptr);
-    mouseinterval(0);
-    st.mouse = has_mouse();
-  }
   st.motion = false;
   st.presses.clear();
   bkgdset(' ' | static_cast<chtype>(COLOR_PAIR(st.colours ? pair_of(7, 0) : 0)));
@@ -503,8 +474,6 @@ void repaint_screen() {
 void set_cursor(int visibility) {
   if (state().open) curs_set(visibility);
 }
-
-long long bytes_written() { return state().bytes; }
 
 void write_diagnostic(std::string_view text) {
   TerminalState& st = state();

@@ -57,9 +57,6 @@ void repaint_screen();
 // Cursor visibility: 0 hidden, 1 normal, 2 very visible.
 void set_cursor(int visibility);
 
-// Bytes written to the terminal since the screen was opened (for measurements).
-long long bytes_written();
-
 // Text that must reach the user without disturbing curses (written to stderr only when the
 // screen is closed).
 void write_diagnostic(std::string_view text);
