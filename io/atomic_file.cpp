@@ -13,16 +13,38 @@ namespace dorva::io {
 
 namespace {
 
-// State of one replacing stream, owned by the stream (released by its close function).
+// State of one replacing stream, owned by the stream (released by its close function). Streams
+// not yet finished are also linked into `unfinished`, so that an orderly exit can commit them.
 struct Replacement {
   int fd;
   std::string temp_path;
   std::string target_path;
+  std::FILE* stream = nullptr;
   bool failed = false;
+  bool finished = false;  // fd closed, target replaced or temporary file removed
+  Replacement* next_unfinished = nullptr;
 };
+
+Replacement* unfinished = nullptr;
+Replacement* finished_at_exit = nullptr;
+
+void link_unfinished(Replacement* r) {
+  r->next_unfinished = unfinished;
+  unfinished = r;
+}
+
+void unlink_unfinished(Replacement* r) {
+  for (Replacement** link = &unfinished; *link != nullptr; link = &(*link)->next_unfinished) {
+    if (*link == r) {
+      *link = r->next_unfinished;
+      return;
+    }
+  }
+}
 
 ssize_t write_all(void* cookie, const char* data, size_t size) {
   auto* r = static_cast<Replacement*>(cookie);
+  if (r->finished) return 0;  // the descriptor is closed and its number may be reused
   size_t done = 0;
   while (done < size) {
     ssize_t n = ::write(r->fd, data + done, size - done);
@@ -51,8 +73,11 @@ void sync_directory(const std::string& path) {
   ::close(dir);
 }
 
-int commit(void* cookie) {
-  auto* r = static_cast<Replacement*>(cookie);
+// Syncs and renames the temporary file over the target, or removes it after a failure.
+void finish(Replacement* r) {
+  if (r->finished) return;
+  r->finished = true;
+  unlink_unfinished(r);
   if (!r->failed && ::fsync(r->fd) != 0) r->failed = true;
   if (::close(r->fd) != 0) r->failed = true;
   if (!r->failed && ::rename(r->temp_path.c_str(), r->target_path.c_str()) != 0) {
@@ -63,9 +88,28 @@ int commit(void* cookie) {
   } else {
     sync_directory(r->target_path);
   }
+}
+
+int close_replacement(void* cookie) {
+  auto* r = static_cast<Replacement*>(cookie);
+  finish(r);
   bool failed = r->failed;
   delete r;
   return failed ? EOF : 0;
+}
+
+// An orderly end of the process (return from main, exit) would have written a plain "w" file
+// out in full, so it commits every replacing stream still open. The streams themselves stay
+// open and belong to their owners; only a crash or kill leaves the previous file in place.
+void finish_all_at_exit() {
+  while (unfinished != nullptr) {
+    Replacement* r = unfinished;
+    std::fflush(r->stream);
+    finish(r);
+    // Still the open stream's cookie: kept reachable rather than freed under it.
+    r->next_unfinished = finished_at_exit;
+    finished_at_exit = r;
+  }
 }
 
 mode_t new_file_mode() {
@@ -105,7 +149,7 @@ std::FILE* open_replacing(const char* path) {
   auto* r = new Replacement{fd, temp, target};
   cookie_io_functions_t io{};
   io.write = write_all;
-  io.close = commit;
+  io.close = close_replacement;
   std::FILE* stream = ::fopencookie(r, "w", io);
   if (stream == nullptr) {
     int saved = errno;
@@ -113,7 +157,12 @@ std::FILE* open_replacing(const char* path) {
     ::unlink(temp.c_str());
     delete r;
     errno = saved;
+    return nullptr;
   }
+  static const bool exit_handler = std::atexit(finish_all_at_exit) == 0;
+  (void)exit_handler;
+  r->stream = stream;
+  link_unfinished(r);
   return stream;
 }
 

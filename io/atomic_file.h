@@ -8,9 +8,11 @@
 // target keeps its previous contents whole, and it never holds anything but a complete file.
 //
 // Closing is done by whoever owns the stream with plain `std::fclose` (the "fileio" router's
-// file id list, "close", the exit path), so the commit needs no cooperation from them. A write
-// error anywhere before the close makes the close discard the temporary file, report EOF, and
-// leave the target untouched.
+// file id list, "close", the exit path), so the commit needs no cooperation from them. An
+// orderly process end (return from main, `exit`) commits the streams still open, as it would
+// have flushed a plain file; a crash, a kill or `_exit` leaves the previous file. A write error
+// anywhere before the commit discards the temporary file, makes the close report EOF, and leaves
+// the target untouched.
 #pragma once
 
 #include <cstdio>

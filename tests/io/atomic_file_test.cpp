@@ -97,6 +97,27 @@ TEST_F(AtomicFileTest, WriterKilledBeforeCloseLeavesPreviousFileWhole) {
   EXPECT_EQ(read_file(target_), old_contents);
 }
 
+TEST_F(AtomicFileTest, AnOrderlyExitCommitsStreamsLeftOpen) {
+  write_file(target_, "(old)\n");
+  struct Case {
+    bool orderly;
+    std::string expected;
+  };
+  for (const Case& c : {Case{false, "(old)\n"}, Case{true, "(new)\n"}}) {
+    int status = in_child([&] {
+      std::FILE* f = open_replacing(target_.c_str());
+      if (f == nullptr) ::_exit(1);
+      std::fputs("(new)\n", f);  // still in the stream's buffer
+      if (c.orderly) std::exit(0);
+      ::_exit(0);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file(target_), c.expected) << "orderly " << c.orderly;
+  }
+  EXPECT_EQ(entries(), 2) << "the abandoned temporary file stays beside the target";
+}
+
 TEST_F(AtomicFileTest, WriteErrorDiscardsTheNewFile) {
   const std::string old_contents = "(kept)\n";
   write_file(target_, old_contents);
