@@ -166,4 +166,15 @@ std::FILE* open_replacing(const char* path) {
   return stream;
 }
 
+bool commit_replacing(std::FILE* stream) {
+  bool flushed = std::fflush(stream) == 0;
+  for (Replacement* r = unfinished; r != nullptr; r = r->next_unfinished) {
+    if (r->stream == stream) {
+      finish(r);
+      return !r->failed;
+    }
+  }
+  return flushed;
+}
+
 }  // namespace dorva::io

@@ -26,4 +26,10 @@ namespace dorva::io {
 // `std::fopen(path, "w")`. Returns null, with errno set, when the file cannot be opened at all.
 std::FILE* open_replacing(const char* path);
 
+// Commits a stream from `open_replacing` at once (flush, sync, rename) and tells whether the new
+// contents are in place; the stream stays open for its owner to close and takes no more writes.
+// Any other stream is only flushed. Lets a caller that closes through an owner which ignores
+// `fclose`'s result still learn that the file was not written.
+bool commit_replacing(std::FILE* stream);
+
 }  // namespace dorva::io

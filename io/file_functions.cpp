@@ -193,9 +193,19 @@ long close_command() {
     error("Illegal logical name used in close function.\n");
     return 0;
   }
-  if (!close_file_id(name)) {
+  std::FILE* stream = find_file_id(name);
+  if (stream == nullptr) {
     core::set_halt(1);
     error("Error: attempted to close unopened file id ");
+    error(name);
+    error("\n");
+    return 0;
+  }
+  // A file whose new contents could not be written keeps its old ones; say so.
+  bool written = commit_replacing(stream);
+  close_file_id(name);
+  if (!written) {
+    error("Function close could not finish writing file id ");
     error(name);
     error("\n");
     return 0;

@@ -1,6 +1,9 @@
 #include "io/file_functions.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -243,6 +246,29 @@ TEST_F(FileFunctions, ModeWReplacesTheFileOnlyWhenItIsClosed) {
   EXPECT_EQ(contents(file), "(new)\n");
   EXPECT_EQ(call("close", {}).value.number, 1.0f) << "also with nothing open";
   EXPECT_EQ(capture_.text("werror"), "");
+}
+
+TEST_F(FileFunctions, CloseReportsAFileThatCouldNotBeWritten) {
+  std::string file = path("model.dat");
+  std::ofstream(file) << "(old)\n";
+  // In a child: a file size limit makes the writes fail, like a full disk.
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{100, 100};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    bool opened = call("open", {str(file), word("out"), str("w")}).value.number == 1.0f;
+    for (int i = 0; i < 100; ++i) print_router("out", "(a line of the new model file)\n");
+    bool closed = call("close", {word("out")}).value.number == 1.0f;
+    bool reported =
+        capture_.text("werror") == "Function close could not finish writing file id out\n";
+    ::_exit(opened && !closed && reported && !core::halt_requested() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(contents(file), "(old)\n");
 }
 
 TEST_F(FileFunctions, ModeAAppends) {
