@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/core/symbol_table.h"
 
@@ -107,6 +109,56 @@ TEST_F(ConfigurationFiles, Contents) {
     EXPECT_EQ(configuration().tutor_directory, c.tutor == "@cwd" ? dir("cwd") : c.tutor) << c.name;
     EXPECT_EQ(configuration().colour_file, c.colour) << c.name;
     EXPECT_EQ(configuration().key_file, c.key) << c.name;
+  }
+}
+
+// Random damage to a valid file: tokens replaced by long runs or stray pieces, dropped, or glued
+// to their neighbours. Whatever the verdict, no buffer is overrun (the sanitizers watch), an
+// undamaged file is accepted, and an accepted file has three values that fit their capacities.
+TEST_F(ConfigurationFiles, DamagedFilesNeverGiveOverlongValues) {
+  std::mt19937 random(1222);
+  const std::vector<std::string> valid = {"ZUNPATH", "=",       "/z", "COLORPATH", "=",
+                                          "c.dat",   "KEYPATH", "=",  "k.dat"};
+  const std::string pieces[] = {"ZUNPATH", "COLORPATH", "KEYPATH", "=", "DEFAULT", ":", "\xff"};
+  for (int i = 0; i < 400; ++i) {
+    std::vector<std::string> tokens = valid;
+    const int damages = static_cast<int>(random() % 4);
+    for (int d = 0; d < damages && !tokens.empty(); ++d) {
+      const std::size_t at = random() % tokens.size();
+      switch (random() % 4) {
+        case 0:
+          tokens[at] = std::string(120 + random() % 40, 'L');  // around both capacities
+          break;
+        case 1:
+          tokens[at] = pieces[random() % std::size(pieces)];
+          break;
+        case 2:
+          tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(at));
+          break;
+        default:
+          if (at + 1 < tokens.size()) {
+            tokens[at] += tokens[at + 1];
+            tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+          }
+      }
+    }
+    std::string text;
+    for (const std::string& t : tokens) text += t + (random() % 2 ? "\n" : " ");
+    write("cwd", text);
+    const bool accepted = read("");
+    if (damages == 0) {
+      EXPECT_TRUE(accepted) << text;
+    }
+    if (!accepted) continue;
+    const Configuration& values = configuration();
+    EXPECT_LT(values.tutor_directory.size(), static_cast<std::size_t>(kTutorDirCapacity));
+    EXPECT_LT(values.colour_file.size(), static_cast<std::size_t>(kFileNameCapacity));
+    EXPECT_LT(values.key_file.size(), static_cast<std::size_t>(kFileNameCapacity));
+    for (const std::string* value :
+         {&values.tutor_directory, &values.colour_file, &values.key_file}) {
+      EXPECT_FALSE(value->empty()) << text;
+      EXPECT_EQ(value->find_first_of(" \t\n"), std::string::npos) << text;
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
 
 #include "engine/core/memory_pool.h"
@@ -129,6 +131,51 @@ TEST_F(SymbolTable, ReclaimedTextGetsAFreshNodeWhenAddedAgain) {
   EXPECT_EQ(again->count, 0);
   EXPECT_EQ(again->bucket, hash_bucket("gone"));
   EXPECT_TRUE(in_table("gone"));
+}
+
+// Random holds and releases against a model of the counts: after every clean-up the table holds
+// exactly the texts with a positive count, each once and in the bucket of its hash. Few distinct
+// short texts, so chains are long and nodes are unlinked from their middles and ends.
+TEST_F(SymbolTable, CleanUpsAgreeWithAModelOfTheCounts) {
+  std::mt19937 random(20261222);
+  std::map<std::string, int> counts;
+  auto text_of = [&](unsigned n) { return std::string(1 + n % 3, static_cast<char>('a' + n % 7)); };
+  for (int round = 0; round < 200; ++round) {
+    for (int step = 0; step < 20; ++step) {
+      const std::string text = text_of(random() % 21);
+      HashNode* node = add_symbol(text);
+      switch (random() % 3) {
+        case 0:  // looked up only
+          break;
+        case 1:
+          inc_symbol_count(node);
+          ++counts[text];
+          break;
+        default:
+          if (counts[text] > 0) {
+            dec_symbol_count(node);
+            --counts[text];
+          }
+      }
+    }
+    remove_ephemeral_symbols();
+    int nodes = 0;
+    for (int b = 0; b < kSymbolBuckets; ++b) {
+      for (const HashNode* n = buckets_[b]; n != nullptr; n = n->next) {
+        ++nodes;
+        ASSERT_EQ(n->bucket, b);
+        ASSERT_EQ(hash_bucket(n->contents), b);
+        ASSERT_GT(counts[n->contents], 0) << n->contents;
+        ASSERT_EQ(n->count, counts[n->contents]) << n->contents;
+      }
+    }
+    int held = 0;
+    for (const auto& [text, count] : counts) held += count > 0 ? 1 : 0;
+    ASSERT_EQ(nodes, held) << "round " << round;
+  }
+  for (const auto& [text, count] : counts) {
+    for (int i = 0; i < count; ++i) dec_symbol_count(add_symbol(text));
+  }
 }
 
 // Inconsistencies end the program with the system-error report and code 5. The child sends
