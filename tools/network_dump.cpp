@@ -95,7 +95,8 @@ class Dumper {
   }
 
   void print_level(PatternNode* level, int depth) {
-    for (PatternNode* n = level; n; n = n->same_level) {
+    PatternNode* before = nullptr;
+    for (PatternNode* n = level; n; before = n, n = n->same_level) {
       std::string line(static_cast<std::size_t>(depth) * 2, ' ');
       line += node_name(n) + " ";
       switch (n->type) {
@@ -119,6 +120,7 @@ class Dumper {
       }
       // Links that do not follow from the layout would be faults; show them.
       if (n->last_level != (depth == 1 ? nullptr : parent_of(n))) line += " (bad parent)";
+      if (n->previous != before) line += " (bad previous)";
       out_ += line + "\n";
       parents_.push_back(n);
       print_level(n->next_level, depth + 1);
