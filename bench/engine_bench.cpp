@@ -60,8 +60,8 @@ class Network {
   }
   // Root-level pattern (relation ?...) with `extra` single fields; the roots are chained.
   PatternNode* pattern(const char* relation, int extra) {
-    PatternNode* top = add_node(inference::kSingleFieldNode, nullptr,
-                                call("(constant)", {word(relation)}));
+    PatternNode* top =
+        add_node(inference::kSingleFieldNode, nullptr, call("(constant)", {word(relation)}));
     top->same_level = root_;
     root_ = top;
     PatternNode* at = top;
@@ -137,9 +137,9 @@ struct TwoPatternRule {
   PatternNode* b = net.pattern("b", 1);
   TwoPatternRule() {
     Join* first = net.join('e', '+', a, nullptr);
-    Join* second = net.join(
-        '+', '+', b,
-        net.call("(eq_vars)", {net.index(2), net.index(2), net.index(1), net.index(2)}));
+    Join* second =
+        net.join('+', '+', b,
+                 net.call("(eq_vars)", {net.index(2), net.index(2), net.index(1), net.index(2)}));
     net.link(first, second);
     net.link(second, net.terminal("JOIN"));
     net.install();
@@ -218,11 +218,17 @@ void BM_OneFiring(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_AssertThroughJoin)->RangeMultiplier(2)->Range(1 << 10, 1 << 14)
+BENCHMARK(BM_AssertThroughJoin)
+    ->RangeMultiplier(2)
+    ->Range(1 << 10, 1 << 14)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RetractThroughJoin)->RangeMultiplier(2)->Range(1 << 10, 1 << 14)
+BENCHMARK(BM_RetractThroughJoin)
+    ->RangeMultiplier(2)
+    ->Range(1 << 10, 1 << 14)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlockAndRelease)->RangeMultiplier(2)->Range(1 << 10, 1 << 14)
+BENCHMARK(BM_BlockAndRelease)
+    ->RangeMultiplier(2)
+    ->Range(1 << 10, 1 << 14)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneFiring);
 

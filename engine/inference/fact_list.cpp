@@ -181,9 +181,9 @@ PatternRef pattern_ref(const core::ExprNode* call) {
 
 Fact* create_fact(int field_count) {
   auto* fact = core::get_struct<Fact>();
-  fact->fields = field_count > 0 ? static_cast<FieldElement*>(
-                                       core::get_mem(sizeof(FieldElement) * field_count))
-                                 : nullptr;
+  fact->fields = field_count > 0
+                     ? static_cast<FieldElement*>(core::get_mem(sizeof(FieldElement) * field_count))
+                     : nullptr;
   for (int i = 0; i < field_count; ++i) {
     fact->fields[i].type = core::kNumber;
     fact->fields[i].value.symbol = nullptr;
@@ -323,9 +323,8 @@ Fact* string_to_fact(const char* text) {
         break;
       default:
         fields.add(core::kString,
-                   core::Datum{.symbol = core::add_symbol(token.printed_form != nullptr
-                                                              ? token.printed_form
-                                                              : "")});
+                   core::Datum{.symbol = core::add_symbol(
+                                   token.printed_form != nullptr ? token.printed_form : "")});
         break;
     }
   }

@@ -79,8 +79,8 @@ bool ranges_equal(const ElementRange& a, const ElementRange& b) {
   for (int k = 0; k < a.span.length; ++k) {
     const int pa = a.span.position - 1 + k;
     const int pb = b.span.position - 1 + k;
-    if (a.fact == nullptr || b.fact == nullptr || pa < 0 || pb < 0 ||
-        pa >= a.fact->field_count || pb >= b.fact->field_count) {
+    if (a.fact == nullptr || b.fact == nullptr || pa < 0 || pb < 0 || pa >= a.fact->field_count ||
+        pb >= b.fact->field_count) {
       return false;
     }
     if (!same_field(a.fact->fields[pa], b.fact->fields[pb])) return false;
@@ -312,8 +312,8 @@ void enter_join(PartialMatch* pm, Join* join, int side) {
       if (negated) {
         block(x, join);
       } else {
-        pass_on(new_partial_match(append_elements(copy_elements(x->elements),
-                                                  copy_elements(pm->elements))),
+        pass_on(new_partial_match(
+                    append_elements(copy_elements(x->elements), copy_elements(pm->elements))),
                 join->successors);
       }
     });
@@ -326,8 +326,8 @@ void enter_join(PartialMatch* pm, Join* join, int side) {
       if (negated) {
         ++pm->negation_count;
       } else {
-        pass_on(new_partial_match(append_elements(copy_elements(pm->elements),
-                                                  copy_elements(x->elements))),
+        pass_on(new_partial_match(
+                    append_elements(copy_elements(pm->elements), copy_elements(x->elements))),
                 join->successors);
       }
     });

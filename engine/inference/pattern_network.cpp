@@ -116,8 +116,7 @@ void record_match(core::Fact* fact, PatternNode* end_node) {
 
 // Drives the fact through the alternatives starting at `node`, which test element `element`;
 // `consumed` fields are already matched, and `tail` is the end link of the marker list.
-void drive_level(core::Fact* fact, PatternNode* node, int element, int consumed,
-                 Marker** tail) {
+void drive_level(core::Fact* fact, PatternNode* node, int element, int consumed, Marker** tail) {
   const int count = fact->field_count;
   for (PatternNode* n = node; n != nullptr; n = n->same_level) {
     switch (n->type) {
@@ -244,7 +243,8 @@ void return_markers(Marker* markers) {
 }
 
 void clear_alpha_memories(PatternNode* root) {
-  visit_end_nodes(root, [](PatternNode* n, void*) { alpha_clear(n); }, nullptr);
+  visit_end_nodes(
+      root, [](PatternNode* n, void*) { alpha_clear(n); }, nullptr);
 }
 
 void for_each_end_node(PatternNode* root, void (*fn)(PatternNode*, void*), void* context) {

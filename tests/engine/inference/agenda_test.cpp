@@ -73,7 +73,7 @@ TEST_F(AgendaTest, HaltStopsTheActionsButTheFiringIsCleanedUp) {
   EXPECT_FALSE(core::halt_requested());
   EXPECT_EQ(inference::fact_count(), 1);
   EXPECT_EQ(two_holder->count, count_before - 1);  // the retracted fact was reclaimed
-  EXPECT_EQ(agenda_names(), "R");  // (a 1) waits for the next run
+  EXPECT_EQ(agenda_names(), "R");                  // (a 1) waits for the next run
 }
 
 TEST_F(AgendaTest, UnstoredSymbolsAndBindingsEndWithTheFiring) {

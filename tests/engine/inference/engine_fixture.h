@@ -239,9 +239,7 @@ class EngineFixture : public ::testing::Test {
     }
     return fact;
   }
-  core::Fact* assert_text(std::string_view text) {
-    return inference::assert_fact(make_fact(text));
-  }
+  core::Fact* assert_text(std::string_view text) { return inference::assert_fact(make_fact(text)); }
 
   // Rule names of the agenda from the head.
   static std::string agenda_names() {
@@ -272,9 +270,9 @@ class EngineFixture : public ::testing::Test {
 
   PatternNode* find_or_add(PatternNode** level, PatternNode* parent, const Field& f,
                            bool end = false) {
-    const int16_t type = end ? inference::kEndNode
-                             : (f.kind == Field::kMulti ? inference::kMultiFieldNode
-                                                        : inference::kSingleFieldNode);
+    const int16_t type =
+        end ? inference::kEndNode
+            : (f.kind == Field::kMulti ? inference::kMultiFieldNode : inference::kSingleFieldNode);
     for (PatternNode* n = *level; n != nullptr; n = n->same_level) {
       if (n->type == type && keys_[n] == f.key) return n;
     }

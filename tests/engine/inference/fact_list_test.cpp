@@ -58,8 +58,8 @@ TEST_F(FactListTest, NumbersAcceptedFactsAndDropsExactDuplicates) {
     const char* fact;
     int id;  // -1: dropped as a duplicate
   } cases[] = {
-      {"a b", 0},  {"a b", -1},   {"b a", 1},       {"x 1", 2},  {"x '1", 3},
-      {"x \"1\"", 4}, {"x 1", -1}, {"x 1.0", -1}, {"x", 5}, {"x 1 1", 6},
+      {"a b", 0},     {"a b", -1}, {"b a", 1},    {"x 1", 2}, {"x '1", 3},
+      {"x \"1\"", 4}, {"x 1", -1}, {"x 1.0", -1}, {"x", 5},   {"x 1 1", 6},
   };
   for (const auto& c : cases) {
     Fact* fact = assert_text(c.fact);
@@ -87,7 +87,7 @@ TEST_F(FactListTest, FactsHoldTheirSymbolsUntilReclaimed) {
   EXPECT_EQ(s->count, 1);
   ASSERT_TRUE(inference::retract_fact(fact));
   EXPECT_FALSE(inference::retract_fact(fact));  // second retract within the firing
-  EXPECT_EQ(s->count, 1);  // still readable
+  EXPECT_EQ(s->count, 1);                       // still readable
   EXPECT_EQ(fact_text(fact), "held \"fact-list-symbol\"");
   inference::flush_retracted_facts();
   EXPECT_EQ(s->count, 0);

@@ -165,8 +165,8 @@ TEST_F(JoinNetworkTest, GetBindPrefersTheBindingAndReportsUnboundVariables) {
     return call("(get_bind)", {word(name), index(p), index(e)});
   };
   rule("R", 0, {{a}},
-       {print(get_bind("y", 1, 2)), call("bind", {word("y"), num(7)}),
-        print(get_bind("y", 1, 2)), print(get_bind("z", -1, -1)), print(str("after"))});
+       {print(get_bind("y", 1, 2)), call("bind", {word("y"), num(7)}), print(get_bind("y", 1, 2)),
+        print(get_bind("z", -1, -1)), print(str("after"))});
   install();
   CaptureRouter capture;
   assert_text("a 3");
@@ -211,8 +211,8 @@ TEST_F(JoinNetworkDeathTest, InternalErrors) {
   install();
   auto to_stderr = [] { io::set_standard_streams(stderr, nullptr); };
 
-  EXPECT_EXIT((to_stderr(), inference::enter_join(nullptr, n[0], 7)),
-              ::testing::ExitedWithCode(5), "ID = 301");
+  EXPECT_EXIT((to_stderr(), inference::enter_join(nullptr, n[0], 7)), ::testing::ExitedWithCode(5),
+              "ID = 301");
   EXPECT_EXIT((to_stderr(), assert_text("m"), retract_fact(find_fact_by_id(0))),
               ::testing::ExitedWithCode(5), "ID = 601");
   EXPECT_EXIT((to_stderr(), assert_text("e")), ::testing::ExitedWithCode(5), "ID = 602");

@@ -38,10 +38,10 @@ TEST_F(KnowledgeBaseTest, ResetAssertsDeffactsInOrderAndSeedsNegatedRules) {
   PatternNode* never = pattern({C("never")});
   rule("X", 0, {{x}});
   rule("ALONE", 0, {{never, true}});
-  install(deffacts({assert_call({word("initial-fact")}),
-                    call("progn", {assert_call({word("x"), num(1)}),
-                                   assert_call({word("x"), num(1)}),
-                                   assert_call({word("x"), num(2)})})}));
+  install(
+      deffacts({assert_call({word("initial-fact")}),
+                call("progn", {assert_call({word("x"), num(1)}), assert_call({word("x"), num(1)}),
+                               assert_call({word("x"), num(2)})})}));
   EXPECT_EQ(inference::find_fact_by_id(0)->fields[0].value.symbol,
             core::add_symbol("initial-fact"));
   EXPECT_EQ(inference::find_fact_by_id(2)->fields[1].value.number, 2.0f);  // duplicate closed up
@@ -62,8 +62,12 @@ TEST_F(KnowledgeBaseTest, ResetFunctionsRunFromTheNewest) {
   calls = &order;
   static bool registered = false;
   if (!registered) {
-    inference::add_reset_function("first", [] { if (calls) *calls += "first "; });
-    inference::add_reset_function("second", [] { if (calls) *calls += "second "; });
+    inference::add_reset_function("first", [] {
+      if (calls) *calls += "first ";
+    });
+    inference::add_reset_function("second", [] {
+      if (calls) *calls += "second ";
+    });
     registered = true;
   }
   install();
@@ -76,9 +80,9 @@ class KnowledgeBaseDeathTest : public KnowledgeBaseTest {};
 TEST_F(KnowledgeBaseDeathTest, EveryPrimitiveIsRequired) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-  for (const char* name : {"(nop)", "(get_var)", "(constant)", "(notconstant)", "(eq_vars)",
-                           "(neq_vars)", "&&", "||", "eq", "neq", "!", "(eq_field)",
-                           "(neq_field)", "(get_field)"}) {
+  for (const char* name :
+       {"(nop)", "(get_var)", "(constant)", "(notconstant)", "(eq_vars)", "(neq_vars)", "&&", "||",
+        "eq", "neq", "!", "(eq_field)", "(neq_field)", "(get_field)"}) {
     // A copy of the function list without that name.
     std::vector<core::FunctionEntry> entries;
     for (core::FunctionEntry* e = functions(); e != nullptr; e = e->next) {

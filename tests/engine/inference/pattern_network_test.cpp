@@ -42,7 +42,7 @@ TEST(ElementToField, MapsElementsThroughMarkers) {
     FieldSpan expected;
   };
   const Case cases[] = {
-      {1, {1, 1, false}}, {2, {2, 2, true}}, {3, {4, 1, false}},
+      {1, {1, 1, false}}, {2, {2, 2, true}},  {3, {4, 1, false}},
       {4, {5, 0, true}},  {5, {5, 1, false}},
   };
   for (const Case& c : cases) {
@@ -113,17 +113,15 @@ TEST_F(PatternNetworkTest, SharedPrefixAndConstantTests) {
 
 TEST_F(PatternNetworkTest, CompositeAndGeneralTests) {
   // (t ~red&~blue ?n&:(>= ?n 3))
-  PatternNode* end = pattern(
-      {C("t"),
-       Check(call("&&", {call("(notconstant)", {word("red")}),
-                        call("(notconstant)", {word("blue")})}),
-            "~red&~blue"),
-       Check(call(">=", {call("(get_field)", {index(3)}), num(3)}), ">=3")});
+  PatternNode* end = pattern({C("t"),
+                              Check(call("&&", {call("(notconstant)", {word("red")}),
+                                                call("(notconstant)", {word("blue")})}),
+                                    "~red&~blue"),
+                              Check(call(">=", {call("(get_field)", {index(3)}), num(3)}), ">=3")});
   // (u a|b $? ?x) with ?x equal to element 2: (eq_field) after the multi-field segment
   PatternNode* same = pattern(
       {C("u"),
-       Check(call("||", {call("(constant)", {word("a")}), call("(constant)", {word("b")})}),
-            "a|b"),
+       Check(call("||", {call("(constant)", {word("a")}), call("(constant)", {word("b")})}), "a|b"),
        Multi(), Check(call("(eq_field)", {index(4), index(2)}), "=2")});
   install();
 
@@ -138,11 +136,10 @@ TEST_F(PatternNetworkTest, CompositeAndGeneralTests) {
 
 TEST_F(PatternNetworkTest, GetFieldReadsMultiFieldElementAsRange) {
   // (v $? ?n) where ?n must equal the multi-field's length.
-  PatternNode* end = pattern(
-      {C("v"), Multi(),
-       Check(call("eq", {call("(get_field)", {index(3)}),
-                        call("length", {call("(get_field)", {index(2)})})}),
-            "=len")});
+  PatternNode* end = pattern({C("v"), Multi(),
+                              Check(call("eq", {call("(get_field)", {index(3)}),
+                                                call("length", {call("(get_field)", {index(2)})})}),
+                                    "=len")});
   install();
   assert_text("v a b 2");  // yes, with the segment a b
   assert_text("v a b 3");  // no split gives a length of 3
