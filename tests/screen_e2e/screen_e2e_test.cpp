@@ -49,6 +49,9 @@ class ScriptRun {
     launch.term = std::move(term);
     launch.cwd = dir_.string();
     launch.env = std::move(env);
+    // No console mouse server here: curses' attempt to load one for TERM=linux only leaves a
+    // leak report behind.
+    launch.env.push_back("NCURSES_GPM_TERMS=none");
     term_ = std::make_unique<Terminal>(launch);
   }
   ~ScriptRun() {
@@ -164,5 +167,467 @@ TEST_P(FrameTest, BannerFrameGlyphsAndColours) {
 INSTANTIATE_TEST_SUITE_P(Sizes, FrameTest,
                          ::testing::Values(FrameCase{25, 80}, FrameCase{43, 80},
                                            FrameCase{25, 120}));
+
+// ---------------------------------------------------------------------------------------------
+// Splitting
+
+TEST(ScreenSplit, RequestsClampAndSingleMode) {
+  ScriptRun run(
+      "(init-tutor)\n(window-lines system)\n(window-columns)\n"
+      "(split-screen 3)\n(window-lines system)\n(window-lines user)\n(get-keystroke system 27)\n"
+      "(split-screen 16)\n(window-lines system)\n(window-lines user)\n(get-keystroke system 27)\n"
+      "(split-screen 100)\n(window-lines system)\n(split-screen 15)\n(window-lines user)\n"
+      "(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("get-keystroke 27", milliseconds(100)) || true);
+  ASSERT_TRUE(t.wait_until([&] { return run.log().find("window-lines 15") != std::string::npos; }))
+      << run.log();
+  ASSERT_TRUE(t.settle());
+  // 5 system rows: the divider is screen row 8.
+  EXPECT_EQ(t.cell(8, 0).glyph, U'╠') << run.screen();
+  EXPECT_EQ(t.cell(8, 40).glyph, U'═');
+  EXPECT_EQ(t.cell(18, 0).glyph, U'║');
+  t.escape();
+  ASSERT_TRUE(t.wait_until([&] { return run.log().find("window-lines 0") != std::string::npos; }));
+  ASSERT_TRUE(t.settle());
+  // Single mode: no divider anywhere, one window over all 21 text lines.
+  for (int row = 3; row < 24; ++row) EXPECT_EQ(t.cell(row, 0).glyph, U'║') << row;
+  EXPECT_EQ(t.cell(23, 78).glyph, U'B');
+  t.escape();
+  EXPECT_EQ(t.wait_exit(), 0);
+  EXPECT_EQ(run.log(),
+            "init-tutor 1\nwindow-lines -1\nwindow-columns 0\nsplit-screen 1\nwindow-lines 5\n"
+            "window-lines 15\nget-keystroke 27\nsplit-screen 1\nwindow-lines 21\nwindow-lines 0\n"
+            "get-keystroke 27\nsplit-screen 1\nwindow-lines 21\nsplit-screen 1\nwindow-lines 5\n"
+            "end-tutor 1\ndone\n");
+  run.expect_restored();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Token input
+
+constexpr const char* kTokenScript =
+    "(init-tutor)\n(split-screen 15)\n"
+    "(get-token user)\n(get-token user)\n(get-token user)\n(get-token user)\n"
+    "(get-token user)\n(get-token user)\n(get-token user)\n(facts)\n(get-keystroke user 27)\n"
+    "(end-tutor)\n";
+
+TEST(ScreenTokens, TypedStatementGivesOneFactPerToken) {
+  ScriptRun run(kTokenScript);
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  t.type("(assert (a b)) ");
+  ASSERT_TRUE(run.wait_log("end-facts")) << run.log() << run.screen();
+  ASSERT_TRUE(t.settle());
+  EXPECT_NE(run.log().find("(user-response 0 0 \"(\")\n(user-response 0 1 \"assert\")\n"
+                           "(user-response 0 2 \"(\")\n(user-response 0 3 \"a\")\n"
+                           "(user-response 0 4 \"b\")\n(user-response 0 5 \")\")\n"
+                           "(user-response 0 6 \")\")\n"),
+            std::string::npos)
+      << run.log();
+  // The text is echoed in the user window (screen row 19).
+  EXPECT_EQ(cells_text(t, 19, 1, 15), "(assert (a b)) ");
+  t.escape();
+  EXPECT_EQ(t.wait_exit(), 0);
+  run.expect_restored();
+}
+
+TEST(ScreenTokens, BackspaceReopensAReportedToken) {
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-token user)\n(get-token user)\n"
+                "(facts)\n(get-keystroke user 27)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  t.type("assert ");
+  ASSERT_TRUE(run.wait_log("get-token 1"));
+  t.key(Key::kBackspace);
+  t.key(Key::kBackspace);
+  t.type(" ");
+  ASSERT_TRUE(run.wait_log("end-facts")) << run.log();
+  std::string log = run.log();
+  EXPECT_NE(log.find("(user-response remove 0 0 \"assert\")"), std::string::npos) << log;
+  EXPECT_NE(log.find("(user-response 0 0 \"asser\")"), std::string::npos) << log;
+  EXPECT_EQ(log.find("(user-response 0 0 \"assert\")"), std::string::npos) << log;
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(cells_text(t, 19, 1, 7), "asser  ");
+  t.escape();
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(ScreenTokens, HelpKeyAssertsHelpRequest) {
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-token user)\n(get-keystroke user 10)\n"
+                "(facts)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  t.type("ab");
+  t.function_key(1);
+  ASSERT_TRUE(run.wait_log("get-token 1"));
+  t.alt('h');  // the second help key
+  ASSERT_TRUE(run.wait_log("end-facts")) << run.log();
+  EXPECT_NE(run.log().find("get-keystroke -2\n(user-response help-request)\nend-facts"),
+            std::string::npos)
+      << run.log();
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Boxes
+
+TEST(ScreenBoxes, PopUpMenuByKeysAndMouse) {
+  ScriptRun run(
+      "(init-tutor)\n(split-screen 15)\n(pop-up 5 10 \"CHOOSE\" \"ONE\" \"TWO\" \"THREE\")\n"
+      "(pop-up 5 10 \"CHOOSE\" \"ONE\" \"TWO\" \"THREE\")\n"
+      "(pop-up 5 10 \"CHOOSE\" 3 \"ONE\" \"TWO\" \"THREE\")\n"
+      "(pop-up 5 10 \"CHOOSE\" \"ONE\" \"TWO\" \"THREE\")\n"
+      "(pop-up 5 10 \"TOO BIG\" a b c d e f g h i j k l m n o p q r s)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(t.wait_for_text("CHOOSE")) << run.screen();
+  ASSERT_TRUE(t.wait_for_text("<CR> or <LEFT-CLICK> TO SELECT"));
+  // Items on inner rows 2.. of the menu at row 5: screen rows 8, 9, 10; the first is lit.
+  std::string row8 = t.row_text(8);
+  int one = static_cast<int>(row8.find("ONE"));
+  ASSERT_GE(one, 0) << run.screen();
+  EXPECT_EQ(t.cell(8, 12).bg, palette(1));   // highlight: grey on blue
+  EXPECT_EQ(t.cell(9, 12).bg, palette(7));   // other items: blue on grey
+  t.key(Key::kDown);
+  t.enter();
+  ASSERT_TRUE(run.wait_log("pop-up 2")) << run.log();
+  t.key(Key::kUp);  // wraps to the last item
+  t.escape();
+  ASSERT_TRUE(t.wait_until([&] { return run.log().find("pop-up 0") != std::string::npos; }));
+  ASSERT_TRUE(t.wait_for_text("CHOOSE"));
+  t.enter();
+  ASSERT_TRUE(run.wait_log("pop-up 3")) << run.log();
+  ASSERT_TRUE(t.wait_for_text("CHOOSE"));
+  ASSERT_TRUE(t.settle());
+  t.click(10, 12);
+  ASSERT_TRUE(t.wait_until([&] { return run.log().find("\npop-up 3\npop-up 3\n") != std::string::npos; }))
+      << run.log();
+  EXPECT_TRUE(run.wait_log("end-tutor 1"));
+  EXPECT_EQ(run.log(),
+            "init-tutor 1\nsplit-screen 1\npop-up 2\npop-up 0\npop-up 3\npop-up 3\npop-up 0\n"
+            "end-tutor 1\ndone\n");
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(ScreenBoxes, TextEntryTypingErrorsAndDefault) {
+  ScriptRun run(
+      "(init-tutor)\n(split-screen 15)\n(pop-text-entry 5 5 \"Enter your \" \"name:\")\n"
+      "(pop-text-entry 5 5 \"Name:\")\n(pop-text-entry 5 5 3 \"Code:\")\n(pop-text-entry 1 1)\n"
+      "(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(t.wait_for_text("Enter your name:")) << run.screen();
+  t.type("Smith");
+  t.enter();
+  ASSERT_TRUE(run.wait_log("pop-text-entry \"Smith\"")) << run.log();
+  ASSERT_TRUE(t.wait_for_text("Name:"));
+  t.enter();
+  ASSERT_TRUE(run.wait_log("pop-text-entry \"ERROR\"")) << run.log();
+  ASSERT_TRUE(t.wait_for_text("Code:"));
+  t.type("abcd");
+  EXPECT_TRUE(t.wait_for_text("Buffer is full!")) << run.screen();
+  t.key(Key::kBackspace);
+  EXPECT_TRUE(t.wait_until([&] { return run.screen().find("Buffer is full!") == std::string::npos; }));
+  t.key(Key::kBackspace);
+  t.key(Key::kBackspace);
+  t.key(Key::kBackspace);
+  EXPECT_TRUE(t.wait_for_text("Buffer is empty!")) << run.screen();
+  t.function_key(2);
+  EXPECT_TRUE(t.wait_for_text("Invalid character!")) << run.screen();
+  t.type("xy");
+  t.enter();
+  ASSERT_TRUE(run.wait_log("pop-text-entry \"xy\"")) << run.log();
+  // Fewer than three arguments: the default at once.
+  EXPECT_TRUE(run.wait_log("end-tutor 1")) << run.log();
+  EXPECT_NE(run.log().find("\"xy\"\npop-text-entry \"ERROR\"\nend-tutor"), std::string::npos);
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(ScreenBoxes, MessageBoxClosesOnlyByEscapeOrClick) {
+  ScriptRun run(
+      "(init-tutor)\n(split-screen 15)\n"
+      "(format-print 1 1 message \"Wrong token.\" crlf \"Try it again.\")\n"
+      "(format-print 0 message \"Second box\")\n"
+      "(format-print 0 3 message \"never shown\")\n(format-print 0 \"too few\")\n"
+      "(format-print 0 system \"to the window\")\n(get-keystroke system 27)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(t.wait_for_text("Wrong token.")) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("Try it again."));
+  EXPECT_TRUE(t.wait_for_text("<ESC> or <RIGHT-CLICK> TO CANCEL"));
+  const int bells = t.bell_count();
+  EXPECT_GE(bells, 1);
+  t.enter();
+  t.type("x");
+  ASSERT_TRUE(t.settle());
+  EXPECT_NE(run.screen().find("Wrong token."), std::string::npos);
+  EXPECT_EQ(run.log().find("format-print"), std::string::npos);
+  t.escape();
+  ASSERT_TRUE(t.wait_for_text("Second box"));
+  ASSERT_TRUE(t.settle());
+  const std::string screen = run.screen();
+  const int row = [&] {
+    for (int r = 0; r < 25; ++r) {
+      if (t.row_text(r).find("Second box") != std::string::npos) return r;
+    }
+    return -1;
+  }();
+  ASSERT_GE(row, 0);
+  t.click(row, 40, 3);
+  ASSERT_TRUE(t.wait_for_text("to the window"));
+  t.escape();
+  ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
+  EXPECT_EQ(run.log(),
+            "init-tutor 1\nsplit-screen 1\nformat-print 1\nformat-print 1\nformat-print 0\n"
+            "format-print 0\nformat-print 1\nget-keystroke 27\nend-tutor 1\ndone\n");
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Quitting and signals
+
+TEST(ScreenQuit, CtrlCEndsWithCodeOneAndNoQuestion) {
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-token user)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  t.ctrl('c');
+  EXPECT_EQ(t.wait_exit(), 1);
+  EXPECT_EQ(run.screen().find("SAVE COLORS?"), std::string::npos);
+  EXPECT_FALSE(fs::exists(run.dir() / "zunclr.dat"));
+  run.expect_restored();
+}
+
+TEST(ScreenQuit, ChangedColoursAreOfferedForSaving) {
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-token user)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  t.alt('f');  // next foreground colour of the system window
+  ASSERT_TRUE(t.settle());
+  t.alt('q');
+  ASSERT_TRUE(t.wait_for_text("SAVE COLORS?")) << run.screen();
+  t.enter();  // YES is preselected
+  EXPECT_EQ(t.wait_exit(), 1);
+  ASSERT_TRUE(fs::exists(run.dir() / "zunclr.dat"));
+  EXPECT_EQ(fs::file_size(run.dir() / "zunclr.dat"), 42u);
+  run.expect_restored();
+}
+
+TEST(ScreenQuit, TermSignalRestoresTheTerminal) {
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-token user)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  t.send_signal(SIGTERM);
+  EXPECT_EQ(t.wait_exit(), 128 + SIGTERM);
+  run.expect_restored();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Terminal types and sizes
+
+class TerminalTypeTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TerminalTypeTest, KnownTypesDrawTheScreen) {
+  ScriptRun run(kSplitScript, 25, 80, GetParam());
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1")) << run.log() << run.screen();
+  EXPECT_TRUE(t.wait_for_text("DORVA INTELLIGENT TUTOR - Version 1.0")) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("HELP"));
+  t.escape();
+  EXPECT_EQ(t.wait_exit(), 0);
+  EXPECT_NE(run.log().find("end-tutor 1"), std::string::npos);
+  run.expect_restored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TerminalTypeTest,
+                         ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux",
+                                           "vt100", "ibm-pc", "bios-pc", ""));
+
+TEST(TerminalType, AnsiTypesLeaveTheLastColumnFree) {
+  ScriptRun run(kSplitScript, 25, 80, "ansi-pc");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1")) << run.screen();
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(t.cell(0, 78).glyph, U'╗');
+  EXPECT_EQ(t.cell(0, 79).glyph, U' ');
+  t.escape();
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(TerminalType, UnknownTypeIsRefused) {
+  ScriptRun run(kSplitScript, 25, 80, "no-such-terminal");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("done")) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("Bad terminal type no-such-terminal!")) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("Use \"set TERM=ibm-pc|ega-pc|bios-pc|c_ansi-pc|ansi-pc\""));
+  EXPECT_EQ(run.log(),
+            "init-tutor 0\nsplit-screen 0\nget-keystroke -1\nend-tutor 0\ndone\n");
+  EXPECT_EQ(t.wait_exit(), 0);
+  run.expect_restored();
+}
+
+TEST(TerminalSize, TooSmallIsRefusedPlainly) {
+  ScriptRun run(kSplitScript, 20, 70);
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("done")) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("at least 80 columns and 25 lines")) << run.screen();
+  EXPECT_NE(run.log().find("init-tutor 0\n"), std::string::npos);
+  EXPECT_EQ(t.wait_exit(), 0);
+  run.expect_restored();
+}
+
+TEST(TerminalSize, ResizeRedrawsAtTheNewSize) {
+  ScriptRun run(
+      "(init-tutor)\n(split-screen 15)\n(format-print 0 system \"kept across the resize\")\n"
+      "(get-keystroke system 27)\n(window-lines system)\n(window-columns)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(t.wait_for_text("kept across the resize"));
+  t.resize(43, 100);
+  ASSERT_TRUE(t.wait_until([&] { return t.cell(42, 0).glyph == U'╚'; })) << run.screen();
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(t.cell(0, 99).glyph, U'╗');
+  EXPECT_EQ(t.cell(42, 99).glyph, U'╝');
+  EXPECT_TRUE(t.wait_for_text("kept across the resize")) << run.screen();
+  t.escape();
+  ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
+  // 15 of 21 rows become trunc(39 * 15 / 21) = 27.
+  EXPECT_NE(run.log().find("window-lines 27\nwindow-columns 96\n"), std::string::npos)
+      << run.log();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Command keys
+
+TEST(ScreenCommands, ScrollingMovesTheViewAndTheIndicators) {
+  std::string script = "(init-tutor)\n(split-screen 15)\n";
+  for (int i = 1; i <= 30; ++i) {
+    script += "(format-print 0 system \"line " + std::to_string(i) + "\" crlf)\n";
+  }
+  script += "(get-keystroke system 27)\n(end-tutor)\n";
+  ScriptRun run(script);
+  Terminal& t = run.term();
+  ASSERT_TRUE(t.wait_for_text("line 30"));
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(t.cell(3, 78).glyph, U'↑') << run.screen();
+  EXPECT_EQ(t.cell(17, 78).glyph, U'B');
+  t.key(Key::kHome);
+  ASSERT_TRUE(t.wait_until([&] { return t.cell(3, 78).glyph == U'T'; })) << run.screen();
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(cells_text(t, 3, 1, 6), "line 1");
+  EXPECT_EQ(t.cell(17, 78).glyph, U'↓');
+  const int bells = t.bell_count();
+  t.key(Key::kHome);  // already at the top: a beep, nothing moves
+  ASSERT_TRUE(t.wait_until([&] { return t.bell_count() > bells; }));
+  t.key(Key::kDown);
+  ASSERT_TRUE(t.wait_until([&] { return cells_text(t, 3, 1, 6) == "line 2"; })) << run.screen();
+  t.key(Key::kEnd);
+  ASSERT_TRUE(t.wait_until([&] { return t.cell(17, 78).glyph == U'B'; }));
+  EXPECT_TRUE(t.wait_for_text("line 30"));
+  t.escape();
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(ScreenCommands, ToggleAndResizeTheActiveWindow) {
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n"
+                "(window-lines system)\n(window-lines user)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(t.cell(6, 78).bg, palette(7));   // system light bar lit
+  EXPECT_EQ(t.cell(21, 78).bg, palette(0));
+  t.alt('a');
+  ASSERT_TRUE(t.wait_until([&] { return t.cell(21, 78).bg == palette(7); })) << run.screen();
+  EXPECT_EQ(t.cell(6, 78).bg, palette(0));
+  t.alt('a');
+  ASSERT_TRUE(t.wait_until([&] { return t.cell(6, 78).bg == palette(7); }));
+  t.alt('r');
+  ASSERT_TRUE(t.wait_for_text("New Active Window Size")) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("15 rows"));
+  for (int i = 0; i < 10; ++i) t.key(Key::kUp);
+  t.enter();
+  // System window 5 rows: the divider moves to screen row 8.
+  ASSERT_TRUE(t.wait_until([&] { return t.cell(8, 0).glyph == U'╠'; })) << run.screen();
+  t.escape();
+  ASSERT_TRUE(run.wait_log("end-tutor 1"));
+  EXPECT_NE(run.log().find("window-lines 5\nwindow-lines 15\n"), std::string::npos) << run.log();
+}
+
+TEST(ScreenCommands, InformationTextForATokenBeingTyped) {
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-token user)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  t.type("ab");
+  t.alt('=');
+  ASSERT_TRUE(t.wait_for_text("Waiting for current token to be completed")) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("by one of the following delimeters :"));
+  t.escape();
+  t.type(" ");
+  ASSERT_TRUE(run.wait_log("end-tutor 1"));
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(ScreenCommands, SaveAndReloadColours) {
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  t.alt('s');
+  ASSERT_TRUE(t.wait_for_text("ENVIRONMENT SAVE")) << run.screen();
+  t.key(Key::kDown);
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("Enter File Name :")) << run.screen();
+  t.type("my.clr");
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("Colors saved in my.clr.")) << run.screen();
+  t.escape();
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(fs::file_size(run.dir() / "my.clr"), 42u);
+  // Change the system window's background, then load the saved colours back.
+  t.alt('b');
+  ASSERT_TRUE(t.wait_until([&] { return t.cell(5, 5).bg == palette(1); })) << run.screen();
+  t.alt('l');
+  ASSERT_TRUE(t.wait_for_text("ENVIRONMENT LOAD")) << run.screen();
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("Enter File Name :"));
+  t.type("my.clr");
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("Colors loaded from my.clr.")) << run.screen();
+  t.escape();
+  ASSERT_TRUE(t.wait_until([&] { return t.cell(5, 5).bg == palette(0); })) << run.screen();
+  // A load that fails says so.
+  t.alt('l');
+  ASSERT_TRUE(t.wait_for_text("ENVIRONMENT LOAD"));
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("Enter File Name :"));
+  t.type("missing.clr");
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("Could not load colors from missing.clr!")) << run.screen();
+  t.escape();
+  ASSERT_TRUE(t.settle());
+  t.escape();
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(ScreenCommands, ColourSetUpGridAndDefaults) {
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  t.alt('k');
+  ASSERT_TRUE(t.wait_for_text("System Window")) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("<CRT> Pick Color for Item"));
+  t.type("D");  // all defaults already: the menu stays
+  ASSERT_TRUE(t.settle());
+  EXPECT_NE(run.screen().find("Pick Color for Item"), std::string::npos);
+  t.enter();  // grid for the system window
+  ASSERT_TRUE(t.wait_for_text("<ESC> Select Another Item")) << run.screen();
+  t.key(Key::kRight);  // background 0 -> 1
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("<CRT> Pick Color for Item"));
+  t.escape();
+  ASSERT_TRUE(t.wait_until([&] { return t.cell(5, 5).bg == palette(1); })) << run.screen();
+  EXPECT_EQ(run.screen().find("Pick Color"), std::string::npos);
+  t.escape();
+  ASSERT_TRUE(t.wait_for_text("SAVE COLORS?"));
+  t.key(Key::kDown);
+  t.enter();
+  EXPECT_EQ(t.wait_exit(), 0);
+  EXPECT_FALSE(fs::exists(run.dir() / "zunclr.dat"));
+}
 
 }  // namespace

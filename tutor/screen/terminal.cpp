@@ -153,7 +153,7 @@ int pair_of(int fg, int bg) { return colour_pair(fg, bg, state().bright16); }
 
 void init_colours() {
   TerminalState& st = state();
-  st.colours = has_colors();
+  st.colours = ::has_colors();
   if (!st.colours) return;
   start_color();
   st.bright16 = COLORS >= 16 && COLOR_PAIRS > 128;
@@ -391,7 +391,7 @@ OpenResult open_terminal(const char* terminfo_name, int min_lines, int min_cols)
                 REPORT_MOUSE_POSITION,
             nullptr);
   mouseinterval(0);
-  st.mouse = has_mouse();
+  st.mouse = ::has_mouse();
   st.motion = false;
   st.presses.clear();
   bkgdset(' ' | static_cast<chtype>(COLOR_PAIR(st.colours ? pair_of(7, 0) : 0)));
