@@ -73,11 +73,14 @@ int compile(const std::vector<std::string>& args) {
     std::remove(out.c_str());
     return 1;
   }
-  std::ofstream file(out, std::ios::binary | std::ios::trunc);
+  // Written beside the target and renamed, so an interrupted build never sees half a file.
+  const std::string partial = out + ".partial";
+  std::ofstream file(partial, std::ios::binary | std::ios::trunc);
   file << source.text;
   file.close();
-  if (!file) {
+  if (!file || std::rename(partial.c_str(), out.c_str()) != 0) {
     std::fprintf(stderr, "dorva-kbc: cannot write %s\n", out.c_str());
+    std::remove(partial.c_str());
     std::remove(out.c_str());
     return 1;
   }
