@@ -55,8 +55,7 @@ WindowSplit finish_split(int system_rows, int text_lines) {
 }  // namespace
 
 WindowSplit split_for_request(int requested_system_rows, int text_lines) {
-  return finish_split(std::clamp(requested_system_rows, 5, std::max(5, text_lines)),
-                      text_lines);
+  return finish_split(std::clamp(requested_system_rows, 5, std::max(5, text_lines)), text_lines);
 }
 
 WindowSplit split_for_mode_switch(int old_system_rows, int old_text_lines, int new_text_lines,
@@ -94,24 +93,36 @@ std::vector<FrameCell> banner_cells(int w) {
   };
   for (int c = 0; c <= w + 3; ++c) {
     uint8_t g = kDoubleHorizontal;
-    if (c == 0) g = 201;
-    else if (c == 10 || c == w - 4) g = 209;
-    else if (c == w + 3) g = 187;
+    if (c == 0)
+      g = 201;
+    else if (c == 10 || c == w - 4)
+      g = 209;
+    else if (c == w + 3)
+      g = 187;
     put(0, c, g, 2);
   }
   for (int c = 0; c <= w + 3; ++c) {
-    if (c == 0 || c == w + 3) put(1, c, kDoubleVertical, 2);
-    else if (c == 10 || c == w - 4) put(1, c, kSingleVertical, 2);
-    else if (c < 10) put(1, c, ' ', 4);
-    else if (c < w - 4) put(1, c, ' ', 3);
-    else put(1, c, ' ', 5);
+    if (c == 0 || c == w + 3)
+      put(1, c, kDoubleVertical, 2);
+    else if (c == 10 || c == w - 4)
+      put(1, c, kSingleVertical, 2);
+    else if (c < 10)
+      put(1, c, ' ', 4);
+    else if (c < w - 4)
+      put(1, c, ' ', 3);
+    else
+      put(1, c, ' ', 5);
   }
   for (int c = 0; c <= w + 3; ++c) {
     uint8_t g = kSingleHorizontal;
-    if (c == 0) g = 199;
-    else if (c == 10 || c == w - 4) g = 193;
-    else if (c == w + 1) g = 194;
-    else if (c == w + 3) g = 182;
+    if (c == 0)
+      g = 199;
+    else if (c == 10 || c == w - 4)
+      g = 193;
+    else if (c == w + 1)
+      g = 194;
+    else if (c == w + 3)
+      g = 182;
     put(2, c, g, 2);
   }
   return cells;
@@ -129,9 +140,12 @@ std::vector<FrameCell> bottom_border_cells(int w) {
   std::vector<FrameCell> cells;
   for (int c = 0; c <= w + 3; ++c) {
     uint8_t g = kDoubleHorizontal;
-    if (c == 0) g = 200;
-    else if (c == w + 1) g = 207;
-    else if (c == w + 3) g = 188;
+    if (c == 0)
+      g = 200;
+    else if (c == w + 1)
+      g = 207;
+    else if (c == w + 3)
+      g = 188;
     cells.push_back({0, i16(c), g, 2});
   }
   return cells;
@@ -172,9 +186,9 @@ uint8_t left_border_glyph(StripRowKind kind) {
 
 uint8_t strip_glyph(StripRowKind kind, int column) {
   static constexpr uint8_t kGlyphs[3][3] = {
-      {kSingleVertical, ' ', kDoubleVertical},     // plain
-      {195, kSingleHorizontal, 182},               // separator
-      {216, kDoubleHorizontal, 185},               // junction
+      {kSingleVertical, ' ', kDoubleVertical},  // plain
+      {195, kSingleHorizontal, 182},            // separator
+      {216, kDoubleHorizontal, 185},            // junction
   };
   return kGlyphs[static_cast<int>(kind)][std::clamp(column, 0, 2)];
 }
@@ -182,33 +196,60 @@ uint8_t strip_glyph(StripRowKind kind, int column) {
 char32_t cp437_code_point(uint8_t code) {
   if (code >= 32 && code <= 126) return code;
   switch (code) {
-    case 17: return U'\u25C4';
-    case 24: return U'\u2191';
-    case 25: return U'\u2193';
-    case 179: return U'\u2502';
-    case 180: return U'\u2524';
-    case 182: return U'\u2562';
-    case 185: return U'\u2563';
-    case 186: return U'\u2551';
-    case 187: return U'\u2557';
-    case 188: return U'\u255D';
-    case 191: return U'\u2510';
-    case 192: return U'\u2514';
-    case 193: return U'\u2534';
-    case 194: return U'\u252C';
-    case 195: return U'\u251C';
-    case 196: return U'\u2500';
-    case 199: return U'\u255F';
-    case 200: return U'\u255A';
-    case 201: return U'\u2554';
-    case 204: return U'\u2560';
-    case 205: return U'\u2550';
-    case 207: return U'\u2567';
-    case 209: return U'\u2564';
-    case 216: return U'\u256A';
-    case 217: return U'\u2518';
-    case 218: return U'\u250C';
-    default: return 0;
+    case 17:
+      return U'\u25C4';
+    case 24:
+      return U'\u2191';
+    case 25:
+      return U'\u2193';
+    case 179:
+      return U'\u2502';
+    case 180:
+      return U'\u2524';
+    case 182:
+      return U'\u2562';
+    case 185:
+      return U'\u2563';
+    case 186:
+      return U'\u2551';
+    case 187:
+      return U'\u2557';
+    case 188:
+      return U'\u255D';
+    case 191:
+      return U'\u2510';
+    case 192:
+      return U'\u2514';
+    case 193:
+      return U'\u2534';
+    case 194:
+      return U'\u252C';
+    case 195:
+      return U'\u251C';
+    case 196:
+      return U'\u2500';
+    case 199:
+      return U'\u255F';
+    case 200:
+      return U'\u255A';
+    case 201:
+      return U'\u2554';
+    case 204:
+      return U'\u2560';
+    case 205:
+      return U'\u2550';
+    case 207:
+      return U'\u2567';
+    case 209:
+      return U'\u2564';
+    case 216:
+      return U'\u256A';
+    case 217:
+      return U'\u2518';
+    case 218:
+      return U'\u250C';
+    default:
+      return 0;
   }
 }
 
@@ -238,8 +279,7 @@ HintLines hint_lines(bool mouse_present) {
   return {"<CR> TO SELECT", "<ESC> TO CANCEL"};
 }
 
-std::optional<MenuLayout> layout_pop_up_menu(int row, int column, int width,
-                                             std::string_view title,
+std::optional<MenuLayout> layout_pop_up_menu(int row, int column, int width, std::string_view title,
                                              const std::vector<std::string>& items,
                                              int default_item, const HintLines& hints,
                                              int text_lines, int text_columns) {

@@ -115,24 +115,23 @@ HintLines hint_lines(bool mouse_present);
 constexpr int centred_column(int m, int length) { return m - length / 2; }
 
 struct MenuLayout {
-  int16_t row = 0;            // outer window origin, after the clamps
+  int16_t row = 0;  // outer window origin, after the clamps
   int16_t column = 0;
-  int16_t width = 0;          // after widening to the hint lines
-  int16_t outer_rows = 0;     // count + 7
-  int16_t outer_columns = 0;  // width + 4
-  int16_t inner_rows = 0;     // count + 2, at outer (1, 1)
-  int16_t inner_columns = 0;  // width + 2
-  int16_t title_column = 0;   // inner row 0
+  int16_t width = 0;                  // after widening to the hint lines
+  int16_t outer_rows = 0;             // count + 7
+  int16_t outer_columns = 0;          // width + 4
+  int16_t inner_rows = 0;             // count + 2, at outer (1, 1)
+  int16_t inner_columns = 0;          // width + 2
+  int16_t title_column = 0;           // inner row 0
   std::vector<int16_t> item_columns;  // item k (1-based) on inner row k + 1
-  int16_t select_hint_row = 0;  // outer rows and columns
+  int16_t select_hint_row = 0;        // outer rows and columns
   int16_t select_hint_column = 0;
   int16_t cancel_hint_row = 0;
   int16_t cancel_hint_column = 0;
-  int16_t default_item = 1;   // 1 .. count
+  int16_t default_item = 1;  // 1 .. count
 };
 // nullopt when the menu does not fit (the pop-up then returns 0 without drawing).
-std::optional<MenuLayout> layout_pop_up_menu(int row, int column, int width,
-                                             std::string_view title,
+std::optional<MenuLayout> layout_pop_up_menu(int row, int column, int width, std::string_view title,
                                              const std::vector<std::string>& items,
                                              int default_item, const HintLines& hints,
                                              int text_lines, int text_columns);
@@ -151,13 +150,13 @@ MenuPlacement resize_menu_placement(int text_lines, int text_columns, int item_c
 struct TextEntryLayout {
   int16_t row = 0;  // box origin, after the clamps
   int16_t column = 0;
-  int16_t box_rows = 0;      // h + 2
-  int16_t box_columns = 0;   // w + 2
-  int16_t field_length = 0;  // n: at most n - 1 characters are held
-  int16_t field_row = 0;     // box row h - 1
-  int16_t field_column = 0;  // w / 2 - n / 2 + 1
-  int16_t error_row = 0;     // box row h, column 1
-  int16_t inner_width = 0;   // w: the blanks that clear an error text
+  int16_t box_rows = 0;                   // h + 2
+  int16_t box_columns = 0;                // w + 2
+  int16_t field_length = 0;               // n: at most n - 1 characters are held
+  int16_t field_row = 0;                  // box row h - 1
+  int16_t field_column = 0;               // w / 2 - n / 2 + 1
+  int16_t error_row = 0;                  // box row h, column 1
+  int16_t inner_width = 0;                // w: the blanks that clear an error text
   std::vector<std::string> prompt_lines;  // from box (1, 1), one per row
 };
 // nullopt when the box does not fit (the entry then returns the default text at once).
@@ -173,9 +172,9 @@ inline constexpr std::string_view kInvalidCharacter = "Invalid character!";
 struct TextEntryStep {
   enum class Action { kEcho, kErase, kError, kDone };
   Action action = Action::kEcho;
-  char echoed = 0;                // kEcho
-  std::string_view error;         // kError (with a beep)
-  bool clear_error = false;       // blank the error row first (an error was shown)
+  char echoed = 0;           // kEcho
+  std::string_view error;    // kError (with a beep)
+  bool clear_error = false;  // blank the error row first (an error was shown)
 };
 
 class TextEntryField {
@@ -200,10 +199,10 @@ struct MessageBoxLine {
 struct MessageBoxLayout {
   int16_t row = 0;
   int16_t column = 0;
-  int16_t outer_rows = 0;     // k + 4
-  int16_t outer_columns = 0;  // w + 2
-  int16_t inner_rows = 0;     // k, at outer (1, 1)
-  int16_t inner_columns = 0;  // w
+  int16_t outer_rows = 0;             // k + 4
+  int16_t outer_columns = 0;          // w + 2
+  int16_t inner_rows = 0;             // k, at outer (1, 1)
+  int16_t inner_columns = 0;          // w
   std::vector<MessageBoxLine> lines;  // line i on inner row i
   int16_t hint_row = 0;               // outer row k + 2
   int16_t hint_column = 0;

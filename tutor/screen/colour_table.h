@@ -124,8 +124,8 @@ struct CursesAttribute {
 };
 constexpr CursesAttribute curses_attribute(uint16_t word, bool bright16) {
   const CgaColour c = decode_attribute(word);
-  return {colour_pair(c.foreground, c.background, bright16),
-          !bright16 && (c.foreground & 8) != 0, c.blink};
+  return {colour_pair(c.foreground, c.background, bright16), !bright16 && (c.foreground & 8) != 0,
+          c.blink};
 }
 
 }  // namespace dorva::screen

@@ -37,17 +37,17 @@ constexpr Binding kDefaultBindings[] = {
     {kRawEnd, kKeyBottom},
     {kRawAltA, kKeyToggleWindow},
     {kRawF1, kKeyHelp},
-    {kRawAltA + 5, kKeyHelp},  // Alt-H
+    {kRawAltA + 5, kKeyHelp},    // Alt-H
     {kRawAltQ + 3, kKeyResize},  // Alt-R
     {kRawAltEquals, kKeyInformation},
-    {kRawAltA + 7, kKeyColourSetUp},  // Alt-K
-    {kRawAltA + 3, kKeyNextForeground},  // Alt-F
-    {kRawAltZ + 4, kKeyNextBackground},  // Alt-B
+    {kRawAltA + 7, kKeyColourSetUp},      // Alt-K
+    {kRawAltA + 3, kKeyNextForeground},   // Alt-F
+    {kRawAltZ + 4, kKeyNextBackground},   // Alt-B
     {kRawAltA + 1, kKeyEnvironmentSave},  // Alt-S
     {kRawAltA + 8, kKeyEnvironmentLoad},  // Alt-L
-    {kRawAltZ + 6, kKeyToggleMode},  // Alt-M
+    {kRawAltZ + 6, kKeyToggleMode},       // Alt-M
     {kRawAltQ, kKeyQuit},
-    {kRawAltQ + 9, kKeyShell},  // Alt-P
+    {kRawAltQ + 9, kKeyShell},    // Alt-P
     {kRawAltA + 2, kKeyCommand},  // Alt-D
 };
 
@@ -122,11 +122,16 @@ int raw_key_code(int code, bool is_key, bool alt, const CursesKeyCodes& keys) {
     const int f = (n - 1) % 12 + 1;
     if (f > 10) return -1;
     switch (alt ? -1 : group) {
-      case 0: return kRawF1 + f - 1;
-      case 1: return kRawShiftF1 + f - 1;
-      case 2: return kRawCtrlF1 + f - 1;
-      case 4: return kRawAltF1 + f - 1;
-      default: return -1;
+      case 0:
+        return kRawF1 + f - 1;
+      case 1:
+        return kRawShiftF1 + f - 1;
+      case 2:
+        return kRawCtrlF1 + f - 1;
+      case 4:
+        return kRawAltF1 + f - 1;
+      default:
+        return -1;
     }
   }
   if (is(keys.key_backspace)) return 8;

@@ -15,10 +15,10 @@
 namespace dorva::screen {
 
 // ---- raw codes ----------------------------------------------------------------------------
-inline constexpr int kRawF1 = 261;          // F1-F10 261-270
-inline constexpr int kRawShiftF1 = 271;     // 271-280
-inline constexpr int kRawCtrlF1 = 281;      // 281-290
-inline constexpr int kRawAltF1 = 291;       // 291-300
+inline constexpr int kRawF1 = 261;       // F1-F10 261-270
+inline constexpr int kRawShiftF1 = 271;  // 271-280
+inline constexpr int kRawCtrlF1 = 281;   // 281-290
+inline constexpr int kRawAltF1 = 291;    // 291-300
 inline constexpr int kRawShiftTab = 301;
 inline constexpr int kRawCtrlLeft = 303;
 inline constexpr int kRawCtrlRight = 304;
@@ -37,12 +37,12 @@ inline constexpr int kRawPgUp = 316;
 inline constexpr int kRawDel = 317;
 inline constexpr int kRawIns = 318;
 inline constexpr int kRawCtrlPrtSc = 319;
-inline constexpr int kRawAlt1 = 320;        // Alt-1 .. Alt-9 320-328, Alt-0 329
+inline constexpr int kRawAlt1 = 320;  // Alt-1 .. Alt-9 320-328, Alt-0 329
 inline constexpr int kRawAltMinus = 330;
 inline constexpr int kRawAltEquals = 331;
 inline constexpr int kRawCtrlUp = 358;
 inline constexpr int kRawCtrlDown = 359;
-inline constexpr int kRawMouseLeft = 360;   // left or middle button (get-keystroke)
+inline constexpr int kRawMouseLeft = 360;  // left or middle button (get-keystroke)
 inline constexpr int kRawMouseRight = 362;
 // Alt-letter raw code, or -1 for a character that is not a letter.
 int raw_alt_letter(int letter);

@@ -69,7 +69,9 @@ void WindowRecord::store_piece(std::string_view text, bool follow, WindowCanvas&
     return;
   }
   std::string piece(text);
-  auto at = [&piece](int i) { return static_cast<unsigned char>(piece[static_cast<std::size_t>(i)]); };
+  auto at = [&piece](int i) {
+    return static_cast<unsigned char>(piece[static_cast<std::size_t>(i)]);
+  };
   auto set = [&piece](int i, char c) { piece[static_cast<std::size_t>(i)] = c; };
 
   int remainder = 0;  // index where the part after the first break starts
@@ -319,9 +321,7 @@ int WindowRecord::erase_back_to(int target, int column, WindowCanvas& canvas) {
   return static_cast<unsigned char>(l.text[static_cast<std::size_t>(l.used - 1)]);
 }
 
-BufferPosition WindowRecord::last_position() const {
-  return {last(), i16(lines_.back().used - 1)};
-}
+BufferPosition WindowRecord::last_position() const { return {last(), i16(lines_.back().used - 1)}; }
 
 // ---- typing -------------------------------------------------------------------------------
 

@@ -31,7 +31,7 @@ inline constexpr unsigned char kLineMarker = '\n';
 inline constexpr int kLineGrowth = 16;
 
 // Window reader's backspace results (what the token assembly receives instead of a character).
-inline constexpr int kBackspaceBlank = -10;          // a blank or control character removed
+inline constexpr int kBackspaceBlank = -10;           // a blank or control character removed
 inline constexpr int kBackspaceBlankAfterChar = -15;  // ... and the one before it is printable
 inline constexpr int kBackspaceChar = -20;            // a printable, non-blank character removed
 inline constexpr int kBackspaceCharAfterChar = -25;   // ... and the one before it is printable
@@ -60,9 +60,9 @@ class WindowCanvas {
 
 struct Line {
   int16_t number = 0;
-  int16_t used = 1;       // characters in text including the marker
+  int16_t used = 1;  // characters in text including the marker
   int16_t capacity = kLineGrowth;
-  std::string text;       // text[0] marker, text[1 .. used - 1] the characters
+  std::string text;  // text[0] marker, text[1 .. used - 1] the characters
 };
 
 struct BufferPosition {

@@ -15,8 +15,7 @@ constexpr int kWithRemove = 0;
 constexpr int kSilently = 1;
 
 constexpr std::string_view kWaiting = "\n   Waiting for current token to be completed   \n";
-constexpr std::string_view kDelimiterHeading =
-    "      by one of the following delimeters :   \n\n";
+constexpr std::string_view kDelimiterHeading = "      by one of the following delimeters :   \n\n";
 
 }  // namespace
 
@@ -164,8 +163,7 @@ TokenInput::Step TokenInput::take_char(InputTokenBuffer& buffer, int c) {
     if (buffer.in_string) {
       host_.beep();
       buffer_full_ = true;
-    } else if (length > 0 && outside &&
-               operator_rule(buffer, c, false) == Step::kComplete) {
+    } else if (length > 0 && outside && operator_rule(buffer, c, false) == Step::kComplete) {
       return Step::kComplete;
     }
     buffer.length = i16(buffer.length + 1);

@@ -65,7 +65,7 @@ struct TypedToken {
   int16_t start_line = -1;
   int16_t start_column = -1;
   std::string text;
-  int16_t length = 0;     // characters typed into it (may exceed what text holds)
+  int16_t length = 0;  // characters typed into it (may exceed what text holds)
   FactHandle fact = nullptr;
   bool asserted = false;  // its fact was asserted (fact may still be nullptr: a duplicate)
 };
@@ -73,8 +73,8 @@ struct TypedToken {
 // The work area of one get_token (and the saved token in progress).
 struct InputTokenBuffer {
   int16_t window = 0;
-  std::string text;       // stored characters, at most kTokenLimit
-  int16_t length = 0;     // characters typed; may exceed kTokenLimit
+  std::string text;    // stored characters, at most kTokenLimit
+  int16_t length = 0;  // characters typed; may exceed kTokenLimit
   bool in_string = false;
   bool escape = false;
   int16_t start_line = -1;

@@ -148,7 +148,8 @@ TEST(BoxGeometryTest, StripRows) {
 
   EXPECT_EQ(left_border_glyph(P), 186);
   EXPECT_EQ(left_border_glyph(J), 204);
-  const uint8_t plain[] = {179, ' ', 186}, separator[] = {195, 196, 182}, junction[] = {216, 205, 185};
+  const uint8_t plain[] = {179, ' ', 186}, separator[] = {195, 196, 182},
+                junction[] = {216, 205, 185};
   for (int c = 0; c < 3; ++c) {
     EXPECT_EQ(strip_glyph(P, c), plain[c]);
     EXPECT_EQ(strip_glyph(S, c), separator[c]);
@@ -175,12 +176,12 @@ TEST(BoxGeometryTest, ScrollBarClicks) {
     int row, active, left, right;
   };
   const Case cases[] = {
-      {&split, 1, 0, 137, 137}, {&split, 3, 0, 363, 367},  {&split, 17, 0, 364, 368},
-      {&split, 19, 0, 365, 369}, {&split, 23, 0, 366, 370}, {&split, 10, 0, 136, 138},
-      {&split, 10, 1, 136, -1}, {&split, 21, 1, 136, 138},  {&split, 21, 0, 136, -1},
-      {&split, 18, 0, -1, -1},  {&split, 0, 0, -1, -1},     {&split, 2, 0, -1, -1},
-      {&split, 24, 0, -1, -1},  {&single, 23, 0, 364, 368}, {&single, 3, 0, 363, 367},
-      {&single, 10, 0, -1, -1}, {&single, 19, 0, -1, -1},
+      {&split, 1, 0, 137, 137},  {&split, 3, 0, 363, 367},   {&split, 17, 0, 364, 368},
+      {&split, 19, 0, 365, 369}, {&split, 23, 0, 366, 370},  {&split, 10, 0, 136, 138},
+      {&split, 10, 1, 136, -1},  {&split, 21, 1, 136, 138},  {&split, 21, 0, 136, -1},
+      {&split, 18, 0, -1, -1},   {&split, 0, 0, -1, -1},     {&split, 2, 0, -1, -1},
+      {&split, 24, 0, -1, -1},   {&single, 23, 0, 364, 368}, {&single, 3, 0, 363, 367},
+      {&single, 10, 0, -1, -1},  {&single, 19, 0, -1, -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decode_scroll_bar_click(0, c.row, *c.split, kLines, c.active), c.left) << c.row;
@@ -210,9 +211,8 @@ TEST(BoxGeometryTest, PopUpMenuLayout) {
   EXPECT_EQ(m->cancel_hint_column, 2);
   EXPECT_EQ(hint_lines(true).select, "<CR> or <LEFT-CLICK> TO SELECT");
   EXPECT_EQ(hint_lines(true).cancel, "<ESC> or <RIGHT-CLICK> TO CANCEL");
-  EXPECT_EQ(layout_pop_up_menu(8, 34, 12, "T", yes_no, 1, hint_lines(true), kLines, kColumns)
-                ->width,
-            32);
+  EXPECT_EQ(
+      layout_pop_up_menu(8, 34, 12, "T", yes_no, 1, hint_lines(true), kLines, kColumns)->width, 32);
 }
 
 TEST(BoxGeometryTest, PopUpMenuClampsAndLimits) {
@@ -237,8 +237,8 @@ TEST(BoxGeometryTest, PopUpMenuClampsAndLimits) {
   };
   for (const Case& c : cases) {
     const std::vector<std::string> items(static_cast<std::size_t>(c.count), "x");
-    const auto m =
-        layout_pop_up_menu(c.row, c.column, c.width, "T", items, c.default_item, keys, kLines, kColumns);
+    const auto m = layout_pop_up_menu(c.row, c.column, c.width, "T", items, c.default_item, keys,
+                                      kLines, kColumns);
     ASSERT_EQ(m.has_value(), c.fits) << c.name;
     if (!m) continue;
     EXPECT_EQ(m->row, c.placed_row) << c.name;
@@ -330,7 +330,8 @@ TEST(BoxGeometryTest, TextEntryField) {
 
 TEST(BoxGeometryTest, MessageBoxLayout) {
   const HintLines keys = hint_lines(false);
-  const auto b = layout_message_box("\n  Colors saved in zunclr.dat.  \n", 1, keys, kLines, kColumns);
+  const auto b =
+      layout_message_box("\n  Colors saved in zunclr.dat.  \n", 1, keys, kLines, kColumns);
   ASSERT_TRUE(b);
   EXPECT_EQ(b->inner_rows, 3) << "a final line break counts a last, empty line";
   EXPECT_EQ(b->inner_columns, 31);

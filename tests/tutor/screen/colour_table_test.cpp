@@ -103,7 +103,10 @@ TEST(ColourTableTest, NextForegroundAndBackground) {
   };
   for (const auto& [word, next] : foregrounds) EXPECT_EQ(next_foreground(word), next) << word;
   const std::pair<uint16_t, uint16_t> backgrounds[] = {
-      {0x0700, 0x1700}, {0x7100, 0x0100}, {0x8700, 0x8700}, {0xB200, 0x8200},
+      {0x0700, 0x1700},
+      {0x7100, 0x0100},
+      {0x8700, 0x8700},
+      {0xB200, 0x8200},
   };
   for (const auto& [word, next] : backgrounds) EXPECT_EQ(next_background(word), next) << word;
 }

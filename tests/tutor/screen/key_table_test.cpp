@@ -16,22 +16,48 @@ using testing::write_bytes;
 TEST(KeyTableTest, DefaultBindings) {
   const KeyTable table = default_key_table();
   const std::pair<int, int> cases[] = {
-      {8, kKeyBackspace},          {13, kKeyEnter},           {10, kKeyEnter},
-      {27, kKeyEscape},            {3, kKeyQuit},             {9, kKeyUnbound},
-      {0, kKeyUnbound},            {kRawLeft, kKeyLeft},      {kRawRight, kKeyRight},
-      {kRawUp, kKeyLineUp},        {kRawDown, kKeyLineDown},  {kRawPgUp, kKeyPageUp},
-      {kRawPgDn, kKeyPageDown},    {kRawHome, kKeyTop},       {kRawEnd, kKeyBottom},
-      {kRawF1, kKeyHelp},          {347, kKeyHelp},           {342, kKeyToggleWindow},
-      {335, kKeyResize},           {kRawAltEquals, kKeyInformation},
-      {349, kKeyColourSetUp},      {345, kKeyNextForeground}, {355, kKeyNextBackground},
-      {343, kKeyEnvironmentSave},  {350, kKeyEnvironmentLoad}, {357, kKeyToggleMode},
-      {332, kKeyQuit},             {341, kKeyShell},          {344, kKeyCommand},
-      {kRawF1 + 1, kKeyUnbound},   {kRawDel, kKeyUnbound},    {kRawCtrlDown, kKeyUnbound},
+      {8, kKeyBackspace},
+      {13, kKeyEnter},
+      {10, kKeyEnter},
+      {27, kKeyEscape},
+      {3, kKeyQuit},
+      {9, kKeyUnbound},
+      {0, kKeyUnbound},
+      {kRawLeft, kKeyLeft},
+      {kRawRight, kKeyRight},
+      {kRawUp, kKeyLineUp},
+      {kRawDown, kKeyLineDown},
+      {kRawPgUp, kKeyPageUp},
+      {kRawPgDn, kKeyPageDown},
+      {kRawHome, kKeyTop},
+      {kRawEnd, kKeyBottom},
+      {kRawF1, kKeyHelp},
+      {347, kKeyHelp},
+      {342, kKeyToggleWindow},
+      {335, kKeyResize},
+      {kRawAltEquals, kKeyInformation},
+      {349, kKeyColourSetUp},
+      {345, kKeyNextForeground},
+      {355, kKeyNextBackground},
+      {343, kKeyEnvironmentSave},
+      {350, kKeyEnvironmentLoad},
+      {357, kKeyToggleMode},
+      {332, kKeyQuit},
+      {341, kKeyShell},
+      {344, kKeyCommand},
+      {kRawF1 + 1, kKeyUnbound},
+      {kRawDel, kKeyUnbound},
+      {kRawCtrlDown, kKeyUnbound},
       // Unchanged: printable characters and codes above the table (mouse actions).
-      {'a', 'a'},                  {' ', ' '},                {126, 126},
-      {363, 363},                  {kRawMouseLeft, kRawMouseLeft},
+      {'a', 'a'},
+      {' ', ' '},
+      {126, 126},
+      {363, 363},
+      {kRawMouseLeft, kRawMouseLeft},
       // No entry: unbound.
-      {127, kKeyUnbound},          {200, kKeyUnbound},        {260, kKeyUnbound},
+      {127, kKeyUnbound},
+      {200, kKeyUnbound},
+      {260, kKeyUnbound},
       {-1, kKeyUnbound},
   };
   for (const auto& [raw, logical] : cases) EXPECT_EQ(translate_key(table, raw), logical) << raw;
@@ -64,10 +90,8 @@ TEST(KeyTableTest, KeyFileMustHaveExactLengthAndSignature) {
   std::vector<unsigned char> wrong_signature = key_file(kKeyFileSize, 156);
   wrong_signature[3] = 0xFF;
   const Case cases[] = {
-      {"134 bytes", key_file(134, 156), -1},
-      {"136 bytes", key_file(136, 156), -1},
-      {"wrong signature", wrong_signature, -1},
-      {"empty", {}, -1},
+      {"134 bytes", key_file(134, 156), -1},     {"136 bytes", key_file(136, 156), -1},
+      {"wrong signature", wrong_signature, -1},  {"empty", {}, -1},
       {"valid", key_file(kKeyFileSize, 156), 1},
   };
   for (const Case& c : cases) {
@@ -95,8 +119,8 @@ TEST(KeyTableTest, SaveWritesSignatureAndTableAtomically) {
   const auto bytes = read_bytes(dir.file("zunkey.dat"));
   ASSERT_EQ(bytes.size(), kKeyFileSize);
   EXPECT_TRUE(std::equal(kKeyFileSignature.begin(), kKeyFileSignature.end(), bytes.begin()));
-  EXPECT_EQ(bytes[4 + 3], kKeyQuit);        // raw 3
-  EXPECT_EQ(bytes[36 + 0], kKeyUnbound);    // raw 261
+  EXPECT_EQ(bytes[4 + 3], kKeyQuit);      // raw 3
+  EXPECT_EQ(bytes[36 + 0], kKeyUnbound);  // raw 261
   EXPECT_EQ(dir.entries(), 1u) << "no temporary file left behind";
 
   KeyTable loaded = default_key_table();
@@ -146,23 +170,50 @@ TEST(KeyTableTest, TerminalKeysToRawCodes) {
     int raw;
   };
   const Case cases[] = {
-      {'a', false, false, 'a'},       {13, false, false, 13},        {10, false, false, 10},
-      {3, false, false, 3},           {27, false, false, 27},        {127, false, false, 8},
-      {8, false, false, 8},           {263, true, false, 8},         {343, true, false, 13},
-      {265, true, false, kRawF1},     {274, true, false, kRawF1 + 9}, {275, true, false, -1},
-      {277, true, false, kRawShiftF1}, {289, true, false, kRawCtrlF1},
-      {313, true, false, kRawAltF1},  {322, true, false, kRawAltF1 + 9},
-      {258, true, false, kRawDown},   {259, true, false, kRawUp},    {260, true, false, kRawLeft},
-      {261, true, false, kRawRight},  {262, true, false, kRawHome},  {360, true, false, kRawEnd},
-      {338, true, false, kRawPgDn},   {339, true, false, kRawPgUp},  {330, true, false, kRawDel},
-      {331, true, false, kRawIns},    {353, true, false, kRawShiftTab},
-      {571, true, false, kRawCtrlUp}, {530, true, false, kRawCtrlDown},
-      {550, true, false, kRawCtrlLeft}, {565, true, false, kRawCtrlRight},
-      {540, true, false, kRawCtrlHome}, {535, true, false, kRawCtrlEnd},
-      {560, true, false, kRawCtrlPgUp}, {555, true, false, kRawCtrlPgDn},
-      {'q', false, true, 332},        {'H', false, true, 347},       {'1', false, true, 320},
-      {'0', false, true, 329},        {'-', false, true, 330},       {'=', false, true, 331},
-      {'[', false, true, -1},         {999, true, false, -1},        {0x263A, false, false, -1},
+      {'a', false, false, 'a'},
+      {13, false, false, 13},
+      {10, false, false, 10},
+      {3, false, false, 3},
+      {27, false, false, 27},
+      {127, false, false, 8},
+      {8, false, false, 8},
+      {263, true, false, 8},
+      {343, true, false, 13},
+      {265, true, false, kRawF1},
+      {274, true, false, kRawF1 + 9},
+      {275, true, false, -1},
+      {277, true, false, kRawShiftF1},
+      {289, true, false, kRawCtrlF1},
+      {313, true, false, kRawAltF1},
+      {322, true, false, kRawAltF1 + 9},
+      {258, true, false, kRawDown},
+      {259, true, false, kRawUp},
+      {260, true, false, kRawLeft},
+      {261, true, false, kRawRight},
+      {262, true, false, kRawHome},
+      {360, true, false, kRawEnd},
+      {338, true, false, kRawPgDn},
+      {339, true, false, kRawPgUp},
+      {330, true, false, kRawDel},
+      {331, true, false, kRawIns},
+      {353, true, false, kRawShiftTab},
+      {571, true, false, kRawCtrlUp},
+      {530, true, false, kRawCtrlDown},
+      {550, true, false, kRawCtrlLeft},
+      {565, true, false, kRawCtrlRight},
+      {540, true, false, kRawCtrlHome},
+      {535, true, false, kRawCtrlEnd},
+      {560, true, false, kRawCtrlPgUp},
+      {555, true, false, kRawCtrlPgDn},
+      {'q', false, true, 332},
+      {'H', false, true, 347},
+      {'1', false, true, 320},
+      {'0', false, true, 329},
+      {'-', false, true, 330},
+      {'=', false, true, 331},
+      {'[', false, true, -1},
+      {999, true, false, -1},
+      {0x263A, false, false, -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(raw_key_code(c.code, c.is_key, c.alt, keys), c.raw)

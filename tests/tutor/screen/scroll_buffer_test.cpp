@@ -59,18 +59,27 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{"BreakAtBlankInRoom", 12, {"aaaaa bbbb ccc"}, {"aaaaa bbbb", "ccc"}},
         StoreCase{"BreakAtEarlierBlank", 12, {"aaaa bbbbbbb cc"}, {"aaaa", "bbbbbbb cc"}},
         // The wrapped piece's own newline becomes a blank, so the next text flows on.
-        StoreCase{"WrappedNewlineBecomesBlank", 12, {"aaaa bbbb cccc\ndd"},
-                  {"aaaa bbbb", "cccc dd"}},
+        StoreCase{
+            "WrappedNewlineBecomesBlank", 12, {"aaaa bbbb cccc\ndd"}, {"aaaa bbbb", "cccc dd"}},
         StoreCase{"UnwrappedNewlineKept", 12, {"aaaa\ndd"}, {"aaaa", "dd"}},
-        StoreCase{"SecondBreakForThreeLines", 12, {"aaaa bbbb cccc dddd ee"},
+        StoreCase{"SecondBreakForThreeLines",
+                  12,
+                  {"aaaa bbbb cccc dddd ee"},
                   {"aaaa bbbb", "cccc dddd", "ee"}},
-        StoreCase{"LongWordAtLineStartHardBreak", 10, {"abcdefghijklmnop"},
-                  {"abcdefgh", "ijklmnop"}},
-        StoreCase{"LongWordAfterTextStartsFreshLine", 10, {"ab", "cdefghijklmn"},
+        StoreCase{
+            "LongWordAtLineStartHardBreak", 10, {"abcdefghijklmnop"}, {"abcdefgh", "ijklmnop"}},
+        StoreCase{"LongWordAfterTextStartsFreshLine",
+                  10,
+                  {"ab", "cdefghijklmn"},
                   {"ab", "cdefghij", "klmn"}},
-        StoreCase{"BreakBeforeLongWord", 10, {"ab", " cdefghijklmn"},
-                  {"ab", "cdefghij", "klmn"}},
-        StoreCase{"ControlCharacterStartsLine", 20, {"ab\x01" "cd"}, {"ab", "\x01" "cd"}}),
+        StoreCase{"BreakBeforeLongWord", 10, {"ab", " cdefghijklmn"}, {"ab", "cdefghij", "klmn"}},
+        StoreCase{"ControlCharacterStartsLine",
+                  20,
+                  {"ab\x01"
+                   "cd"},
+                  {"ab",
+                   "\x01"
+                   "cd"}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ScrollBufferTest, LineTextGrowsAndShrinksInSteps) {
@@ -178,8 +187,8 @@ TEST(ScrollBufferTest, ViewOperationsMoveOrBeep) {
   };
   for (const Step& s : steps) {
     const int beeps = canvas.beeps();
-    const bool moved = s.limit ? w.scroll_to_limit(s.up, canvas)
-                               : w.scroll_window(s.up, s.page, canvas);
+    const bool moved =
+        s.limit ? w.scroll_to_limit(s.up, canvas) : w.scroll_window(s.up, s.page, canvas);
     EXPECT_EQ(moved, s.moves) << s.what;
     EXPECT_EQ(canvas.beeps() - beeps, s.moves ? 0 : 1) << s.what;
     EXPECT_EQ(w.top(), s.top) << s.what;

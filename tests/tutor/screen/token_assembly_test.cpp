@@ -214,23 +214,25 @@ TEST_F(TokenInputTest, BackspaceIntoReportedTokens) {
   };
   const std::string bs(1, kBackspace);
   const Case cases[] = {
-      {"blank after a word reopens it", "assert " + bs + bs + " ",
+      {"blank after a word reopens it",
+       "assert " + bs + bs + " ",
        {"(0 0 assert)", "-(0 0 assert)", "(remove 0 0 assert)", "(0 0 asser)"}},
-      {"blank after a string only goes", "\"ab\" " + bs + "c ",
-       {"(0 0 \"ab\")", "(0 1 c)"}},
-      {"into a string reopens it", "\"ab\" " + bs + bs + "c\" ",
+      {"blank after a string only goes", "\"ab\" " + bs + "c ", {"(0 0 \"ab\")", "(0 1 c)"}},
+      {"into a string reopens it",
+       "\"ab\" " + bs + bs + "c\" ",
        {"(0 0 \"ab\")", "-(0 0 \"ab\")", "(remove 0 0 \"ab\")", "(0 0 \"abc\")"}},
-      {"delimiter after a word reopens the word", "a(" + bs + "b ",
+      {"delimiter after a word reopens the word",
+       "a(" + bs + "b ",
        {"(0 0 a)", "(0 1 ()", "-(0 1 ()", "(remove 0 1 ()", "-(0 0 a)", "(remove 0 0 a)",
         "(0 0 ab)"}},
-      {"a lone delimiter token is not reopened", "( " + bs + "x ",
-       {"(0 0 ()", "(0 1 x)"}},
-      {"kept quote goes back into the word", "ab\"" + bs + "c ",
+      {"a lone delimiter token is not reopened", "( " + bs + "x ", {"(0 0 ()", "(0 1 x)"}},
+      {"kept quote goes back into the word",
+       "ab\"" + bs + "c ",
        {"(0 0 ab)", "-(0 0 ab)", "(remove 0 0 ab)", "(0 0 abc)"}},
-      {"a two-character arrow is not reopened", "<-\"" + bs + "x ",
-       {"(0 0 <-)", "(0 1 x)"}},
+      {"a two-character arrow is not reopened", "<-\"" + bs + "x ", {"(0 0 <-)", "(0 1 x)"}},
       {"inside the token only shortens it", "abc" + bs + "d ", {"(0 0 abd)"}},
-      {"a backslash left before the cursor escapes again", "\"a\\\"" + bs + "\"b\" ",
+      {"a backslash left before the cursor escapes again",
+       "\"a\\\"" + bs + "\"b\" ",
        {"(0 0 \"a\\\"b\")"}},
       {"removing the opening quote leaves the string", "\"" + bs + "ab ", {"(0 0 ab)"}},
   };
@@ -251,8 +253,7 @@ TEST_F(TokenInputTest, UngetTokenErasesAndWithdraws) {
   run("a bc d ");
   host_.log_.clear();
   EXPECT_TRUE(input_.unget_token(kWindow, 1));
-  EXPECT_EQ(host_.log_,
-            (Strings{"-(0 1 bc)", "(remove 0 1 bc)", "-(0 2 d)", "(remove 0 2 d)"}));
+  EXPECT_EQ(host_.log_, (Strings{"-(0 1 bc)", "(remove 0 1 bc)", "-(0 2 d)", "(remove 0 2 d)"}));
   EXPECT_EQ(screen_line(), "a ");
   EXPECT_EQ(input_.token_counter(kWindow), 1);
   EXPECT_FALSE(input_.token_in_progress(kWindow));
@@ -265,8 +266,8 @@ TEST_F(TokenInputTest, UngetTokenReopensATouchingToken) {
   run("abc\"d\"");
   host_.log_.clear();
   EXPECT_TRUE(input_.unget_token(kWindow, 1));
-  EXPECT_EQ(host_.log_, (Strings{"-(0 0 abc)", "(remove 0 0 abc)", "-(0 1 \"d\")",
-                                 "(remove 0 1 \"d\")"}));
+  EXPECT_EQ(host_.log_,
+            (Strings{"-(0 0 abc)", "(remove 0 0 abc)", "-(0 1 \"d\")", "(remove 0 1 \"d\")"}));
   EXPECT_EQ(screen_line(), "abc");
   ASSERT_TRUE(input_.token_in_progress(kWindow));
   host_.log_.clear();
@@ -307,8 +308,8 @@ TEST_F(TokenInputTest, NewResponseAndResetLevel) {
   host_.type("z");  // a partial token has no fact to re-assert
   input_.get_token(kWindow);
   input_.reset_response_level(kWindow, 7);
-  EXPECT_EQ(host_.log_, (Strings{"-(1 0 x)", "(7 0 x)", "-(1 1 y)", "(7 1 y)", "-(1 2 ()",
-                                 "(7 2 ()"}));
+  EXPECT_EQ(host_.log_,
+            (Strings{"-(1 0 x)", "(7 0 x)", "-(1 1 y)", "(7 1 y)", "-(1 2 ()", "(7 2 ()"}));
   EXPECT_EQ(input_.response_level(kWindow), 7);
 }
 
@@ -357,8 +358,8 @@ TEST_F(TokenInputTest, InformationTexts) {
 
 TEST(TutorTokenTypeTest, Classifies) {
   const std::pair<const char*, double> cases[] = {
-      {"?x", 5.0}, {"$?x", 4.0}, {"?", 3.0}, {"$?", 2.0}, {"\"s\"", 1.0},
-      {"abc", 0.0}, {"", 0.0},   {"$", 0.0}, {"??", 5.0},
+      {"?x", 5.0},  {"$?x", 4.0}, {"?", 3.0}, {"$?", 2.0}, {"\"s\"", 1.0},
+      {"abc", 0.0}, {"", 0.0},    {"$", 0.0}, {"??", 5.0},
   };
   for (const auto& [text, type] : cases) EXPECT_EQ(tutor_token_type(text), type) << text;
 }
