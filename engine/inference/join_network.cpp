@@ -30,7 +30,7 @@ BindingElement* new_not_marker() {
   return element;
 }
 
-// A copy of `first` followed by `second` (either may be null).
+// Links `second` after the last element of `first` (either may be null); returns the head.
 BindingElement* append_elements(BindingElement* first, BindingElement* second) {
   if (first == nullptr) return second;
   BindingElement* last = first;
