@@ -1,5 +1,6 @@
 #include "engine/inference/join_network.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/evaluator.h"
@@ -494,8 +495,10 @@ void my_get_end(core::Value* result) {
   if (element->fact == nullptr) return;
   result->type = core::kMultiField;
   result->origin = element->fact;
-  result->begin = static_cast<int16_t>(ref.element - 1);
-  result->end = static_cast<int16_t>(element->fact->field_count - 1);
+  // A start beyond the last field gives an empty range rather than a negative length.
+  const int count = element->fact->field_count;
+  result->begin = static_cast<int16_t>(std::clamp(ref.element - 1, 0, count));
+  result->end = static_cast<int16_t>(count - 1);
 }
 
 void my_get_bind(core::Value* result) {

@@ -184,12 +184,15 @@ TEST_F(JoinNetworkTest, GetEndAndPointerReadThePartialMatch) {
   PatternNode* a = pattern({C("a"), Multi(), C("z")});
   rule("R", 0, {{a}},
        {call("printout", {word("t"), call("(get_end)", {index(1), index(2)})}),
+        // Starting past the last field is an empty range, not a negative length.
+        call("printout",
+             {word("t"), str(" "), call("length", {call("(get_end)", {index(1), index(9)})})}),
         call("retract", {call("(pointer)", {index(1)})})});
   install();
   CaptureRouter capture;
   assert_text("a x y z");
   inference::run_rules(-1);
-  EXPECT_EQ(capture.text("stdout"), "x y z");
+  EXPECT_EQ(capture.text("stdout"), "x y z 0");
   EXPECT_EQ(inference::fact_count(), 0);
 }
 
