@@ -42,7 +42,7 @@ void WindowRecord::begin_line(unsigned char first, bool store_first, bool follow
   if (follow) {
     bottom_ = last();
     canvas.show_indicator(1, true);
-    if (rows_ > 0 && (bottom_ - top_) % rows_ == 0) {
+    if ((bottom_ - top_) % view_rows() == 0) {
       ++top_;
       canvas.show_indicator(0, false);
     }
@@ -172,7 +172,7 @@ void WindowRecord::hold_print(std::string_view text, WindowCanvas& canvas) {
     for (int n = b + 1; n <= last() && hold_counter_ < rows_; ++n) {
       print_line(n, 0, canvas);
       ++hold_counter_;
-      if ((n - top_) % rows_ == 0) {
+      if ((n - top_) % view_rows() == 0) {
         ++top_;
         canvas.show_indicator(0, false);
       }
@@ -203,17 +203,17 @@ bool WindowRecord::view_to_end() {
   if (bottom_ == last()) return false;
   bottom_ = last();
   top_ = bottom_;
-  while (top_ > 0 && bottom_ - top_ < rows_ - 1) --top_;
+  while (top_ > 0 && bottom_ - top_ < view_rows() - 1) --top_;
   return true;
 }
 
 void WindowRecord::fit_view() {
-  if (bottom_ - top_ + 1 > rows_) {
-    top_ = i16(bottom_ - rows_ + 1);
+  if (bottom_ - top_ + 1 > view_rows()) {
+    top_ = i16(bottom_ - view_rows() + 1);
     return;
   }
-  while (bottom_ < last() && bottom_ - top_ + 1 < rows_) ++bottom_;
-  while (top_ > 0 && bottom_ - top_ + 1 < rows_) --top_;
+  while (bottom_ < last() && bottom_ - top_ + 1 < view_rows()) ++bottom_;
+  while (top_ > 0 && bottom_ - top_ + 1 < view_rows()) --top_;
 }
 
 void WindowRecord::redraw_window(WindowCanvas& canvas) {
@@ -228,13 +228,13 @@ void WindowRecord::set_indicators(WindowCanvas& canvas) {
 }
 
 bool WindowRecord::scroll_window(bool up, bool page, WindowCanvas& canvas) {
-  const int count = page ? rows_ - 1 : 1;
+  const int count = page ? view_rows() - 1 : 1;
   bool moved = false;
   for (int i = 0; i < count; ++i) {
     if (up) {
       if (top_ == 0) break;
       --top_;
-      if (bottom_ - top_ + 1 > rows_) --bottom_;
+      if (bottom_ - top_ + 1 > view_rows()) --bottom_;
     } else {
       if (bottom_ == last()) break;
       ++bottom_;
@@ -257,7 +257,7 @@ bool WindowRecord::scroll_to_limit(bool to_top, WindowCanvas& canvas) {
   if (to_top) {
     if (top_ != 0) {
       top_ = 0;
-      bottom_ = i16(std::min<int>(last(), rows_ - 1));
+      bottom_ = i16(std::min<int>(last(), view_rows() - 1));
       moved = true;
     }
   } else {
@@ -362,7 +362,7 @@ int WindowRecord::type_backspace(WindowCanvas& canvas) {
       return 0;
     }
     if (top_ == last()) {
-      top_ = i16(std::max(0, top_ - (rows_ - 1)));
+      top_ = i16(std::max(0, top_ - (view_rows() - 1)));
       redraw = true;
     }
     remove_last_line();
@@ -390,7 +390,7 @@ int WindowRecord::type_backspace(WindowCanvas& canvas) {
   if (whole_line) {
     const bool was_top = top_ == last();
     if (was_top) {
-      top_ = i16(std::max(0, top_ - (rows_ - 1)));
+      top_ = i16(std::max(0, top_ - (view_rows() - 1)));
       redraw = true;
     }
     remove_last_line();

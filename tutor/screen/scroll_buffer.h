@@ -140,6 +140,9 @@ class WindowRecord {
   void begin_line(unsigned char first, bool store_first, bool follow, WindowCanvas& canvas);
   void print_line(int n, int from, WindowCanvas& canvas) const;
   void remove_last_line();
+  // Rows as the view arithmetic uses them: a record made for an absent window (0 rows) still
+  // keeps a one-line view.
+  int view_rows() const { return rows_ > 0 ? rows_ : 1; }
 
   int16_t number_;
   int16_t rows_;

@@ -322,3 +322,24 @@ TEST(ScrollBufferTest, StoreDirectKeepsBlanksAfterNewlines) {
 
 }  // namespace
 }  // namespace dorva::screen
+
+namespace dorva::screen {
+namespace {
+
+// The user window's record in single mode has no rows; text reaching it must not break the
+// view arithmetic.
+TEST(ScrollBufferTest, RecordWithoutRowsKeepsAOneLineView) {
+  WindowRecord w(1, 0, 20);
+  FakeCanvas canvas(1, 20);
+  w.print_to_window(numbered_lines(0, 3), canvas);
+  w.reset_hold_counter();
+  w.hold_print("\nmore", canvas);
+  w.fit_view();
+  w.scroll_window(true, true, canvas);
+  w.scroll_window(true, false, canvas);
+  EXPECT_EQ(w.top(), w.bottom()) << "one line in view";
+  EXPECT_LE(w.bottom(), w.last());
+}
+
+}  // namespace
+}  // namespace dorva::screen
