@@ -1,7 +1,8 @@
 // curses_probe [EXIT-CODE]: a tiny curses program that the harness tests drive.
 //
 // Draws a double-line box in colour with a bold, a blinking and a reverse word inside, shows
-// the terminal size, and reports every input on row 8 as "event N: ...":
+// the terminal size and two double-width characters on row 10, and reports every input on
+// row 8 as "event N: ...":
 //   key NAME      a curses key code (keyname), e.g. "key KEY_F(1)"
 //   char C        a plain character, by its decimal code
 //   alt C         Escape followed at once by a character
@@ -46,6 +47,7 @@ void draw() {
   delwin(box_win);
   mvprintw(6, 0, "size %dx%d", LINES, COLS);
   mvprintw(8, 0, "event %d: %s", events, last_event.c_str());
+  mvaddwstr(10, 0, L"wide: \u6f22\u5b57 end");
   refresh();
 }
 

@@ -83,8 +83,10 @@ enum Modifier : unsigned { kNoModifier = 0, kShift = 1, kAlt = 2, kCtrl = 4 };
 
 // One screen cell as the emulator holds it.
 struct Cell {
-  std::string text;      // the cell's characters in UTF-8; " " for an empty cell
-  char32_t glyph = ' ';  // first code point; ' ' for an empty cell
+  // The cell's characters in UTF-8: " " for an empty cell, "" for the right half of a
+  // double-width character.
+  std::string text;
+  char32_t glyph = ' ';  // first code point; ' ' for an empty cell, 0 for a right half
   int width = 1;         // 2 for the first half of a double-width character
   int fg = -1;           // palette index 0..255, or -1 for the terminal's default colour
   int bg = -1;
@@ -152,9 +154,10 @@ class Terminal {
   // Mouse, at a cell. Sends nothing unless the program enabled mouse reporting.
   void mouse_move(int row, int col, unsigned modifiers = kNoModifier);
   void mouse_button(int row, int col, int button, bool pressed, unsigned modifiers = kNoModifier);
-  // Press and release of `button` (1 left, 2 middle, 3 right) with a pause between them:
-  // reports that arrive in one read may collapse into the last one in curses.
-  void click(int row, int col, int button = 1, milliseconds gap = milliseconds(100));
+  // Press and release of `button` (1 left, 2 middle, 3 right). Reports that arrive in one
+  // read may collapse into the last one in curses, so the release waits until the program has
+  // written something after the press, or for `gap` when it does not answer.
+  void click(int row, int col, int button = 1, milliseconds gap = milliseconds(150));
 
   // ---- Screen -------------------------------------------------------------------------------
 
@@ -162,8 +165,12 @@ class Terminal {
   int cols() const;
   Cell cell(int row, int col) const;    // outside the screen: an empty default cell
   std::string row_text(int row) const;  // the row's characters, trailing blanks removed
-  std::string screen_text() const;      // every row, joined with '\n'
-  std::pair<int, int> cursor() const;   // row, column
+  // The characters of `count` cells from (row, col), blanks kept.
+  std::string text_at(int row, int col, int count) const;
+  // Row and column (in cells) of the first occurrence of text, searched row by row.
+  std::optional<std::pair<int, int>> find_text(std::string_view text) const;
+  std::string screen_text() const;     // every row, joined with '\n'
+  std::pair<int, int> cursor() const;  // row, column
   Modes modes() const;
   int bell_count() const;
   // Every byte the program has written so far (to measure what an action sends).

@@ -370,9 +370,11 @@ void Terminal::mouse_button(int row, int col, int button, bool pressed, unsigned
 }
 
 void Terminal::click(int row, int col, int button, milliseconds gap) {
+  const size_t before = impl_->output.size();
   mouse_button(row, col, button, true);
+  // Release once the program has answered the press (it has read it), or after the gap.
   const auto until = Clock::now() + gap;
-  while (Clock::now() < until) pump(milliseconds(10));
+  while (Clock::now() < until && impl_->output.size() == before) pump(milliseconds(10));
   mouse_button(row, col, button, false);
 }
 
@@ -394,7 +396,10 @@ Cell Terminal::cell(int row, int col) const {
   if (row < 0 || col < 0 || row >= rows() || col >= cols()) return out;
   VTermScreenCell vc{};
   vterm_screen_get_cell(impl_->screen, VTermPos{row, col}, &vc);
-  if (vc.chars[0] != 0 && vc.chars[0] != static_cast<uint32_t>(-1)) {
+  if (vc.chars[0] == static_cast<uint32_t>(-1)) {  // right half of a wide character
+    out.text.clear();
+    out.glyph = 0;
+  } else if (vc.chars[0] != 0) {
     out.text.clear();
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && vc.chars[i] != 0; ++i) {
       append_utf8(out.text, vc.chars[i]);
@@ -419,15 +424,32 @@ Cell Terminal::cell(int row, int col) const {
 
 std::string Terminal::row_text(int row) const {
   std::string text;
-  for (int c = 0; c < cols(); ++c) {
-    VTermScreenCell vc{};
-    vterm_screen_get_cell(impl_->screen, VTermPos{row, c}, &vc);
-    if (vc.chars[0] == static_cast<uint32_t>(-1)) continue;  // right half of a wide character
-    text += cell(row, c).text;
-  }
+  for (int c = 0; c < cols(); ++c) text += cell(row, c).text;
   const size_t end = text.find_last_not_of(' ');
   text.erase(end == std::string::npos ? 0 : end + 1);
   return text;
+}
+
+std::string Terminal::text_at(int row, int col, int count) const {
+  std::string text;
+  for (int c = col; c < col + count; ++c) text += cell(row, c).text;
+  return text;
+}
+
+std::optional<std::pair<int, int>> Terminal::find_text(std::string_view text) const {
+  for (int r = 0; r < rows(); ++r) {
+    // Byte offset in the row's text at which each cell starts.
+    std::string line;
+    std::vector<int> cell_of_byte;
+    for (int c = 0; c < cols(); ++c) {
+      const std::string piece = cell(r, c).text;
+      line += piece;
+      cell_of_byte.insert(cell_of_byte.end(), piece.size(), c);
+    }
+    const size_t at = line.find(text);
+    if (at != std::string::npos) return std::make_pair(r, cell_of_byte[at]);
+  }
+  return std::nullopt;
 }
 
 std::string Terminal::screen_text() const {

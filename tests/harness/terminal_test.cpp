@@ -38,7 +38,10 @@ TEST(Terminal, ReadsGlyphsColoursAndAttributesCellByCell) {
   EXPECT_EQ(t.cell(1, 0).glyph, U'║');
   EXPECT_EQ(t.cell(4, 0).glyph, U'╚');
   EXPECT_EQ(t.cell(4, 29).glyph, U'╝');
-  EXPECT_EQ(t.row_text(0).rfind("╔═ PROBE ═", 0), 0u) << t.row_text(0);
+  EXPECT_EQ(t.text_at(0, 0, 10), "╔═ PROBE ═");
+  EXPECT_EQ(t.find_text("PROBE"), std::make_pair(0, 3));  // in cells, after two 3-byte glyphs
+  EXPECT_EQ(t.find_text("reverse"), std::make_pair(3, 2));
+  EXPECT_EQ(t.find_text("absent"), std::nullopt);
 
   const Cell frame = t.cell(0, 0);
   EXPECT_EQ(frame.fg, 11);  // bright yellow
@@ -61,6 +64,13 @@ TEST(Terminal, ReadsGlyphsColoursAndAttributesCellByCell) {
   EXPECT_EQ(plain.fg, 7);
   EXPECT_EQ(plain.bg, 0);
   EXPECT_FALSE(plain.bold || plain.blink || plain.reverse);
+
+  // Double-width characters take two cells; columns count cells, not bytes.
+  EXPECT_EQ(t.cell(10, 6).glyph, U'\u6f22');
+  EXPECT_EQ(t.cell(10, 6).width, 2);
+  EXPECT_EQ(t.cell(10, 7).text, "");
+  EXPECT_EQ(t.row_text(10), "wide: \u6f22\u5b57 end");
+  EXPECT_EQ(t.find_text("end"), std::make_pair(10, 11));
 
   EXPECT_EQ(t.cell(40, 100).text, " ");  // outside the screen
 }
