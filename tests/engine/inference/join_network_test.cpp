@@ -2,6 +2,8 @@
 // access and the internal errors of corrupted networks.
 #include "engine/inference/join_network.h"
 
+#include <map>
+#include <set>
 #include <string>
 
 #include "engine/core/memory_pool.h"
@@ -257,6 +259,74 @@ TEST_F(JoinNetworkDeathTest, InternalErrors) {
                  core::evaluate_expression(bind, &v);
                }()),
               ::testing::ExitedWithCode(5), "ID = 903");
+}
+
+}  // namespace
+}  // namespace dorva::testing
+
+namespace dorva::testing {
+namespace {
+
+// Random asserts and retracts against a brute-force match: after every step the agenda must
+// hold exactly the combinations the facts allow (nothing fires in between).
+TEST_F(JoinNetworkTest, AgendaAgreesWithBruteForceUnderRandomChanges) {
+  PatternNode* a = pattern({C("a"), Any()});
+  PatternNode* b = pattern({C("b"), Any()});
+  PatternNode* c = pattern({C("c"), Any()});
+  rule("NEG", 0, {{a}, {b, true, eq_vars(2, 2, 1, 2)}, {c, false, eq_vars(3, 2, 1, 2)}});
+  rule("ALL", 0, {{a}, {c}});
+  rule("FIRST", 0, {{b, true}, {a}});
+  install();
+
+  const char* relations[] = {"a", "b", "c"};
+  for (unsigned seed = 1; seed <= 5; ++seed) {
+    inference::reset_engine();
+    std::map<std::string, core::Fact*> present;  // "a 1" → fact
+    unsigned state = seed;
+    for (int step = 0; step < 300; ++step) {
+      state = state * 1103515245u + 12345u;
+      const std::string text =
+          std::string(relations[(state >> 16) % 3]) + " " + std::to_string((state >> 8) % 3);
+      if (auto it = present.find(text); it != present.end()) {
+        retract_fact(it->second);
+        inference::flush_retracted_facts();
+        present.erase(it);
+      } else {
+        present[text] = assert_text(text);
+      }
+
+      auto facts_of = [&](char relation) {
+        std::vector<std::pair<int, core::Fact*>> list;  // value, fact
+        for (const auto& [t, f] : present) {
+          if (t[0] == relation) list.emplace_back(t[2] - '0', f);
+        }
+        return list;
+      };
+      std::multiset<std::string> expected;
+      bool any_b = false;
+      for (const auto& [vb, fb] : facts_of('b')) any_b = true;
+      for (const auto& [va, fa] : facts_of('a')) {
+        bool blocked = false;
+        for (const auto& [vb, fb] : facts_of('b')) blocked |= vb == va;
+        for (const auto& [vc, fc] : facts_of('c')) {
+          if (!blocked && vc == va) {
+            expected.insert("NEG " + std::to_string(fa->id) + "," + std::to_string(fc->id));
+          }
+          expected.insert("ALL " + std::to_string(fa->id) + "," + std::to_string(fc->id));
+        }
+        if (!any_b) expected.insert("FIRST " + std::to_string(fa->id));
+      }
+      std::multiset<std::string> actual;
+      for (const auto* act = agenda_head(); act != nullptr; act = act->next) {
+        std::string positive;
+        for (const auto* e = act->basis->elements; e != nullptr; e = e->next) {
+          if (e->id >= 0) positive += (positive.empty() ? "" : ",") + std::to_string(e->id);
+        }
+        actual.insert(std::string(act->rule_name) + " " + positive);
+      }
+      ASSERT_EQ(actual, expected) << "seed " << seed << " step " << step << " " << text;
+    }
+  }
 }
 
 }  // namespace
