@@ -203,8 +203,10 @@ void TokenInput::empty(InputTokenBuffer& buffer) {
 
 void TokenInput::judge(InputTokenBuffer& buffer) {
   WindowTokens& w = state(buffer.window);
-  const char first = buffer.text.empty() ? ' ' : buffer.text.front();
-  if (is_separator(first) || (is_operator(first) && buffer.text.size() > 1)) {
+  // A token whose only character went is off the screen: it is withdrawn whatever it was.
+  const bool gone = buffer.text.empty();
+  const char first = gone ? '\0' : buffer.text.front();
+  if (!gone && (is_separator(first) || (is_operator(first) && buffer.text.size() > 1))) {
     empty(buffer);
     return;
   }
