@@ -90,7 +90,10 @@ void WindowRecord::store_piece(std::string_view text, bool follow, WindowCanvas&
       store_char('\n', follow, canvas);
     }
   }
-  if (piece.back() == '\n') piece.back() = ' ';
+  // The piece's own newline becomes a blank so that the next text flows on after the wrapped
+  // part, unless it is the very break just chosen (a blank there would only start the next
+  // line with a blank).
+  if (piece.back() == '\n' && remainder != n) piece.back() = ' ';
   // A second break for a remainder longer than a whole line; anything longer still is cut
   // hard when stored.
   if (n - remainder > w - 1) {

@@ -62,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{
             "WrappedNewlineBecomesBlank", 12, {"aaaa bbbb cccc\ndd"}, {"aaaa bbbb", "cccc dd"}},
         StoreCase{"UnwrappedNewlineKept", 12, {"aaaa\ndd"}, {"aaaa", "dd"}},
+        StoreCase{"FullLineThenNewline", 12, {"aaaaaaaaaa\ndd"}, {"aaaaaaaaaa", "dd"}},
         StoreCase{"SecondBreakForThreeLines",
                   12,
                   {"aaaa bbbb cccc dddd ee"},
