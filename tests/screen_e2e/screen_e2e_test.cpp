@@ -299,6 +299,10 @@ TEST(ScreenBoxes, PopUpMenuByKeysAndMouse) {
   ASSERT_TRUE(run.wait_log("pop-up 3")) << run.log();
   ASSERT_TRUE(t.wait_for_text("CHOOSE"));
   ASSERT_TRUE(t.settle());
+  // The menu follows the pointer; the press must not arrive together with the motion.
+  t.mouse_move(10, 12);
+  ASSERT_TRUE(t.settle(milliseconds(150)));
+  EXPECT_EQ(t.cell(10, 12).bg, palette(1)) << "the highlight follows the pointer";
   t.click(10, 12);
   ASSERT_TRUE(t.wait_until([&] { return run.log().find("\npop-up 3\npop-up 3\n") != std::string::npos; }))
       << run.log();
@@ -407,15 +411,6 @@ TEST(ScreenQuit, ChangedColoursAreOfferedForSaving) {
   EXPECT_EQ(t.wait_exit(), 1);
   ASSERT_TRUE(fs::exists(run.dir() / "zunclr.dat"));
   EXPECT_EQ(fs::file_size(run.dir() / "zunclr.dat"), 42u);
-  run.expect_restored();
-}
-
-TEST(ScreenQuit, TermSignalRestoresTheTerminal) {
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-token user)\n(end-tutor)\n");
-  Terminal& t = run.term();
-  ASSERT_TRUE(run.wait_log("split-screen 1"));
-  t.send_signal(SIGTERM);
-  EXPECT_EQ(t.wait_exit(), 128 + SIGTERM);
   run.expect_restored();
 }
 
@@ -628,6 +623,230 @@ TEST(ScreenCommands, ColourSetUpGridAndDefaults) {
   t.enter();
   EXPECT_EQ(t.wait_exit(), 0);
   EXPECT_FALSE(fs::exists(run.dir() / "zunclr.dat"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Functions answered from the window records
+
+TEST(ScreenFunctions, QueriesHoldPrintAndRouterNames) {
+  ScriptRun run(
+      "(init-tutor)\n(init-tutor)\n(split-screen 15)\n"
+      "(format-print 0 system \"abc\")\n(window-cursor-y system)\n(window-cursor-x system)\n"
+      "(advance-cursor system 2 3)\n(window-cursor-y system)\n(window-cursor-x system)\n"
+      "(advance-cursor user -1 0)\n(window-columns)\n"
+      "(probe s.scr)\n(probe no-such-file)\n(reset-hold-print system-hold)\n"
+      "(tutor-token-type \"?x\")\n(tutor-token-type \"$?\")\n(tutor-token-type \"\\\"s\\\"\")\n"
+      "(token-in-progressp user)\n(get-mode)\n"
+      "(printout t \"through t\" crlf)\n(printout werror \"never seen\" crlf)\n"
+      "(format-print 0 user-hold \"u1\" crlf \"u2\" crlf \"u3\" crlf \"u4\" crlf \"u5\" crlf "
+      "\"u6\" crlf \"u7\")\n"
+      "(get-keystroke user 27)\n(clear-buffer user)\n(scroll-end system)\n"
+      "(get-keystroke user 27)\n(end-tutor)\n(printout t \"after the end\" crlf)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(t.wait_for_text("through t")) << run.screen();
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(run.screen().find("never seen"), std::string::npos);
+  // Held printing shows one window's worth (5 rows) and announces the rest with the arrow.
+  EXPECT_TRUE(t.wait_for_text("u5"));
+  EXPECT_EQ(run.screen().find("u6"), std::string::npos) << run.screen();
+  EXPECT_EQ(t.cell(23, 78).glyph, U'↓');
+  t.escape();
+  ASSERT_TRUE(t.wait_until([&] { return t.cell(23, 78).glyph == U'B'; }));
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(run.screen().find("u5"), std::string::npos) << run.screen();
+  t.escape();
+  ASSERT_TRUE(t.wait_for_text("after the end")) << run.screen();
+  EXPECT_TRUE(run.wait_log("done"));
+  EXPECT_EQ(run.log(),
+            "init-tutor 1\ninit-tutor 1\nsplit-screen 1\nformat-print 1\n"
+            "window-cursor-y 1\nwindow-cursor-x 5\nadvance-cursor 1\nwindow-cursor-y 3\n"
+            "window-cursor-x 5\nadvance-cursor 0\nwindow-columns 76\nprobe 1\nprobe 0\n"
+            "reset-hold-print 1\ntutor-token-type 5\ntutor-token-type 2\ntutor-token-type 1\n"
+            "token-in-progressp 0\nget-mode 0\nprintout -\nprintout -\nformat-print 1\n"
+            "get-keystroke 27\nclear-buffer 1\nscroll-end 1\nget-keystroke 27\nend-tutor 1\n"
+            "printout -\ndone\n");
+  EXPECT_EQ(t.wait_exit(), 0);
+  run.expect_restored();
+}
+
+TEST(ScreenFunctions, UngetTokenWithdrawsAndReopensATouchingToken) {
+  ScriptRun run(
+      "(init-tutor)\n(split-screen 15)\n(get-token user)\n(get-token user)\n"
+      "(unget-token user 1)\n(token-in-progressp user)\n(unget-token user 7)\n(facts)\n"
+      "(new-response user)\n(token-in-progressp user)\n(get-token user)\n(facts)\n"
+      "(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  t.type("?x<- ");
+  ASSERT_TRUE(run.wait_log("end-facts")) << run.log();
+  std::string log = run.log();
+  // ?x and <- touch: taking back <- also takes back ?x, which is typed again.
+  EXPECT_NE(log.find("unget-token 1\ntoken-in-progressp 1\nunget-token 0\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("(user-response remove 0 1 \"<-\")"), std::string::npos) << log;
+  EXPECT_NE(log.find("(user-response remove 0 0 \"?x\")"), std::string::npos) << log;
+  ASSERT_TRUE(run.wait_log("token-in-progressp 0"));
+  t.type("b ");
+  ASSERT_TRUE(t.wait_until([&] { return run.log().find("done") != std::string::npos; }))
+      << run.log();
+  EXPECT_NE(run.log().find("(user-response 1 0 \"b\")"), std::string::npos) << run.log();
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(ScreenFunctions, GetKeystrokeCodesCommandsAndHelp) {
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 10 27)\n"
+                "(get-keystroke system 10 27)\n(get-keystroke system 360)\n"
+                "(get-keystroke system 400)\n(get-keystroke user 10)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  ASSERT_TRUE(t.settle());
+  const int bells = t.bell_count();
+  t.function_key(9);  // unbound: a beep
+  t.type("z");        // printable and not asked for: ignored
+  ASSERT_TRUE(t.wait_until([&] { return t.bell_count() > bells; }));
+  t.enter();
+  ASSERT_TRUE(run.wait_log("get-keystroke 10")) << run.log();
+  t.escape();
+  ASSERT_TRUE(run.wait_log("get-keystroke 27")) << run.log();
+  // A mouse is present here, so 360 is a valid code: a click anywhere returns it.
+  ASSERT_TRUE(t.settle());
+  t.click(12, 40);
+  ASSERT_TRUE(run.wait_log("get-keystroke 360")) << run.log();
+  ASSERT_TRUE(run.wait_log("get-keystroke -1"));
+  t.function_key(1);
+  ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
+  EXPECT_NE(run.log().find("get-keystroke -1\nget-keystroke -2\n"), std::string::npos);
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(ScreenFunctions, MouseCodesNeedAMouse) {
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 360)\n(end-tutor)\n",
+                25, 80, "vt100");
+  ASSERT_TRUE(run.wait_log("done")) << run.screen();
+  EXPECT_NE(run.log().find("get-keystroke -1\n"), std::string::npos);
+  EXPECT_EQ(run.term().wait_exit(), 0);
+  EXPECT_TRUE(run.term().wait_for_text("Mouse not installed."));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse on the scroll-bar strip
+
+TEST(ScreenMouse, StripClicksScrollSwitchAndAskForHelp) {
+  std::string script = "(init-tutor)\n(split-screen 15)\n";
+  for (int i = 1; i <= 30; ++i) {
+    script += "(format-print 0 system \"row " + std::to_string(i) + "\" crlf)\n";
+  }
+  script += "(get-token user)\n(facts)\n(end-tutor)\n";
+  ScriptRun run(script);
+  Terminal& t = run.term();
+  ASSERT_TRUE(t.wait_for_text("row 30"));
+  ASSERT_TRUE(t.settle());
+  // Reports that reach curses in one read collapse into the last: let each click settle.
+  auto click = [&](int row, int col, int button) {
+    t.click(row, col, button);
+    ASSERT_TRUE(t.settle(milliseconds(150)));
+  };
+  click(3, 78, 3);  // right on the system window's top cell: to the top
+  EXPECT_EQ(cells_text(t, 3, 1, 5), "row 1") << run.screen();
+  click(17, 78, 1);  // left on its bottom cell: a page down
+  EXPECT_EQ(cells_text(t, 3, 1, 6), "row 15") << run.screen();
+  click(21, 78, 3);  // right on the inactive user light bar: nothing
+  EXPECT_EQ(t.cell(21, 78).bg, palette(0));
+  click(21, 78, 1);  // left: the user window becomes active
+  EXPECT_EQ(t.cell(21, 78).bg, palette(7)) << run.screen();
+  click(12, 40, 1);  // inside a text window: nothing at all
+  t.click(1, 75, 1);   // the HELP box
+  ASSERT_TRUE(run.wait_log("end-facts")) << run.log();
+  EXPECT_NE(run.log().find("get-token 1\n(user-response help-request)\nend-facts"),
+            std::string::npos)
+      << run.log();
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Display mode, shell commands, exit paths
+
+TEST(ScreenModes, EgaFollowsTheTerminalHeight) {
+  const std::string script =
+      "(init-tutor)\n(split-screen 15)\n(get-mode)\n(set-mode ega)\n(set-mode cga)\n"
+      "(forbid-change-mode 1)\n(set-mode cga)\n(end-tutor)\n";
+  {
+    ScriptRun run(script, 25, 80);
+    Terminal& t = run.term();
+    ASSERT_TRUE(t.wait_for_text("Sorry, this machine does not support EGA!!")) << run.screen();
+    t.escape();
+    ASSERT_TRUE(run.wait_log("done"));
+    EXPECT_EQ(run.log(),
+              "init-tutor 1\nsplit-screen 1\nget-mode 0\nset-mode 0\nset-mode 1\n"
+              "forbid-change-mode 1\nset-mode 1\nend-tutor 1\ndone\n");
+    EXPECT_EQ(t.wait_exit(), 0);
+  }
+  {
+    ScriptRun run(script, 43, 80);
+    ASSERT_TRUE(run.wait_log("done")) << run.screen();
+    EXPECT_EQ(run.log(),
+              "init-tutor 1\nsplit-screen 1\nget-mode 1\nset-mode 1\nset-mode 0\n"
+              "forbid-change-mode 1\nset-mode 0\nend-tutor 1\ndone\n");
+    EXPECT_EQ(run.term().wait_exit(), 0);
+  }
+}
+
+TEST(ScreenShell, CommandRunsWithTheScreenSuspended) {
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  t.alt('d');
+  ASSERT_TRUE(t.wait_for_text("Enter DOS command :")) << run.screen();
+  t.type("echo ran > out.txt");
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("Press any key to return to DORVA ZUN...")) << run.screen();
+  EXPECT_FALSE(t.modes().alt_screen);
+  t.type("k");
+  ASSERT_TRUE(t.wait_for_text("DORVA INTELLIGENT TUTOR")) << run.screen();
+  EXPECT_TRUE(t.modes().alt_screen);
+  std::ifstream out(run.dir() / "out.txt");
+  std::string word;
+  out >> word;
+  EXPECT_EQ(word, "ran");
+  t.escape();
+  EXPECT_EQ(t.wait_exit(), 0);
+  run.expect_restored();
+}
+
+TEST(ScreenShell, ShellEscapeRunsComspec) {
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n", 25,
+                80, "xterm-256color", {"COMSPEC=/bin/sh"});
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  t.alt('p');
+  ASSERT_TRUE(t.wait_for_text("Type EXIT to return to DORVA ZUN...")) << run.screen();
+  t.type("touch shell-was-here; exit\r");
+  ASSERT_TRUE(t.wait_for_text("DORVA INTELLIGENT TUTOR")) << run.screen();
+  EXPECT_TRUE(fs::exists(run.dir() / "shell-was-here"));
+  t.escape();
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
+class SignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalTest, EverySignalLeavesTheTerminalRestored) {
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-token user)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  ASSERT_TRUE(t.modes().alt_screen);
+  t.send_signal(GetParam());
+  EXPECT_EQ(t.wait_exit(), 128 + GetParam());
+  run.expect_restored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV));
+
+TEST(ScreenExit, LeavingWithoutEndTutorRestoresTheTerminal) {
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n");
+  ASSERT_TRUE(run.wait_log("done"));
+  EXPECT_EQ(run.term().wait_exit(), 0);
+  run.expect_restored();
 }
 
 }  // namespace
