@@ -147,10 +147,14 @@ struct Terminal::Impl {
   ModeTracker tracker;
   std::string output;
   int bells = 0;
+  bool feeding = false;  // inside vterm_input_write
 
   ~Impl() {
     if (pid > 0 && !exited) {
-      ::kill(pid, SIGKILL);
+      // The program leads its own session (forkpty): end its whole process group, so that
+      // a shell or child it started does not outlive the test. Its pid is not reaped yet, so
+      // the group id cannot belong to anyone else.
+      ::kill(-pid, SIGKILL);
       ::waitpid(pid, &status, 0);
     }
     if (master >= 0) ::close(master);
@@ -166,14 +170,19 @@ struct Terminal::Impl {
     return 1;
   }
 
+  // Writes everything, giving up after a few seconds if the program stops reading. While the
+  // pseudo-terminal is full the program's output is pumped, so that a program blocked on its
+  // own output cannot deadlock with the harness (not from inside the emulator's input call,
+  // which must not be re-entered).
   void write_all(std::string_view bytes) {
-    while (!bytes.empty() && master >= 0) {
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!bytes.empty() && master >= 0 && Clock::now() < deadline) {
       const ssize_t n = ::write(master, bytes.data(), bytes.size());
       if (n > 0) {
         bytes.remove_prefix(static_cast<size_t>(n));
       } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-        pollfd p{master, POLLOUT, 0};
-        ::poll(&p, 1, 50);
+        pollfd p{master, static_cast<short>(POLLOUT | (feeding ? 0 : POLLIN)), 0};
+        if (::poll(&p, 1, 50) > 0 && (p.revents & POLLIN) != 0) read_once(0);
       } else {
         return;
       }
@@ -192,7 +201,9 @@ struct Terminal::Impl {
       const std::string_view chunk(buffer, static_cast<size_t>(n));
       output.append(chunk);
       tracker.feed(chunk);
+      feeding = true;
       vterm_input_write(vt, buffer, static_cast<size_t>(n));
+      feeding = false;
       vterm_screen_flush_damage(screen);
       return true;
     }
@@ -272,8 +283,9 @@ const std::string& Terminal::error() const { return impl_->error; }
 pid_t Terminal::pid() const { return impl_->pid; }
 
 void Terminal::pump(milliseconds wait) {
+  // Bounded, so that a program that never stops writing cannot hold the test here.
   int wait_ms = static_cast<int>(wait.count());
-  while (impl_->read_once(wait_ms)) wait_ms = 0;
+  for (int reads = 0; reads < 256 && impl_->read_once(wait_ms); ++reads) wait_ms = 0;
   impl_->reap();
 }
 
@@ -282,8 +294,6 @@ bool Terminal::settle(milliseconds quiet, milliseconds limit) {
   auto last = Clock::now();
   while (Clock::now() < deadline) {
     if (impl_->read_once(5)) {
-      while (impl_->read_once(0)) {
-      }
       last = Clock::now();
     } else if (Clock::now() - last >= quiet || impl_->eof) {
       impl_->reap();

@@ -187,6 +187,16 @@ TEST(Terminal, TimeoutsSignalsAndMissingPrograms) {
   EXPECT_EQ(m.wait_exit(), 127);
 }
 
+// More input than the pseudo-terminal holds, while every key makes the program write: the
+// harness must keep reading while it writes, or both sides block.
+TEST(Terminal, LongInputDoesNotDeadlock) {
+  Terminal t(probe());
+  ASSERT_TRUE(t.wait_for_text("size 25x80"));
+  t.send_bytes(std::string(20000, 'x'));
+  EXPECT_TRUE(t.wait_for_row_text(8, event(20000, "char 120"), milliseconds(20000)))
+      << t.row_text(8);
+}
+
 TEST(Terminal, RecordsWhatTheProgramWrites) {
   Terminal t(probe());
   ASSERT_TRUE(t.wait_for_text("size 25x80"));
