@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -168,6 +169,25 @@ TEST(Terminal, ExitStatusAndTerminalModesGivenBack) {
   EXPECT_FALSE(off.mouse_sgr);
   EXPECT_TRUE(off.cursor_visible);
   EXPECT_FALSE(t.running());
+}
+
+TEST(Terminal, StartsWithTheGivenEnvironmentAndDirectory) {
+  // LINES and COLUMNS of the test must not reach the program: curses would believe them
+  // rather than the pseudo-terminal's size.
+  ::setenv("LINES", "3", 1);
+  ::setenv("DORVA_HARNESS_DROPPED", "present", 1);
+  Launch launch;
+  launch.argv = {"/bin/sh", "-c",
+                 "echo \"[$TERM][$LANG][$EXTRA][${LINES-none}][${DORVA_HARNESS_DROPPED-none}]["
+                 "$(pwd)]\""};
+  launch.term = "vt100";
+  launch.cwd = "/";
+  launch.env = {"EXTRA=given", "DORVA_HARNESS_DROPPED"};
+  Terminal t(launch);
+  ::unsetenv("LINES");
+  ::unsetenv("DORVA_HARNESS_DROPPED");
+  EXPECT_EQ(t.wait_exit(), 0);
+  EXPECT_EQ(t.row_text(0), "[vt100][C.UTF-8][given][none][none][/]");
 }
 
 TEST(Terminal, TimeoutsSignalsAndMissingPrograms) {
