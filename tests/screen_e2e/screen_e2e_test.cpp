@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -847,6 +848,42 @@ TEST(ScreenExit, LeavingWithoutEndTutorRestoresTheTerminal) {
   ASSERT_TRUE(run.wait_log("done"));
   EXPECT_EQ(run.term().wait_exit(), 0);
   run.expect_restored();
+}
+
+// ---------------------------------------------------------------------------------------------
+// What a keystroke costs on the wire
+
+TEST(ScreenOutput, EchoAndMessageBoxSendOnlyWhatChanged) {
+  ScriptRun run(
+      "(init-tutor)\n(split-screen 15)\n(format-print 0 system \"Type the fact.\" crlf)\n"
+      "(get-token user)\n"
+      "(format-print 1 1 message \"The relation name must be a word.\" crlf "
+      "\"Try the token again.\")\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("format-print 1"));
+  ASSERT_TRUE(t.settle());
+  t.clear_output();
+  t.type("a");
+  ASSERT_TRUE(t.wait_until([&] { return t.cell(19, 1).glyph == U'a'; }));
+  ASSERT_TRUE(t.settle());
+  const std::size_t echo = t.output().size();
+  t.clear_output();
+  t.type(" ");
+  ASSERT_TRUE(t.wait_for_text("Try the token again."));
+  ASSERT_TRUE(t.settle());
+  const std::size_t box = t.output().size();
+  t.clear_output();
+  t.escape();
+  ASSERT_TRUE(run.wait_log("end-tutor 1"));
+  std::cout << "bytes for one echoed character: " << echo
+            << "; for the delimiter and the judged token's message box: " << box << "\n";
+  RecordProperty("echo_bytes", static_cast<int>(echo));
+  RecordProperty("message_box_bytes", static_cast<int>(box));
+  // A full redraw of the 80x25 screen is several thousand bytes; these must be far less. The
+  // echo is the character with its colour set and reset around it.
+  EXPECT_LE(echo, 48u);
+  EXPECT_LE(box, 1200u);
+  EXPECT_EQ(t.wait_exit(), 0);
 }
 
 }  // namespace

@@ -702,7 +702,7 @@ InputEvent read_input(Window& w, int timeout_ms) {
   }
   if (!st.open || !w.valid()) return ev;
   WINDOW* win = w.native();
-  keypad(win, TRUE);
+  if (!is_keypad(win)) keypad(win, TRUE);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     if (g_quit_signal) {
