@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,82 @@ TEST(ScrollBufferTest, RecordWithoutRowsKeepsAOneLineView) {
   w.scroll_window(true, false, canvas);
   EXPECT_EQ(w.top(), w.bottom()) << "one line in view";
   EXPECT_LE(w.bottom(), w.last());
+}
+
+}  // namespace
+}  // namespace dorva::screen
+
+namespace dorva::screen {
+namespace {
+
+// Random printing, held printing, typing, backspacing, scrolling and erasing: after every
+// operation the window shows exactly its view and the buffer keeps its invariants.
+TEST(ScrollBufferRandomTest, ScreenAlwaysShowsTheView) {
+  const std::string words[] = {"a", "word ", "longerword ", "\n", " ", "x\ny", "tail\n "};
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::mt19937 random(seed);
+    WindowRecord w(1, 4, 12);
+    FakeCanvas canvas(4, 12);
+    for (int step = 0; step < 400; ++step) {
+      const int op = static_cast<int>(random() % 10);
+      std::string text;
+      for (int k = 0, n = 1 + static_cast<int>(random() % 4); k < n; ++k) {
+        text += words[random() % std::size(words)];
+      }
+      switch (op) {
+        case 0:
+          w.print_to_window(text, canvas);
+          break;
+        case 1:
+          w.hold_print(text, canvas);
+          break;
+        case 2:
+          w.reset_hold_counter();
+          break;
+        case 3:
+        case 4:
+          w.type_char(static_cast<unsigned char>("ab c"[random() % 4]), canvas);
+          break;
+        case 5:
+          w.type_backspace(canvas);
+          break;
+        case 6:
+          w.scroll_window(random() % 2 == 0, random() % 2 == 0, canvas);
+          break;
+        case 7:
+          w.scroll_to_limit(random() % 2 == 0, canvas);
+          break;
+        case 8: {
+          const BufferPosition p = w.last_position();
+          const int line = std::max(0, p.line - static_cast<int>(random() % 3));
+          const int used = w.line(line).used;
+          w.erase_back_to(line, 1 + static_cast<int>(random() % used), canvas);
+          break;
+        }
+        default:
+          w.store_direct("\n  ", canvas);
+          break;
+      }
+      ASSERT_LE(0, w.top()) << seed << ":" << step;
+      ASSERT_LE(w.top(), w.bottom()) << seed << ":" << step;
+      ASSERT_LE(w.bottom(), w.last()) << seed << ":" << step;
+      ASSERT_LE(w.bottom() - w.top(), w.rows() - 1) << seed << ":" << step;
+      ASSERT_GE(w.typed_count(), 0);
+      for (std::size_t n = 0; n < w.lines().size(); ++n) {
+        const Line& l = w.lines()[n];
+        ASSERT_EQ(l.number, static_cast<int>(n));
+        ASSERT_EQ(static_cast<unsigned char>(l.text[0]), n == 0 ? kLineZeroMarker : kLineMarker);
+        ASSERT_EQ(l.used, static_cast<int>(l.text.size()));
+        ASSERT_EQ(l.capacity % 16, 0);
+        ASSERT_GE(l.capacity, l.used + 1);
+        ASSERT_LE(l.used, w.columns()) << "a typed line holds at most W - 1";
+      }
+      // Held printing may leave the view behind the text on purpose; the screen still shows
+      // the view.
+      ASSERT_EQ(canvas.rows(), expected_view(w))
+          << "seed " << seed << " step " << step << " op " << op;
+    }
+  }
 }
 
 }  // namespace

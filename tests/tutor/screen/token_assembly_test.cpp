@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,7 @@ class FakeHost : public TokenHost {
         "(" + std::to_string(level) + " " + std::to_string(number) + " " + std::string(text) + ")";
     log_.push_back(fact);
     facts_.push_back(fact);
+    live_.insert(&facts_.back());
     return &facts_.back();
   }
   void assert_remove_fact(int, int level, int number, std::string_view text) override {
@@ -74,6 +77,7 @@ class FakeHost : public TokenHost {
   void assert_help_request(int) override { log_.push_back("(help-request)"); }
   void retract_fact(FactHandle fact) override {
     log_.push_back("-" + *static_cast<std::string*>(fact));
+    if (live_.erase(fact) == 0) ++bad_retracts_;
   }
   void reset_typed_count(int) override { window_.reset_typed_count(); }
 
@@ -83,6 +87,8 @@ class FakeHost : public TokenHost {
   Strings information_;
   int beeps_ = 0;
   int refused_ = 0;
+  std::set<FactHandle> live_;  // asserted and not yet retracted
+  int bad_retracts_ = 0;       // retractions of facts not live
 
  private:
   TokenInput* input_ = nullptr;
@@ -357,6 +363,44 @@ TEST_F(TokenInputTest, InformationTexts) {
     EXPECT_EQ(host.information_[0], c.text) << c.typed;
   }
   EXPECT_FALSE(input_.information_text().has_value()) << "no token is being read";
+}
+
+// Random typing, taking back and new responses: the token records and the facts must stay
+// in step whatever the order.
+TEST(TokenInputRandomTest, RecordsAndFactsStayInStep) {
+  const std::string alphabet = "ab?$ ()&|<=->;\"\\\b\b\b";
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    FakeHost host;
+    TokenInput input(host);
+    host.attach(&input);
+    std::mt19937 random(seed);
+    for (int round = 0; round < 300; ++round) {
+      std::string keys;
+      for (int k = 0; k < 4; ++k) keys += alphabet[random() % alphabet.size()];
+      host.type(keys);
+      while (input.get_token(kWindow) == 1.0) {
+      }
+      const int action = static_cast<int>(random() % 20);
+      if (action == 0) input.new_response(kWindow);
+      if (action == 1 && !input.tokens(kWindow).empty()) {
+        input.unget_token(kWindow, static_cast<int>(random() % input.tokens(kWindow).size()));
+      }
+      if (action == 2) input.stop_token_in_progress(kWindow);
+      if (action == 3) input.reset_response_level(kWindow, static_cast<int>(random() % 5));
+
+      const auto& tokens = input.tokens(kWindow);
+      ASSERT_EQ(input.token_counter(kWindow), static_cast<int>(tokens.size())) << seed;
+      std::set<FactHandle> held;
+      for (std::size_t i = 0; i < tokens.size(); ++i) {
+        ASSERT_EQ(tokens[i].number, static_cast<int>(i)) << seed;
+        ASSERT_FALSE(tokens[i].text.empty()) << seed;
+        if (tokens[i].fact != nullptr) held.insert(tokens[i].fact);
+      }
+      ASSERT_EQ(held, host.live_) << "seed " << seed << " round " << round;
+      ASSERT_EQ(host.bad_retracts_, 0) << seed;
+      ASSERT_GE(host.window_.typed_count(), 0) << seed;
+    }
+  }
 }
 
 TEST(TutorTokenTypeTest, Classifies) {
