@@ -38,6 +38,7 @@ std::optional<std::vector<unsigned char>> read_settings_file(const std::string& 
   if (!f) return std::nullopt;
   std::vector<unsigned char> bytes(max_bytes + 1);
   const std::size_t n = std::fread(bytes.data(), 1, bytes.size(), f.get());
+  if (std::ferror(f.get())) return std::nullopt;  // a directory, for one: nothing to read
   bytes.resize(n);
   return bytes;
 }

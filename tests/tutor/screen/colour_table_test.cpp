@@ -69,6 +69,9 @@ TEST(ColourTableTest, ColourFileMustHaveExactLengthAndSignature) {
   }
   ColourTable table;
   EXPECT_EQ(load_colour_file(table, dir.file("missing.dat")), 0);
+  std::filesystem::create_directory(dir.file("a-directory"));
+  EXPECT_EQ(load_colour_file(table, dir.file("a-directory")), 0);
+  EXPECT_EQ(save_colour_file(table, dir.file("a-directory"), false), -1);
 }
 
 TEST(ColourTableTest, SaveOnlyWhenChangedOrAsked) {

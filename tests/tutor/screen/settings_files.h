@@ -12,7 +12,8 @@ namespace dorva::screen::testing {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dorva-screen-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "dorva-screen-logic-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
   }
   ~TempDir() { std::filesystem::remove_all(path_); }
