@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/harness/harness.h"
+#include "tutor/screen/key_table.h"
 
 namespace {
 
@@ -38,11 +39,16 @@ std::string cells_text(const Terminal& t, int row, int col, int n) {
 // One run of screen_script in a fresh directory.
 class ScriptRun {
  public:
+  // `files`: names and contents written into the run's directory before the program starts.
   explicit ScriptRun(const std::string& script, int rows = 25, int cols = 80,
-                     std::string term = "xterm-256color", std::vector<std::string> env = {}) {
+                     std::string term = "xterm-256color", std::vector<std::string> env = {},
+                     const std::vector<std::pair<std::string, std::string>>& files = {}) {
     char templ[] = "/tmp/dorva-screen-XXXXXX";
     dir_ = mkdtemp(templ);
     std::ofstream(dir_ / "s.scr") << script;
+    for (const auto& [name, bytes] : files) {
+      std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    }
     Launch launch;
     launch.argv = {SCREEN_SCRIPT, (dir_ / "s.scr").string(), (dir_ / "s.log").string()};
     launch.rows = rows;
@@ -883,6 +889,51 @@ TEST(ScreenOutput, EchoAndMessageBoxSendOnlyWhatChanged) {
   // echo is the character with its colour set and reset around it.
   EXPECT_LE(echo, 48u);
   EXPECT_LE(box, 1200u);
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings files read at set-up
+
+std::string key_file_without_f1() {
+  dorva::screen::KeyTable table = dorva::screen::default_key_table();
+  table[32 + (dorva::screen::kRawF1 - 261)] = dorva::screen::kKeyUnbound;
+  std::string bytes(dorva::screen::kKeyFileSignature.begin(),
+                    dorva::screen::kKeyFileSignature.end());
+  bytes.append(table.begin(), table.end());
+  return bytes;
+}
+
+TEST(ScreenSettings, KeyFileRebindsAndCorruptColourFileIsReported) {
+  std::string colours = "\xDE\xBC\xDC\xFE" + std::string(37, '\x11');  // 41 bytes
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n", 25,
+                80, "xterm-256color", {},
+                {{"zunkey.dat", key_file_without_f1()}, {"zunclr.dat", colours}});
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  ASSERT_TRUE(t.settle());
+  // Defaults in force: the border is blue on black.
+  EXPECT_EQ(t.cell(0, 0).fg, palette(1));
+  const int bells = t.bell_count();
+  t.function_key(1);  // unbound now: a beep, no help
+  ASSERT_TRUE(t.wait_until([&] { return t.bell_count() > bells; }));
+  t.alt('h');
+  ASSERT_TRUE(run.wait_log("get-keystroke -2")) << run.log();
+  ASSERT_TRUE(run.wait_log("done"));
+  // The messages wait until the screen is given back.
+  EXPECT_TRUE(t.wait_for_text("Color setup file corrupted...Default colors will be used."))
+      << run.screen();
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(ScreenSettings, ForbiddenEgaRequestFallsBackWithAMessage) {
+  ScriptRun run("(forbid-change-mode 1)\n(init-tutor)\n(split-screen 15)\n(get-mode)\n"
+                "(end-tutor)\n",
+                43, 80, "ega-pc");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("done")) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("EGA not supported...using CGA environment.")) << run.screen();
+  EXPECT_NE(run.log().find("init-tutor 1\nsplit-screen 1\n"), std::string::npos) << run.log();
   EXPECT_EQ(t.wait_exit(), 0);
 }
 

@@ -100,11 +100,16 @@ bool open_screen(bool load_colours, bool load_keys) {
   std::string_view type = type_in_force();
   const char* terminfo = pc_terminfo(type);
   std::string name = terminfo ? terminfo : std::string(type);
-  switch (open_terminal(name.c_str(), kMinLines, kMinColumns)) {
+  OpenResult opened = open_terminal(name.c_str(), kMinLines, kMinColumns);
+  if (!e.pending_messages.empty()) {
+    screen_message(e.pending_messages);
+    e.pending_messages.clear();
+  }
+  switch (opened) {
     case OpenResult::kOk:
       break;
     case OpenResult::kTooSmall:
-      screen_message("The tutor needs a terminal of at least 80 columns and 25 lines.\n");
+      write_diagnostic("The tutor needs a terminal of at least 80 columns and 25 lines.\n");
       return false;
     case OpenResult::kUnknownType:
     case OpenResult::kFailed:
@@ -206,7 +211,7 @@ bool set_up_terminal() {
       e.ega_mode = true;
       e.terminal_in_force = "TERM=ega-pc";
     } else {
-      io::print_router("werror", "EGA not supported...using CGA environment.\n");
+      e.pending_messages += "EGA not supported...using CGA environment.\n";
       e.terminal_in_force = "TERM=ibm-pc";
       put_term_env(e.terminal_in_force);
     }

@@ -38,6 +38,9 @@ struct ScreenEnvironment {
   bool mouse_present = false;
   bool open = false;
   bool too_small = false;  // resized below 80x25 while running
+  // Messages of the terminal selection, shown once the screen is given back (or at once when
+  // it cannot be opened), so that they are neither lost nor drawn over the screen.
+  std::string pending_messages;
 
   // Curses windows.
   Window banner;
@@ -77,7 +80,7 @@ void redraw_whole_screen();
 // The terminal changed size: rebuild at the new size (views refitted, nothing lost).
 void handle_resize();
 
-// Text for the user that must not disturb the screen: shown on stderr once it is closed.
+// A message for "werror" that must not disturb the screen: held back while it is open.
 void screen_message(std::string_view text);
 
 }  // namespace dorva::screen

@@ -424,10 +424,12 @@ void close_terminal() {
   std::fputs("\r\n", stdout);
   std::fflush(stdout);
   remove_quit_handlers();
+  // What was held back while the screen was up goes where it was meant to go.
   if (!st.deferred.empty()) {
-    std::fputs(st.deferred.c_str(), stderr);
-    std::fflush(stderr);
+    std::string text = std::move(st.deferred);
     st.deferred.clear();
+    io::print_router("werror", text.c_str());
+    std::fflush(stdout);
   }
 }
 

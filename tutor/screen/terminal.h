@@ -57,8 +57,9 @@ void repaint_screen();
 // Cursor visibility: 0 hidden, 1 normal, 2 very visible.
 void set_cursor(int visibility);
 
-// Text that must reach the user without disturbing curses (written to stderr only when the
-// screen is closed).
+// Text for "werror" that must not disturb curses: while the screen is open it is held back and
+// printed to "werror" once `close_terminal` has given the terminal back (or to stderr when the
+// process ends without closing); otherwise it goes to stderr at once.
 void write_diagnostic(std::string_view text);
 
 // ---------------------------------------------------------------------------------------------
