@@ -116,9 +116,9 @@ class FrameTest : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(FrameTest, BannerFrameGlyphsAndColours) {
   const int lines = GetParam().rows, cols = GetParam().cols;
-  const int w = cols - 4;                 // text columns
-  const int l = lines - 4;                // text lines
-  const int s = 15;                       // system rows, as split-screen asks
+  const int w = cols - 4;   // text columns
+  const int l = lines - 4;  // text lines
+  const int s = 15;         // system rows, as split-screen asks
   ScriptRun run(kSplitScript, lines, cols);
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1")) << run.screen();
@@ -128,20 +128,20 @@ TEST_P(FrameTest, BannerFrameGlyphsAndColours) {
     char32_t glyph;
   };
   const std::vector<Expect> cells = {
-      {0, 0, U'╔'},         {0, 5, U'═'},          {0, 10, U'╤'},     {0, w - 4, U'╤'},
-      {0, w + 3, U'╗'},     {1, 0, U'║'},          {1, 10, U'│'},     {1, w - 4, U'│'},
-      {1, w + 3, U'║'},     {2, 0, U'╟'},          {2, 1, U'─'},      {2, 10, U'┴'},
-      {2, w - 4, U'┴'},     {2, w + 1, U'┬'},      {2, w + 3, U'╢'},  {3, 0, U'║'},
-      {3, w + 1, U'│'},     {3, w + 2, U'T'},      {3, w + 3, U'║'},  {4, w + 1, U'├'},
-      {4, w + 2, U'─'},     {4, w + 3, U'╢'},      {s + 2, w + 2, U'B'},
-      {s + 3, 0, U'╠'},     {s + 3, 1, U'═'},      {s + 3, w, U'═'},  {s + 3, w + 1, U'╪'},
-      {s + 3, w + 2, U'═'}, {s + 3, w + 3, U'╣'},  {s + 4, w + 2, U'T'},
-      {l + 2, w + 2, U'B'}, {l + 1, w + 1, U'├'},  {l + 3, 0, U'╚'},  {l + 3, w, U'═'},
-      {l + 3, w + 1, U'╧'}, {l + 3, w + 2, U'═'},  {l + 3, w + 3, U'╝'},
+      {0, 0, U'╔'},         {0, 5, U'═'},         {0, 10, U'╤'},        {0, w - 4, U'╤'},
+      {0, w + 3, U'╗'},     {1, 0, U'║'},         {1, 10, U'│'},        {1, w - 4, U'│'},
+      {1, w + 3, U'║'},     {2, 0, U'╟'},         {2, 1, U'─'},         {2, 10, U'┴'},
+      {2, w - 4, U'┴'},     {2, w + 1, U'┬'},     {2, w + 3, U'╢'},     {3, 0, U'║'},
+      {3, w + 1, U'│'},     {3, w + 2, U'T'},     {3, w + 3, U'║'},     {4, w + 1, U'├'},
+      {4, w + 2, U'─'},     {4, w + 3, U'╢'},     {s + 2, w + 2, U'B'}, {s + 3, 0, U'╠'},
+      {s + 3, 1, U'═'},     {s + 3, w, U'═'},     {s + 3, w + 1, U'╪'}, {s + 3, w + 2, U'═'},
+      {s + 3, w + 3, U'╣'}, {s + 4, w + 2, U'T'}, {l + 2, w + 2, U'B'}, {l + 1, w + 1, U'├'},
+      {l + 3, 0, U'╚'},     {l + 3, w, U'═'},     {l + 3, w + 1, U'╧'}, {l + 3, w + 2, U'═'},
+      {l + 3, w + 3, U'╝'},
   };
   for (const Expect& e : cells) {
-    EXPECT_EQ(t.cell(e.row, e.col).glyph, e.glyph)
-        << "at " << e.row << "," << e.col << "\n" << run.screen();
+    EXPECT_EQ(t.cell(e.row, e.col).glyph, e.glyph) << "at " << e.row << "," << e.col << "\n"
+                                                   << run.screen();
   }
   const std::string title = "DORVA INTELLIGENT TUTOR - Version 1.0";
   EXPECT_EQ(cells_text(t, 1, 2, 7), "RANE-AI");
@@ -155,8 +155,8 @@ TEST_P(FrameTest, BannerFrameGlyphsAndColours) {
     int row, col, fg, bg;
   };
   const std::vector<Colour> colours = {
-      {0, 0, 1, 0},          {1, 2, 4, 0},          {1, title_col, 1, 7}, {1, w - 2, 15, 5},
-      {5, w + 2, -1, 7},     {s + 6, w + 2, -1, 0}, {3, w + 2, 15, 4},    {l + 3, 0, 1, 0},
+      {0, 0, 1, 0},      {1, 2, 4, 0},          {1, title_col, 1, 7}, {1, w - 2, 15, 5},
+      {5, w + 2, -1, 7}, {s + 6, w + 2, -1, 0}, {3, w + 2, 15, 4},    {l + 3, 0, 1, 0},
   };
   for (const Colour& c : colours) {
     dorva::harness::Cell cell = t.cell(c.row, c.col);
@@ -240,8 +240,9 @@ TEST(ScreenTokens, TypedStatementGivesOneFactPerToken) {
 }
 
 TEST(ScreenTokens, BackspaceReopensAReportedToken) {
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-token user)\n(get-token user)\n"
-                "(facts)\n(get-keystroke user 27)\n(end-tutor)\n");
+  ScriptRun run(
+      "(init-tutor)\n(split-screen 15)\n(get-token user)\n(get-token user)\n"
+      "(facts)\n(get-keystroke user 27)\n(end-tutor)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   t.type("assert ");
@@ -261,8 +262,9 @@ TEST(ScreenTokens, BackspaceReopensAReportedToken) {
 }
 
 TEST(ScreenTokens, HelpKeyAssertsHelpRequest) {
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-token user)\n(get-keystroke user 10)\n"
-                "(facts)\n(end-tutor)\n");
+  ScriptRun run(
+      "(init-tutor)\n(split-screen 15)\n(get-token user)\n(get-keystroke user 10)\n"
+      "(facts)\n(end-tutor)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   t.type("ab");
@@ -293,8 +295,8 @@ TEST(ScreenBoxes, PopUpMenuByKeysAndMouse) {
   std::string row8 = t.row_text(8);
   int one = static_cast<int>(row8.find("ONE"));
   ASSERT_GE(one, 0) << run.screen();
-  EXPECT_EQ(t.cell(8, 12).bg, palette(1));   // highlight: grey on blue
-  EXPECT_EQ(t.cell(9, 12).bg, palette(7));   // other items: blue on grey
+  EXPECT_EQ(t.cell(8, 12).bg, palette(1));  // highlight: grey on blue
+  EXPECT_EQ(t.cell(9, 12).bg, palette(7));  // other items: blue on grey
   t.key(Key::kDown);
   t.enter();
   ASSERT_TRUE(run.wait_log("pop-up 2")) << run.log();
@@ -311,8 +313,9 @@ TEST(ScreenBoxes, PopUpMenuByKeysAndMouse) {
   ASSERT_TRUE(t.settle(milliseconds(150)));
   EXPECT_EQ(t.cell(10, 12).bg, palette(1)) << "the highlight follows the pointer";
   t.click(10, 12);
-  ASSERT_TRUE(t.wait_until([&] { return run.log().find("\npop-up 3\npop-up 3\n") != std::string::npos; }))
-      << run.log();
+  ASSERT_TRUE(t.wait_until([&] {
+    return run.log().find("\npop-up 3\npop-up 3\n") != std::string::npos;
+  })) << run.log();
   EXPECT_TRUE(run.wait_log("end-tutor 1"));
   EXPECT_EQ(run.log(),
             "init-tutor 1\nsplit-screen 1\npop-up 2\npop-up 0\npop-up 3\npop-up 3\npop-up 0\n"
@@ -337,7 +340,8 @@ TEST(ScreenBoxes, TextEntryTypingErrorsAndDefault) {
   t.type("abcd");
   EXPECT_TRUE(t.wait_for_text("Buffer is full!")) << run.screen();
   t.key(Key::kBackspace);
-  EXPECT_TRUE(t.wait_until([&] { return run.screen().find("Buffer is full!") == std::string::npos; }));
+  EXPECT_TRUE(
+      t.wait_until([&] { return run.screen().find("Buffer is full!") == std::string::npos; }));
   t.key(Key::kBackspace);
   t.key(Key::kBackspace);
   t.key(Key::kBackspace);
@@ -459,8 +463,7 @@ TEST(TerminalType, UnknownTypeIsRefused) {
   ASSERT_TRUE(run.wait_log("done")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("Bad terminal type no-such-terminal!")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("Use \"set TERM=ibm-pc|ega-pc|bios-pc|c_ansi-pc|ansi-pc\""));
-  EXPECT_EQ(run.log(),
-            "init-tutor 0\nsplit-screen 0\nget-keystroke -1\nend-tutor 0\ndone\n");
+  EXPECT_EQ(run.log(), "init-tutor 0\nsplit-screen 0\nget-keystroke -1\nend-tutor 0\ndone\n");
   EXPECT_EQ(t.wait_exit(), 0);
   run.expect_restored();
 }
@@ -490,8 +493,7 @@ TEST(TerminalSize, ResizeRedrawsAtTheNewSize) {
   t.escape();
   ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
   // 15 of 21 rows become trunc(39 * 15 / 21) = 27.
-  EXPECT_NE(run.log().find("window-lines 27\nwindow-columns 96\n"), std::string::npos)
-      << run.log();
+  EXPECT_NE(run.log().find("window-lines 27\nwindow-columns 96\n"), std::string::npos) << run.log();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -527,12 +529,13 @@ TEST(ScreenCommands, ScrollingMovesTheViewAndTheIndicators) {
 }
 
 TEST(ScreenCommands, ToggleAndResizeTheActiveWindow) {
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n"
-                "(window-lines system)\n(window-lines user)\n(end-tutor)\n");
+  ScriptRun run(
+      "(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n"
+      "(window-lines system)\n(window-lines user)\n(end-tutor)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   ASSERT_TRUE(t.settle());
-  EXPECT_EQ(t.cell(6, 78).bg, palette(7));   // system light bar lit
+  EXPECT_EQ(t.cell(6, 78).bg, palette(7));  // system light bar lit
   EXPECT_EQ(t.cell(21, 78).bg, palette(0));
   t.alt('a');
   ASSERT_TRUE(t.wait_until([&] { return t.cell(21, 78).bg == palette(7); })) << run.screen();
@@ -701,9 +704,10 @@ TEST(ScreenFunctions, UngetTokenWithdrawsAndReopensATouchingToken) {
 }
 
 TEST(ScreenFunctions, GetKeystrokeCodesCommandsAndHelp) {
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 10 27)\n"
-                "(get-keystroke system 10 27)\n(get-keystroke system 360)\n"
-                "(get-keystroke system 400)\n(get-keystroke user 10)\n(end-tutor)\n");
+  ScriptRun run(
+      "(init-tutor)\n(split-screen 15)\n(get-keystroke system 10 27)\n"
+      "(get-keystroke system 10 27)\n(get-keystroke system 360)\n"
+      "(get-keystroke system 400)\n(get-keystroke user 10)\n(end-tutor)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   ASSERT_TRUE(t.settle());
@@ -727,8 +731,8 @@ TEST(ScreenFunctions, GetKeystrokeCodesCommandsAndHelp) {
 }
 
 TEST(ScreenFunctions, MouseCodesNeedAMouse) {
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 360)\n(end-tutor)\n",
-                25, 80, "vt100");
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 360)\n(end-tutor)\n", 25,
+                80, "vt100");
   ASSERT_TRUE(run.wait_log("done")) << run.screen();
   EXPECT_NE(run.log().find("get-keystroke -1\n"), std::string::npos);
   EXPECT_EQ(run.term().wait_exit(), 0);
@@ -761,8 +765,8 @@ TEST(ScreenMouse, StripClicksScrollSwitchAndAskForHelp) {
   EXPECT_EQ(t.cell(21, 78).bg, palette(0));
   click(21, 78, 1);  // left: the user window becomes active
   EXPECT_EQ(t.cell(21, 78).bg, palette(7)) << run.screen();
-  click(12, 40, 1);  // inside a text window: nothing at all
-  t.click(1, 75, 1);   // the HELP box
+  click(12, 40, 1);   // inside a text window: nothing at all
+  t.click(1, 75, 1);  // the HELP box
   ASSERT_TRUE(run.wait_log("end-facts")) << run.log();
   EXPECT_NE(run.log().find("get-token 1\n(user-response help-request)\nend-facts"),
             std::string::npos)
@@ -821,8 +825,8 @@ TEST(ScreenShell, CommandRunsWithTheScreenSuspended) {
 }
 
 TEST(ScreenShell, ShellEscapeRunsComspec) {
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n", 25,
-                80, "xterm-256color", {"COMSPEC=/bin/sh"});
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n", 25, 80,
+                "xterm-256color", {"COMSPEC=/bin/sh"});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   t.alt('p');
@@ -906,8 +910,8 @@ std::string key_file_without_f1() {
 
 TEST(ScreenSettings, KeyFileRebindsAndCorruptColourFileIsReported) {
   std::string colours = "\xDE\xBC\xDC\xFE" + std::string(37, '\x11');  // 41 bytes
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n", 25,
-                80, "xterm-256color", {},
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n", 25, 80,
+                "xterm-256color", {},
                 {{"zunkey.dat", key_file_without_f1()}, {"zunclr.dat", colours}});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
@@ -927,9 +931,10 @@ TEST(ScreenSettings, KeyFileRebindsAndCorruptColourFileIsReported) {
 }
 
 TEST(ScreenSettings, ForbiddenEgaRequestFallsBackWithAMessage) {
-  ScriptRun run("(forbid-change-mode 1)\n(init-tutor)\n(split-screen 15)\n(get-mode)\n"
-                "(end-tutor)\n",
-                43, 80, "ega-pc");
+  ScriptRun run(
+      "(forbid-change-mode 1)\n(init-tutor)\n(split-screen 15)\n(get-mode)\n"
+      "(end-tutor)\n",
+      43, 80, "ega-pc");
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("done")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("EGA not supported...using CGA environment.")) << run.screen();

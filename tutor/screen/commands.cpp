@@ -7,9 +7,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "io/router.h"
 #include "tutor/screen/menus.h"
@@ -50,8 +50,7 @@ void resize_active_window() {
   MenuPlacement p = resize_menu_placement(lines, e.text_columns(), static_cast<int>(items.size()));
   int active = e.active_window < 0 ? 0 : e.active_window;
   int current = active == 0 ? e.split.system_rows : e.split.user_rows;
-  int choice = pop_up_menu(p.row, p.column, p.width, "New Active Window Size", items,
-                           current - 4);
+  int choice = pop_up_menu(p.row, p.column, p.width, "New Active Window Size", items, current - 4);
   if (choice == 0) return;
   int height = choice + 4;
   int system_rows = active == 0 ? height : lines - height - 1;
@@ -130,38 +129,89 @@ int mouse_action(int button, int row, int column) {
 void execute_command(int code) {
   ScreenEnvironment& e = env();
   switch (code) {
-    case kKeyLineUp: scroll_window(0, true, false); break;
-    case kKeyLineDown: scroll_window(0, false, false); break;
-    case kKeyPageUp: scroll_window(0, true, true); break;
-    case kKeyPageDown: scroll_window(0, false, true); break;
-    case kKeyTop: scroll_to_limit(0, true); break;
-    case kKeyBottom: scroll_to_limit(0, false); break;
-    case kMouseSystemPageUp: scroll_window(1, true, true); break;
-    case kMouseSystemPageDown: scroll_window(1, false, true); break;
-    case kMouseUserPageUp: scroll_window(2, true, true); break;
-    case kMouseUserPageDown: scroll_window(2, false, true); break;
-    case kMouseSystemTop: scroll_to_limit(1, true); break;
-    case kMouseSystemBottom: scroll_to_limit(1, false); break;
-    case kMouseUserTop: scroll_to_limit(2, true); break;
-    case kMouseUserBottom: scroll_to_limit(2, false); break;
-    case kKeyToggleWindow: set_active_window(e.active_window == 0 ? 1 : 0); break;
-    case kKeyResize: resize_active_window(); break;
+    case kKeyLineUp:
+      scroll_window(0, true, false);
+      break;
+    case kKeyLineDown:
+      scroll_window(0, false, false);
+      break;
+    case kKeyPageUp:
+      scroll_window(0, true, true);
+      break;
+    case kKeyPageDown:
+      scroll_window(0, false, true);
+      break;
+    case kKeyTop:
+      scroll_to_limit(0, true);
+      break;
+    case kKeyBottom:
+      scroll_to_limit(0, false);
+      break;
+    case kMouseSystemPageUp:
+      scroll_window(1, true, true);
+      break;
+    case kMouseSystemPageDown:
+      scroll_window(1, false, true);
+      break;
+    case kMouseUserPageUp:
+      scroll_window(2, true, true);
+      break;
+    case kMouseUserPageDown:
+      scroll_window(2, false, true);
+      break;
+    case kMouseSystemTop:
+      scroll_to_limit(1, true);
+      break;
+    case kMouseSystemBottom:
+      scroll_to_limit(1, false);
+      break;
+    case kMouseUserTop:
+      scroll_to_limit(2, true);
+      break;
+    case kMouseUserBottom:
+      scroll_to_limit(2, false);
+      break;
+    case kKeyToggleWindow:
+      set_active_window(e.active_window == 0 ? 1 : 0);
+      break;
+    case kKeyResize:
+      resize_active_window();
+      break;
     case kKeyInformation:
       if (auto text = token_input().information_text()) message_box(*text, 1, false);
       break;
-    case kKeyColourSetUp: colour_set_up(); break;
-    case kKeyNextForeground: next_window_colour(true); break;
-    case kKeyNextBackground: next_window_colour(false); break;
-    case kKeyEnvironmentSave: environment_save(); break;
-    case kKeyEnvironmentLoad: environment_load(); break;
-    case kKeyToggleMode: switch_display_mode(!e.ega_mode, e.mode_change_allowed); break;
+    case kKeyColourSetUp:
+      colour_set_up();
+      break;
+    case kKeyNextForeground:
+      next_window_colour(true);
+      break;
+    case kKeyNextBackground:
+      next_window_colour(false);
+      break;
+    case kKeyEnvironmentSave:
+      environment_save();
+      break;
+    case kKeyEnvironmentLoad:
+      environment_load();
+      break;
+    case kKeyToggleMode:
+      switch_display_mode(!e.ega_mode, e.mode_change_allowed);
+      break;
     case kKeyQuit:
       dv_end_tutor();
       io::exit_router(1);
-    case kKeyShell: shell_escape(); break;
-    case kKeyCommand: shell_command(); break;
-    case kKeyNoOperation: break;
-    default: beep_terminal(); break;
+    case kKeyShell:
+      shell_escape();
+      break;
+    case kKeyCommand:
+      shell_command();
+      break;
+    case kKeyNoOperation:
+      break;
+    default:
+      beep_terminal();
+      break;
   }
 }
 

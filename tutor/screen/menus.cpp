@@ -52,9 +52,8 @@ int pop_up_menu(int row, int column, int width, std::string_view title,
   ScreenEnvironment& e = env();
   if (!e.open) return 0;
   discard_mouse_presses();
-  std::optional<MenuLayout> layout =
-      layout_pop_up_menu(row, column, width, title, items, default_item, e.hints,
-                         e.text_lines(), e.text_columns());
+  std::optional<MenuLayout> layout = layout_pop_up_menu(
+      row, column, width, title, items, default_item, e.hints, e.text_lines(), e.text_columns());
   if (!layout) return 0;
   const MenuLayout& m = *layout;
   const int count = static_cast<int>(items.size());
@@ -101,10 +100,14 @@ int pop_up_menu(int row, int column, int width, std::string_view title,
     switch (ev.kind) {
       case InputKind::kKey: {
         int code = translate(ev.code);
-        if (code == kKeyEnter) result = current;
-        else if (code == kKeyEscape) result = 0;
-        else if (code == kKeyLineUp) move_to(menu_step(current, count, true));
-        else if (code == kKeyLineDown) move_to(menu_step(current, count, false));
+        if (code == kKeyEnter)
+          result = current;
+        else if (code == kKeyEscape)
+          result = 0;
+        else if (code == kKeyLineUp)
+          move_to(menu_step(current, count, true));
+        else if (code == kKeyLineDown)
+          move_to(menu_step(current, count, false));
         break;
       }
       case InputKind::kMouse:
@@ -161,8 +164,7 @@ std::string text_entry(int row, int column, int max_length, std::string_view def
   box.stage();
   field.stage();
   update_screen();
-  const AttrWord error_colour =
-      static_cast<AttrWord>((prompt_colour & 0x7000) | attr_word(4, 0));
+  const AttrWord error_colour = static_cast<AttrWord>((prompt_colour & 0x7000) | attr_word(4, 0));
   TextEntryField entry(t.field_length, std::string(default_text));
   for (bool done = false; !done;) {
     InputEvent ev = next_event(field);
@@ -296,8 +298,8 @@ bool colour_grid(int t, int a, int b) {
   for (int f = 0; f < 16; ++f) {
     for (int g = 0; g < 8; ++g) cells.put_text(f, 3 * g, " X ", attr_word(f, g));
   }
-  Window help = key_help_window(a + 8, b - 14,
-                                {"<CRT> Set Color for Item  ", "<ESC> Select Another Item "});
+  Window help =
+      key_help_window(a + 8, b - 14, {"<CRT> Set Color for Item  ", "<ESC> Select Another Item "});
   uint16_t& word = e.colours.words[static_cast<std::size_t>(t)];
   CgaColour c = decode_attribute(word);
   int f = c.foreground, g = c.background;
@@ -318,14 +320,34 @@ bool colour_grid(int t, int a, int b) {
     int code = translate(ev.code);
     int df = 0, dg = 0;
     switch (code) {
-      case kKeyLeft: dg = -1; break;
-      case kKeyRight: dg = 1; break;
-      case kKeyLineUp: df = -1; break;
-      case kKeyLineDown: df = 1; break;
-      case kKeyPageUp: dg = 1; df = -1; break;
-      case kKeyPageDown: dg = 1; df = 1; break;
-      case kKeyTop: dg = -1; df = -1; break;
-      case kKeyBottom: dg = -1; df = 1; break;
+      case kKeyLeft:
+        dg = -1;
+        break;
+      case kKeyRight:
+        dg = 1;
+        break;
+      case kKeyLineUp:
+        df = -1;
+        break;
+      case kKeyLineDown:
+        df = 1;
+        break;
+      case kKeyPageUp:
+        dg = 1;
+        df = -1;
+        break;
+      case kKeyPageDown:
+        dg = 1;
+        df = 1;
+        break;
+      case kKeyTop:
+        dg = -1;
+        df = -1;
+        break;
+      case kKeyBottom:
+        dg = -1;
+        df = 1;
+        break;
       case kKeyEnter: {
         uint16_t chosen = make_attribute(f, g);
         changed = chosen != word;
@@ -333,8 +355,11 @@ bool colour_grid(int t, int a, int b) {
         done = true;
         break;
       }
-      case kKeyEscape: done = true; break;
-      default: break;
+      case kKeyEscape:
+        done = true;
+        break;
+      default:
+        break;
     }
     if (df || dg) {
       mark(false);
@@ -376,9 +401,9 @@ void colour_set_up() {
   list.clear_to(kBlueOnGrey);
   int selected = 0;
   for (int i = 0; i < kColourItemCount; ++i) draw_item_row(list, i, i == selected);
-  Window help = key_help_window(a + 8, b - 14,
-                                {"<CRT> Pick Color for Item ", "<ESC> Quit and Display    ",
-                                 " <D>  Display Defaults    "});
+  Window help = key_help_window(
+      a + 8, b - 14,
+      {"<CRT> Pick Color for Item ", "<ESC> Quit and Display    ", " <D>  Display Defaults    "});
   auto show = [&] {
     for (Window* w : {&menu, &list, &help}) {
       w->touch();
@@ -457,9 +482,9 @@ void environment_save() {
 void environment_load() {
   ScreenEnvironment& e = env();
   core::Configuration& config = core::configuration();
-  int choice = pop_up_menu((e.text_lines() + 4) / 2 - 5, (e.text_columns() + 4) / 2 - 12, 25,
-                           "ENVIRONMENT LOAD",
-                           {"LOAD COLORS FROM...", "LOAD KEY-BINDINGS FROM..."}, 1);
+  int choice =
+      pop_up_menu((e.text_lines() + 4) / 2 - 5, (e.text_columns() + 4) / 2 - 12, 25,
+                  "ENVIRONMENT LOAD", {"LOAD COLORS FROM...", "LOAD KEY-BINDINGS FROM..."}, 1);
   if (choice == 0) return;
   std::string name = file_name_entry();
   if (choice == 1) {

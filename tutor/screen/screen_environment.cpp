@@ -25,7 +25,7 @@ struct PcType {
   const char* terminfo;
 };
 constexpr PcType kPcTypes[] = {
-    {"ibm-pc", "linux"}, {"ega-pc", "linux"}, {"bios-pc", "linux"},
+    {"ibm-pc", "linux"}, {"ega-pc", "linux"},   {"bios-pc", "linux"},
     {"ansi-pc", "ansi"}, {"c_ansi-pc", "ansi"},
 };
 
@@ -322,8 +322,8 @@ void tear_down_screen(bool offer_save) {
   if (!e.open) return;
   if (offer_save && e.colours.changed()) {
     std::vector<std::string> items = {"YES", "NO"};
-    int choice = pop_up_menu(screen_lines() / 2 - 3, screen_columns() / 2 - 6, 12,
-                             "SAVE COLORS?", items, 1);
+    int choice =
+        pop_up_menu(screen_lines() / 2 - 3, screen_columns() / 2 - 6, 12, "SAVE COLORS?", items, 1);
     if (choice == 1) save_colour_file(e.colours, core::configuration().colour_file, false);
   }
   close_screen();

@@ -28,7 +28,7 @@ struct ScreenEnvironment {
   ScreenGeometry geometry;
   WindowSplit split;
   IndicatorRows indicators;
-  int active_window = 0;          // -1 none yet
+  int active_window = 0;  // -1 none yet
   int current_input_window = 1;
 
   // Tables.

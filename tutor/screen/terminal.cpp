@@ -3,8 +3,8 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <term.h>
+#include <termios.h>
 // term.h names capabilities with macros that collide with ordinary field names.
 #undef key_down
 #undef key_up
@@ -124,7 +124,7 @@ void install_handlers() {
     once = true;
     std::atexit(at_exit_restore);
     io::add_exit_hook(exit_hook_restore);
-    struct sigaction crash{};
+    struct sigaction crash {};
     crash.sa_handler = on_crash;
     sigemptyset(&crash.sa_mask);
     crash.sa_flags = SA_RESETHAND;
@@ -132,7 +132,7 @@ void install_handlers() {
   }
   if (g_handlers_installed) return;
   // No SA_RESTART: a signal interrupts the key read, and the reader acts on the flag.
-  struct sigaction quit{};
+  struct sigaction quit {};
   quit.sa_handler = on_quit;
   sigemptyset(&quit.sa_mask);
   quit.sa_flags = 0;
@@ -200,16 +200,14 @@ struct GlyphRow {
 };
 
 constexpr GlyphRow kGlyphs[] = {
-    {17, L'\u25C4', ','}, {24, L'\u2191', '-'}, {25, L'\u2193', '.'},
-    {179, L'\u2502', 'x'}, {180, L'\u2524', 'u'}, {182, L'\u2562', 'u'},
-    {185, L'\u2563', 'u'}, {186, L'\u2551', 'x'}, {187, L'\u2557', 'k'},
-    {188, L'\u255D', 'j'}, {191, L'\u2510', 'k'}, {192, L'\u2514', 'm'},
-    {193, L'\u2534', 'v'}, {194, L'\u252C', 'w'}, {195, L'\u251C', 't'},
-    {196, L'\u2500', 'q'}, {197, L'\u253C', 'n'}, {199, L'\u255F', 't'},
-    {200, L'\u255A', 'm'}, {201, L'\u2554', 'l'}, {202, L'\u2569', 'v'},
-    {203, L'\u2566', 'w'}, {204, L'\u2560', 't'}, {205, L'\u2550', 'q'},
-    {206, L'\u256C', 'n'}, {207, L'\u2567', 'v'}, {209, L'\u2564', 'w'},
-    {216, L'\u256A', 'n'}, {217, L'\u2518', 'j'}, {218, L'\u250C', 'l'},
+    {17, L'\u25C4', ','},  {24, L'\u2191', '-'},  {25, L'\u2193', '.'},  {179, L'\u2502', 'x'},
+    {180, L'\u2524', 'u'}, {182, L'\u2562', 'u'}, {185, L'\u2563', 'u'}, {186, L'\u2551', 'x'},
+    {187, L'\u2557', 'k'}, {188, L'\u255D', 'j'}, {191, L'\u2510', 'k'}, {192, L'\u2514', 'm'},
+    {193, L'\u2534', 'v'}, {194, L'\u252C', 'w'}, {195, L'\u251C', 't'}, {196, L'\u2500', 'q'},
+    {197, L'\u253C', 'n'}, {199, L'\u255F', 't'}, {200, L'\u255A', 'm'}, {201, L'\u2554', 'l'},
+    {202, L'\u2569', 'v'}, {203, L'\u2566', 'w'}, {204, L'\u2560', 't'}, {205, L'\u2550', 'q'},
+    {206, L'\u256C', 'n'}, {207, L'\u2567', 'v'}, {209, L'\u2564', 'w'}, {216, L'\u256A', 'n'},
+    {217, L'\u2518', 'j'}, {218, L'\u250C', 'l'},
 };
 
 const GlyphRow* glyph_row(unsigned char c) {
@@ -284,10 +282,10 @@ void resolve_keys() {
   };
   CursesKeyCodes& k = st.keys;
   const Ext ext[] = {
-      {"kUP5", "\033[1;5A", &k.ctrl_up},     {"kDN5", "\033[1;5B", &k.ctrl_down},
-      {"kLFT5", "\033[1;5D", &k.ctrl_left},  {"kRIT5", "\033[1;5C", &k.ctrl_right},
-      {"kHOM5", "\033[1;5H", &k.ctrl_home},  {"kEND5", "\033[1;5F", &k.ctrl_end},
-      {"kPRV5", "\033[5;5~", &k.ctrl_pgup},  {"kNXT5", "\033[6;5~", &k.ctrl_pgdn},
+      {"kUP5", "\033[1;5A", &k.ctrl_up},    {"kDN5", "\033[1;5B", &k.ctrl_down},
+      {"kLFT5", "\033[1;5D", &k.ctrl_left}, {"kRIT5", "\033[1;5C", &k.ctrl_right},
+      {"kHOM5", "\033[1;5H", &k.ctrl_home}, {"kEND5", "\033[1;5F", &k.ctrl_end},
+      {"kPRV5", "\033[5;5~", &k.ctrl_pgup}, {"kNXT5", "\033[6;5~", &k.ctrl_pgdn},
   };
   for (const Ext& e : ext) {
     *e.slot = key_for(e.cap);
@@ -356,7 +354,7 @@ OpenResult open_terminal(const char* terminfo_name, int min_lines, int min_cols)
   if (st.open) return OpenResult::kOk;
   if (!terminfo_knows(terminfo_name)) return OpenResult::kUnknownType;
   // Refuse a small terminal before touching it, so nothing flickers.
-  struct winsize ws{};
+  struct winsize ws {};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
       (ws.ws_row < min_lines || ws.ws_col < min_cols)) {
     return OpenResult::kTooSmall;
@@ -716,8 +714,10 @@ InputEvent read_input(Window& w, int timeout_ms) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                       deadline - std::chrono::steady_clock::now())
                       .count();
-      if (left <= 0) slice = 0;
-      else if (left < slice) slice = static_cast<int>(left);
+      if (left <= 0)
+        slice = 0;
+      else if (left < slice)
+        slice = static_cast<int>(left);
     }
     wtimeout(win, slice);
     wint_t ch = 0;

@@ -139,9 +139,9 @@ enum class InputKind { kNone, kKey, kMouse, kMotion, kResize, kQuitSignal };
 
 struct InputEvent {
   InputKind kind = InputKind::kNone;
-  int code = 0;     // kKey: raw key code (0-359); unknown keys give kUnknownKey
-  int button = 0;   // kMouse: 0 left (or middle), 1 right
-  int row = 0;      // kMouse, kMotion: screen row and column, 0-based
+  int code = 0;    // kKey: raw key code (0-359); unknown keys give kUnknownKey
+  int button = 0;  // kMouse: 0 left (or middle), 1 right
+  int row = 0;     // kMouse, kMotion: screen row and column, 0-based
   int column = 0;
 };
 

@@ -105,8 +105,7 @@ class FactTokenHost final : public TokenHost {
     return r->erase_back_to(line, column, window_canvas(window));
   }
   void beep() override { beep_terminal(); }
-  FactHandle assert_token_fact(int window, int level, int number,
-                               std::string_view text) override {
+  FactHandle assert_token_fact(int window, int level, int number, std::string_view text) override {
     core::Fact* f = inference::create_fact(4);
     core::set_fact_field(f, 1, core::kWord, response_relation(window), 0);
     core::set_fact_field(f, 2, core::kNumber, nullptr, level);
@@ -138,8 +137,8 @@ class FactTokenHost final : public TokenHost {
 // Router
 
 constexpr std::string_view kClaimedNames[] = {
-    "system", "user", "system-hold", "user-hold", "t", "stdin", "stdout",
-    "wdorva", "wdialog", "wdisplay", "werror", "wtrace", "wagenda",
+    "system", "user",    "system-hold", "user-hold", "t",      "stdin",   "stdout",
+    "wdorva", "wdialog", "wdisplay",    "werror",    "wtrace", "wagenda",
 };
 
 int router_query(const char* name) {
@@ -150,9 +149,7 @@ int router_query(const char* name) {
   return 0;
 }
 
-int router_getc(const char* name) {
-  return window_getc(window_number(name ? name : ""));
-}
+int router_getc(const char* name) { return window_getc(window_number(name ? name : "")); }
 
 int router_ungetc(int c, const char* name) {
   window_ungetc(window_number(name ? name : ""), c);
@@ -381,8 +378,7 @@ void tutor_print(const char* logical_name, const char* text) {
 
 void install_tutor_router() {
   if (ws().router) return;
-  io::append_router("tutor", 50, router_query, tutor_print, router_getc, router_ungetc,
-                    nullptr);
+  io::append_router("tutor", 50, router_query, tutor_print, router_getc, router_ungetc, nullptr);
   ws().router = true;
 }
 

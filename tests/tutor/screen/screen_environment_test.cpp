@@ -94,29 +94,28 @@ constexpr const char* kBadMessage =
 
 INSTANTIATE_TEST_SUITE_P(
     Types, TerminalSelection,
-    ::testing::Values(
-        TermCase{nullptr, true, true, "TERM=ibm-pc", "TERM=ibm-pc", false, ""},
-        TermCase{"ibm-pc", true, true, "TERM=ibm-pc", "TERM=ibm-pc", false, ""},
-        TermCase{"bios-pc", true, true, "TERM=bios-pc", "TERM=bios-pc", false, ""},
-        TermCase{"ansi-pc", true, true, "TERM=ansi-pc", "TERM=ansi-pc", false, ""},
-        TermCase{"c_ansi-pc", true, true, "TERM=c_ansi-pc", "TERM=c_ansi-pc", false, ""},
-        TermCase{"ega-pc", true, true, "TERM=ega-pc", "TERM=ibm-pc", true, ""},
-        TermCase{"ega-pc", false, true, "TERM=ibm-pc", "TERM=ibm-pc", false,
-                 "EGA not supported...using CGA environment.\n"},
-        TermCase{"xterm-256color", true, true, "TERM=xterm-256color", "TERM=xterm-256color",
-                 false, ""},
-        TermCase{"vt100", true, true, "TERM=vt100", "TERM=vt100", false, ""},
-        TermCase{"linux", true, true, "TERM=linux", "TERM=linux", false, ""},
-        // Exact and case-sensitive: no terminfo entry and no PC type by that name.
-        TermCase{"IBM-PC", true, false, "", "", false, kBadMessage}));
+    ::testing::Values(TermCase{nullptr, true, true, "TERM=ibm-pc", "TERM=ibm-pc", false, ""},
+                      TermCase{"ibm-pc", true, true, "TERM=ibm-pc", "TERM=ibm-pc", false, ""},
+                      TermCase{"bios-pc", true, true, "TERM=bios-pc", "TERM=bios-pc", false, ""},
+                      TermCase{"ansi-pc", true, true, "TERM=ansi-pc", "TERM=ansi-pc", false, ""},
+                      TermCase{"c_ansi-pc", true, true, "TERM=c_ansi-pc", "TERM=c_ansi-pc", false,
+                               ""},
+                      TermCase{"ega-pc", true, true, "TERM=ega-pc", "TERM=ibm-pc", true, ""},
+                      TermCase{"ega-pc", false, true, "TERM=ibm-pc", "TERM=ibm-pc", false,
+                               "EGA not supported...using CGA environment.\n"},
+                      TermCase{"xterm-256color", true, true, "TERM=xterm-256color",
+                               "TERM=xterm-256color", false, ""},
+                      TermCase{"vt100", true, true, "TERM=vt100", "TERM=vt100", false, ""},
+                      TermCase{"linux", true, true, "TERM=linux", "TERM=linux", false, ""},
+                      // Exact and case-sensitive: no terminfo entry and no PC type by that name.
+                      TermCase{"IBM-PC", true, false, "", "", false, kBadMessage}));
 
 TEST(TutorRouter, ClaimsExactlyItsNamesOnceAndDiscardsWerror) {
   Captured out;
   install_tutor_router();
   install_tutor_router();  // a second init-tutor adds no second router
-  for (const char* name : {"system", "user", "system-hold", "user-hold", "t", "stdin",
-                           "stdout", "wdorva", "wdialog", "wdisplay", "werror", "wtrace",
-                           "wagenda"}) {
+  for (const char* name : {"system", "user", "system-hold", "user-hold", "t", "stdin", "stdout",
+                           "wdorva", "wdialog", "wdisplay", "werror", "wtrace", "wagenda"}) {
     EXPECT_EQ(io::query_router(name), 1) << name;
   }
   // No window records yet: printing goes nowhere, and "werror" is swallowed.
