@@ -942,4 +942,47 @@ TEST(ScreenSettings, ForbiddenEgaRequestFallsBackWithAMessage) {
   EXPECT_EQ(t.wait_exit(), 0);
 }
 
+// ---------------------------------------------------------------------------------------------
+// A real multiplexer: its own key sequences and terminal types
+
+class TmuxTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TmuxTest, KeysGlyphsAndRestoreUnderTmux) {
+  if (!dorva::harness::tmux_available()) GTEST_SKIP() << "no tmux";
+  char templ[] = "/tmp/dorva-screen-tmux-XXXXXX";
+  fs::path dir = mkdtemp(templ);
+  std::string script = "(init-tutor)\n(split-screen 15)\n";
+  for (int i = 1; i <= 30; ++i) {
+    script += "(format-print 0 system \"item " + std::to_string(i) + "\" crlf)\n";
+  }
+  script += "(get-keystroke system 27)\n(end-tutor)\n";
+  std::ofstream(dir / "s.scr") << script;
+  dorva::harness::TmuxLaunch launch;
+  launch.argv = {SCREEN_SCRIPT, (dir / "s.scr").string(), (dir / "s.log").string()};
+  launch.term = GetParam();
+  launch.cwd = dir.string();
+  launch.env = {"NCURSES_GPM_TERMS=none"};
+  {
+    dorva::harness::TmuxSession s(launch);
+    ASSERT_TRUE(s.started()) << s.error();
+    ASSERT_TRUE(s.wait_for_text("item 30")) << s.capture();
+    const std::string top = s.capture_row(0);
+    EXPECT_EQ(top.substr(0, top.find("═") + 3), "╔═") << top;
+    EXPECT_NE(s.capture_row(18).find("╪═╣"), std::string::npos) << s.capture();
+    ASSERT_TRUE(s.send_keys({"Home"}));
+    EXPECT_TRUE(s.wait_for_text("item 1 ")) << s.capture();
+    EXPECT_TRUE(s.capture_row(3).find("item 1") != std::string::npos) << s.capture();
+    ASSERT_TRUE(s.send_keys({"End"}));
+    EXPECT_TRUE(s.wait_for_text("item 30")) << s.capture();
+    ASSERT_TRUE(s.send_keys({"M-a"}));  // Alt as Escape + key
+    ASSERT_TRUE(s.send_keys({"Escape"}));
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.format("#{alternate_on} #{keypad_cursor_flag} #{mouse_any_flag}"), "0 0 0");
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TmuxTest, ::testing::Values("tmux-256color", "screen", "linux"));
+
 }  // namespace
