@@ -985,4 +985,84 @@ TEST_P(TmuxTest, KeysGlyphsAndRestoreUnderTmux) {
 
 INSTANTIATE_TEST_SUITE_P(Types, TmuxTest, ::testing::Values("tmux-256color", "screen", "linux"));
 
+// ---------------------------------------------------------------------------------------------
+// Rule files run by the rule-base compiler's runner
+
+// True when `dorva-kbc run` compiles and runs rules (a rule that prints a line).
+bool rule_runner_works() {
+  static const bool works =
+      [] {
+        char templ[] = "/tmp/dorva-screen-probe-XXXXXX";
+        fs::path dir = mkdtemp(templ);
+        std::ofstream(dir / "p.dvr")
+            << "(defrule P (initial-fact) => (printout t \"probe ok\" crlf))\n";
+        std::string command =
+            std::string(DORVA_BINARY_DIR "/dorva-kbc run ") + (dir / "p.dvr").string();
+        std::string out;
+        if (std::FILE* p = popen(command.c_str(), "r")) {
+          char buf[256];
+          while (std::fgets(buf, sizeof buf, p)) out += buf;
+          pclose(p);
+        }
+        fs::remove_all(dir);
+        return out.find("probe ok") != std::string::npos;
+      }();
+  return works;
+}
+
+Launch rule_launch(const std::string& file, int rows = 25, int cols = 80) {
+  Launch launch;
+  launch.argv = {DORVA_BINARY_DIR "/dorva-kbc", "run",
+                 std::string(DORVA_SOURCE_DIR "/tests/screen_e2e/rules/") + file};
+  launch.rows = rows;
+  launch.cols = cols;
+  launch.env = {"NCURSES_GPM_TERMS=none"};
+  return launch;
+}
+
+TEST(ScreenRules, RuleDrawsTheScreenAndAMessageBox) {
+  if (!rule_runner_works()) GTEST_SKIP() << "dorva-kbc run does not compile rules yet";
+  Terminal t(rule_launch("split_and_print.dvr"));
+  ASSERT_TRUE(t.wait_for_text("A box from a rule.")) << t.screen_text();
+  EXPECT_TRUE(t.wait_for_text("printed through t"));
+  EXPECT_TRUE(t.wait_for_text("in the user window"));
+  EXPECT_EQ(t.screen_text().find("never shown"), std::string::npos);
+  EXPECT_EQ(t.cell(0, 0).glyph, U'╔');
+  t.escape();
+  ASSERT_TRUE(t.wait_until([&] { return t.screen_text().find("A box") == std::string::npos; }));
+  t.escape();
+  EXPECT_EQ(t.wait_exit(), 0);
+  EXPECT_TRUE(t.wait_for_text("screen closed")) << t.screen_text();
+  EXPECT_FALSE(t.modes().alt_screen);
+}
+
+TEST(ScreenRules, TokensReportedToRules) {
+  if (!rule_runner_works()) GTEST_SKIP() << "dorva-kbc run does not compile rules yet";
+  Terminal t(rule_launch("read_tokens.dvr"));
+  ASSERT_TRUE(t.wait_for_text("HELP")) << t.screen_text();
+  ASSERT_TRUE(t.settle());
+  t.type("(assert (a b)) ");
+  EXPECT_TRUE(t.wait_for_text("token 6: )")) << t.screen_text();
+  EXPECT_TRUE(t.wait_for_text("token 1: assert"));
+  t.function_key(1);
+  EXPECT_TRUE(t.wait_for_text("help asked")) << t.screen_text();
+  t.type(";");
+  EXPECT_TRUE(t.wait_for_text("token 7: ;")) << t.screen_text();
+  t.escape();
+  EXPECT_EQ(t.wait_exit(), 0);
+  EXPECT_TRUE(t.wait_for_text("done reading"));
+  EXPECT_FALSE(t.modes().alt_screen);
+}
+
+TEST(ScreenRules, CtrlCQuitsTheRunWithCodeOne) {
+  if (!rule_runner_works()) GTEST_SKIP() << "dorva-kbc run does not compile rules yet";
+  Terminal t(rule_launch("read_tokens.dvr"));
+  ASSERT_TRUE(t.wait_for_text("HELP")) << t.screen_text();
+  ASSERT_TRUE(t.settle());
+  t.ctrl('c');
+  EXPECT_EQ(t.wait_exit(), 1);
+  EXPECT_FALSE(t.modes().alt_screen);
+  EXPECT_FALSE(t.modes().mouse);
+}
+
 }  // namespace
