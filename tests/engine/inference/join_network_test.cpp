@@ -303,8 +303,7 @@ TEST_F(JoinNetworkTest, AgendaAgreesWithBruteForceUnderRandomChanges) {
         return list;
       };
       std::multiset<std::string> expected;
-      bool any_b = false;
-      for (const auto& [vb, fb] : facts_of('b')) any_b = true;
+      const bool any_b = !facts_of('b').empty();
       for (const auto& [va, fa] : facts_of('a')) {
         bool blocked = false;
         for (const auto& [vb, fb] : facts_of('b')) blocked |= vb == va;
