@@ -200,6 +200,14 @@ TEST(ScreenSplit, RequestsClampAndSingleMode) {
   // Single mode: no divider anywhere, one window over all 21 text lines.
   for (int row = 3; row < 24; ++row) EXPECT_EQ(t.cell(row, 0).glyph, U'║') << row;
   EXPECT_EQ(t.cell(23, 78).glyph, U'B');
+  // ALT-R beeps in single mode, ALT-A changes nothing.
+  const int bells = t.bell_count();
+  t.alt('r');
+  ASSERT_TRUE(t.wait_until([&] { return t.bell_count() > bells; }));
+  t.alt('a');
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(run.screen().find("New Active Window Size"), std::string::npos);
+  EXPECT_EQ(t.cell(10, 78).bg, palette(7));
   t.escape();
   EXPECT_EQ(t.wait_exit(), 0);
   EXPECT_EQ(run.log(),
@@ -822,6 +830,24 @@ TEST(ScreenShell, CommandRunsWithTheScreenSuspended) {
   t.escape();
   EXPECT_EQ(t.wait_exit(), 0);
   run.expect_restored();
+}
+
+TEST(ScreenShell, EmptyCommandRunsError) {
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n", 25, 80,
+                "xterm-256color", {"PATH=" + std::string(getenv("PATH")) + ":."},
+                {{"ERROR", "#!/bin/sh\necho the ERROR command ran\n"}});
+  fs::permissions(run.dir() / "ERROR", fs::perms::owner_all);
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  t.alt('d');
+  ASSERT_TRUE(t.wait_for_text("Enter DOS command :")) << run.screen();
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("the ERROR command ran")) << run.screen();
+  ASSERT_TRUE(t.wait_for_text("Press any key to return to DORVA ZUN..."));
+  t.type(" ");
+  ASSERT_TRUE(t.wait_for_text("DORVA INTELLIGENT TUTOR"));
+  t.escape();
+  EXPECT_EQ(t.wait_exit(), 0);
 }
 
 TEST(ScreenShell, ShellEscapeRunsComspec) {

@@ -422,6 +422,12 @@ void close_terminal() {
   std::fputs("\r\n", stdout);
   std::fflush(stdout);
   remove_quit_handlers();
+  // A quit signal that arrived after the last key was read is handled now, by whatever
+  // handled it before the screen was opened (SIGINT: the engine's halt flag).
+  if (int sig = g_quit_signal) {
+    g_quit_signal = 0;
+    std::raise(sig);
+  }
   // What was held back while the screen was up goes where it was meant to go.
   if (!st.deferred.empty()) {
     std::string text = std::move(st.deferred);
