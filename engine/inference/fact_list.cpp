@@ -21,20 +21,25 @@ namespace dorva::inference {
 namespace {
 
 constexpr int kFactBuckets = 541;
+constexpr int kAddressBuckets = 1021;
 
 struct FactCell {
   Fact* fact;
   FactCell* next;
 };
 
-// The fact list (in order of assertion), the duplicate index and the facts retracted during
-// the current firing. A fact is in the fact list exactly when its cell is in the index.
+// The fact list (in order of assertion), the duplicate index, the live-address index and the
+// facts retracted during the current firing. A fact is in the fact list exactly when it has a
+// cell in each index. The address index answers "is this still a fact of the list?" without
+// reading the record, so a pointer kept past the firing that reclaimed its fact is refused
+// instead of hashing a record that went back to the pool.
 struct FactListState {
   Fact* first = nullptr;
   Fact* last = nullptr;
   int32_t counter = -1;
   int count = 0;
   std::array<FactCell*, kFactBuckets> buckets{};
+  std::array<FactCell*, kAddressBuckets> by_address{};
   Fact* retracted = nullptr;
 };
 
@@ -84,6 +89,31 @@ bool same_fact(const Fact* a, const Fact* b) {
 bool remove_from_index(Fact* fact) {
   for (FactCell** link = &state().buckets[fact_bucket(fact)]; *link != nullptr;
        link = &(*link)->next) {
+    if ((*link)->fact == fact) {
+      FactCell* cell = *link;
+      *link = cell->next;
+      core::return_struct(cell);
+      return true;
+    }
+  }
+  return false;
+}
+
+FactCell*& address_bucket(const Fact* fact) {
+  return state().by_address[(reinterpret_cast<uintptr_t>(fact) >> 4) % kAddressBuckets];
+}
+
+void add_live(Fact* fact) {
+  auto* cell = core::get_struct<FactCell>();
+  cell->fact = fact;
+  FactCell*& head = address_bucket(fact);
+  cell->next = head;
+  head = cell;
+}
+
+// Compares addresses only; false when the fact is not in the fact list.
+bool remove_live(const Fact* fact) {
+  for (FactCell** link = &address_bucket(fact); *link != nullptr; link = &(*link)->next) {
     if ((*link)->fact == fact) {
       FactCell* cell = *link;
       *link = cell->next;
@@ -219,6 +249,7 @@ Fact* assert_fact(Fact* fact) {
   cell->fact = fact;
   cell->next = s.buckets[bucket];
   s.buckets[bucket] = cell;
+  add_live(fact);
 
   fact->match_list = nullptr;
   fact->next = nullptr;
@@ -239,9 +270,11 @@ Fact* assert_fact(Fact* fact) {
 
 bool retract_fact(Fact* fact) {
   FactListState& s = state();
-  // Only facts still in the fact list have an index cell, so this also catches a second
-  // retract of the same fact within one firing.
-  if (!remove_from_index(fact)) return false;
+  // Only facts still in the fact list are in the address index, so this catches a second
+  // retract within one firing and a pointer to a fact reclaimed after an earlier one, and it
+  // reads nothing of the record.
+  if (!remove_live(fact)) return false;
+  remove_from_index(fact);
 
   if (fact->previous != nullptr) {
     fact->previous->next = fact->next;
@@ -280,6 +313,7 @@ void remove_all_facts() {
     s.first = fact->next;
     return_match_list(fact);
     remove_from_index(fact);
+    remove_live(fact);
     change_symbol_counts(fact, false);
     return_fact(fact);
   }

@@ -17,7 +17,11 @@ using core::FieldElement;
 Fact* create_fact(int field_count);
 void return_fact(Fact* fact);  // field array and record back to the pool; symbols untouched
 Fact* assert_fact(Fact* fact);  // null (and the fact reclaimed) for a duplicate
-bool retract_fact(Fact* fact);  // false if already retracted during this firing
+// False, touching nothing, if the fact is no longer in the fact list: retracted earlier in this
+// firing, or reclaimed after an earlier one (the record is then not read). A kept pointer whose
+// record the pool has since given to a newer fact names that newer fact; holders that keep
+// pointers across firings should keep the id too and check it with find_fact_by_id.
+bool retract_fact(Fact* fact);
 void flush_retracted_facts();
 void remove_all_facts();
 Fact* next_fact(Fact* fact);  // first fact for null

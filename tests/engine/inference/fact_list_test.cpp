@@ -93,6 +93,23 @@ TEST_F(FactListTest, FactsHoldTheirSymbolsUntilReclaimed) {
   EXPECT_EQ(s->count, 0);
 }
 
+// Other code (the tutor's token records) may keep a fact pointer past the firing that retracted
+// it. A second retract of a reclaimed fact must be refused without reading the returned record,
+// whose field array link now belongs to the pool's free list.
+TEST_F(FactListTest, RetractOfAReclaimedFactIsRefusedWithoutReadingIt) {
+  install();
+  Fact* kept = assert_text("a 1");
+  Fact* gone = assert_text("a 2");
+  ASSERT_TRUE(inference::retract_fact(gone));
+  inference::flush_retracted_facts();
+  EXPECT_FALSE(inference::retract_fact(gone));
+  EXPECT_EQ(all_facts(), "f0(a 1)");
+  ASSERT_TRUE(inference::retract_fact(kept));
+  inference::flush_retracted_facts();
+  EXPECT_FALSE(inference::retract_fact(kept));
+  EXPECT_EQ(fact_count(), 0);
+}
+
 TEST_F(FactListTest, RetractTakesIdsAndReportsMissingOnes) {
   install();
   for (const char* text : {"a 0", "a 1", "a 2", "a 3"}) assert_text(text);
