@@ -1021,7 +1021,7 @@ bool rule_runner_works() {
         char templ[] = "/tmp/dorva-screen-probe-XXXXXX";
         fs::path dir = mkdtemp(templ);
         std::ofstream(dir / "p.dvr")
-            << "(defrule P (initial-fact) => (printout t \"probe ok\" crlf))\n";
+            << "(deffacts F (probe))\n(defrule P (probe) => (printout t \"probe ok\" crlf))\n";
         std::string command =
             std::string(DORVA_BINARY_DIR "/dorva-kbc run ") + (dir / "p.dvr").string();
         std::string out;
@@ -1072,8 +1072,8 @@ TEST(ScreenRules, TokensReportedToRules) {
   EXPECT_TRUE(t.wait_for_text("token 1: assert"));
   t.function_key(1);
   EXPECT_TRUE(t.wait_for_text("help asked")) << t.screen_text();
-  t.type(";");
-  EXPECT_TRUE(t.wait_for_text("token 7: ;")) << t.screen_text();
+  t.type(";");  // STOP outranks SHOW: it waits for Escape and closes the screen
+  ASSERT_TRUE(t.settle());
   t.escape();
   EXPECT_EQ(t.wait_exit(), 0);
   EXPECT_TRUE(t.wait_for_text("done reading"));
