@@ -353,6 +353,8 @@ OpenResult open_terminal(const char* terminfo_name, int min_lines, int min_cols)
   TerminalState& st = state();
   if (st.open) return OpenResult::kOk;
   if (!terminfo_knows(terminfo_name)) return OpenResult::kUnknownType;
+  // Without a terminal on both ends there is no screen to draw and no key to wait for.
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return OpenResult::kFailed;
   // Refuse a small terminal before touching it, so nothing flickers.
   struct winsize ws {};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
