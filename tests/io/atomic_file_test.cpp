@@ -9,8 +9,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/io/io_test_support.h"
 
 namespace dorva::io {
 namespace {
@@ -19,26 +20,11 @@ namespace fs = std::filesystem;
 
 class AtomicFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/dorva-atomic-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    target_ = dir_ / "model.dat";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   static void write_file(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
   }
-  static std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-  int entries() const {
-    return static_cast<int>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
-  }
+  static std::string read_file(const fs::path& path) { return file_contents(path.string()); }
+  int entries() const { return scratch_.entries(); }
 
   // Runs `body` in a child process and returns its wait status.
   template <typename Body>
@@ -53,8 +39,9 @@ class AtomicFileTest : public ::testing::Test {
     return status;
   }
 
-  fs::path dir_;
-  fs::path target_;
+  ScratchDirectory scratch_;
+  const fs::path& dir_ = scratch_.dir();
+  fs::path target_ = dir_ / "model.dat";
 };
 
 TEST_F(AtomicFileTest, CloseReplacesContentsAndKeepsMode) {

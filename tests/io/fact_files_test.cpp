@@ -1,11 +1,7 @@
 #include "io/fact_files.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,16 +13,10 @@
 #include "io/router.h"
 #include "tests/engine/core/capture_router.h"
 #include "tests/engine/core/expression_builder.h"
-
-namespace dorva::io {
-extern core::FunctionEntry kIoFunctions[];
-extern const int kIoFunctionCount;
-}  // namespace dorva::io
+#include "tests/io/io_test_support.h"
 
 namespace dorva::io {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Facts written as the printer shows values: numbers, "strings", words, blank-separated.
 std::string show(const core::Fact* f) {
@@ -69,25 +59,16 @@ class FactFiles : public ::testing::Test {
     init_standard_routers();
     core::set_halt(0);
     inference::remove_all_facts();
-    char pattern[] = "/tmp/dorva-facts-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    file_ = (dir_ / "facts.dat").string();
+    file_ = scratch_.path("facts.dat");
   }
   void TearDown() override {
     inference::remove_all_facts();
     core::set_halt(0);
-    fs::remove_all(dir_);
   }
-  void write(const std::string& text) { std::ofstream(file_, std::ios::binary) << text; }
-  std::string read() const {
-    std::ifstream in(file_, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
+  void write(const std::string& text) { scratch_.write("facts.dat", text); }
+  std::string read() const { return file_contents(file_); }
 
-  fs::path dir_;
+  ScratchDirectory scratch_;
   std::string file_;
   testing::CaptureRouter capture_{{"werror"}};
 };
@@ -117,7 +98,7 @@ TEST_F(FactFiles, SavingReplacesThePreviousFileWhole) {
   assert_fields({w("new")});
   ASSERT_EQ(save_facts(file_.c_str()), 1);
   EXPECT_EQ(read(), "(new)\n");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  EXPECT_EQ(scratch_.entries(), 1);
 }
 
 TEST_F(FactFiles, MalformedFactsAreReportedAndSkipped) {
@@ -146,9 +127,9 @@ TEST_F(FactFiles, MalformedFactsAreReportedAndSkipped) {
 }
 
 TEST_F(FactFiles, FilesThatCannotBeOpened) {
-  std::string missing = (dir_ / "none.dat").string();
+  std::string missing = scratch_.path("none.dat");
   EXPECT_EQ(load_facts(missing.c_str()), 0);
-  std::string nowhere = (dir_ / "no-dir" / "f.dat").string();
+  std::string nowhere = scratch_.path("no-dir/f.dat");
   EXPECT_EQ(save_facts(nowhere.c_str()), 0);
   EXPECT_EQ(capture_.text("werror"), "Function load-facts was unable to open file " + missing +
                                          "\nFunction save-facts was unable to open file " +
@@ -157,18 +138,11 @@ TEST_F(FactFiles, FilesThatCannotBeOpened) {
 
 TEST_F(FactFiles, CommandsWantOneString) {
   testing::ExpressionBuilder build;
-  core::FunctionEntry* load = nullptr;
-  for (int i = 0; i < kIoFunctionCount; ++i) {
-    if (std::string_view(kIoFunctions[i].name) == "load-facts") load = &kIoFunctions[i];
-  }
-  ASSERT_NE(load, nullptr);
   write("(loaded)\n");
-  core::Value v{};
-  core::evaluate_expression(build.call(load, {build.string(file_.c_str())}), &v);
-  EXPECT_EQ(v.type, core::kNoValue);
+  EXPECT_EQ(call_io(build, "load-facts", {build.string(file_.c_str())}).type, core::kNoValue);
   EXPECT_EQ(all_facts(), std::vector<std::string>{"loaded"});
 
-  core::evaluate_expression(build.call(load, {build.word("facts.dat")}), &v);
+  call_io(build, "load-facts", {build.word("facts.dat")});
   EXPECT_EQ(capture_.text("werror"),
             "Function load-facts expected argument #1 to be of type string\n");
   EXPECT_TRUE(core::halt_requested());

@@ -7,12 +7,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "engine/core/evaluator.h"
@@ -23,26 +20,13 @@
 #include "io/router.h"
 #include "tests/engine/core/capture_router.h"
 #include "tests/engine/core/expression_builder.h"
-
-namespace dorva::io {
-extern core::FunctionEntry kIoFunctions[];
-extern const int kIoFunctionCount;
-}  // namespace dorva::io
+#include "tests/io/io_test_support.h"
 
 namespace dorva::io {
 namespace {
 
-namespace fs = std::filesystem;
 using core::ExprNode;
 using core::Value;
-
-core::FunctionEntry* entry(std::string_view name) {
-  for (int i = 0; i < kIoFunctionCount; ++i) {
-    if (name == kIoFunctions[i].name) return &kIoFunctions[i];
-  }
-  ADD_FAILURE() << "not registered: " << name;
-  return nullptr;
-}
 
 // "(mf)": a multi-field value, which is no logical name.
 core::FieldElement mf_fields[1] = {};
@@ -59,9 +43,6 @@ class FileFunctions : public ::testing::Test {
   void SetUp() override {
     init_standard_routers();
     core::set_halt(0);
-    char pattern[] = "/tmp/dorva-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
   }
   void TearDown() override {
     close_all_file_ids();
@@ -69,7 +50,6 @@ class FileFunctions : public ::testing::Test {
     if (input_ != nullptr) std::fclose(input_);
     core::set_current_call(nullptr);
     core::set_halt(0);
-    fs::remove_all(dir_);
   }
 
   // Makes `text` the standard input.
@@ -79,23 +59,15 @@ class FileFunctions : public ::testing::Test {
     std::rewind(input_);
     set_standard_streams(stdout, input_);
   }
-  std::string path(const char* name) const { return (dir_ / name).string(); }
-  static std::string contents(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
+  std::string path(const char* name) const { return scratch_.path(name); }
+  static std::string contents(const std::string& file) { return file_contents(file); }
 
   ExprNode* word(const char* text) { return build_.word(text); }
   ExprNode* str(const std::string& text) { return build_.string(text.c_str()); }
   ExprNode* num(float x) { return build_.number(x); }
   ExprNode* mf() { return build_.call(&mf_entry, {}); }
   Value call(const char* name, std::initializer_list<ExprNode*> args) {
-    Value result{};
-    result.type = -1;
-    core::evaluate_expression(build_.call(entry(name), args), &result);
-    return result;
+    return call_io(build_, name, args);
   }
   // A read result as the printer would show it: strings in quotes.
   static std::string shown(const Value& v) {
@@ -106,7 +78,7 @@ class FileFunctions : public ::testing::Test {
     return "type " + std::to_string(v.type);
   }
 
-  fs::path dir_;
+  ScratchDirectory scratch_;
   std::FILE* input_ = nullptr;
   testing::ExpressionBuilder build_;
   testing::CaptureRouter capture_{{"werror"}};

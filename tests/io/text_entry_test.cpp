@@ -1,11 +1,8 @@
 #include "io/text_entry.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,33 +14,20 @@
 #include "io/router.h"
 #include "tests/engine/core/capture_router.h"
 #include "tests/engine/core/expression_builder.h"
-
-namespace dorva::io {
-extern core::FunctionEntry kIoFunctions[];
-extern const int kIoFunctionCount;
-}  // namespace dorva::io
+#include "tests/io/io_test_support.h"
 
 namespace dorva::io {
 namespace {
 
-namespace fs = std::filesystem;
-
 class TextEntryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/dorva-text-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
   void TearDown() override {
     for (const std::string& name : files_) forget_text_file(name.c_str());
-    fs::remove_all(dir_);
   }
 
   // Writes a file and returns its name; the test forgets it at the end.
   std::string file(const std::string& contents, const std::string& base = "t.txt") {
-    std::string name = (dir_ / base).string();
-    std::ofstream(name, std::ios::binary) << contents;
+    std::string name = scratch_.write(base, contents);
     files_.push_back(name);
     return name;
   }
@@ -59,7 +43,7 @@ class TextEntryTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  ScratchDirectory scratch_;
   std::vector<std::string> files_;
   char message_[80] = {};
 };
@@ -141,7 +125,7 @@ TEST_F(TextEntryTest, MarkerWordsBehindDollarsAreText) {
 }
 
 TEST_F(TextEntryTest, FileLevelFailures) {
-  std::string missing = (dir_ / "missing.txt").string();
+  std::string missing = scratch_.path("missing.txt");
   EXPECT_EQ(load(missing), 0);
   EXPECT_EQ(std::string(message_), "Could not open file \"" + missing + "\".");
 
@@ -232,14 +216,7 @@ class TextEntryFunctions : public TextEntryTest {
     TextEntryTest::TearDown();
   }
 
-  static core::FunctionEntry* entry(std::string_view name) {
-    for (int i = 0; i < kIoFunctionCount; ++i) {
-      if (name == kIoFunctions[i].name) return &kIoFunctions[i];
-    }
-    ADD_FAILURE() << "not registered: " << name;
-    return nullptr;
-  }
-  // Calls a function with word arguments, except that numbers are given as numbers.
+  // Calls a function with string arguments, except that numbers are given as numbers.
   double call(const char* name, std::vector<std::string> args) {
     std::vector<core::ExprNode*> nodes;
     for (const std::string& a : args) {
@@ -247,15 +224,7 @@ class TextEntryFunctions : public TextEntryTest {
       float x = std::strtof(a.c_str(), &end);
       nodes.push_back(!a.empty() && *end == '\0' ? build_.number(x) : build_.string(a.c_str()));
     }
-    core::ExprNode* c = build_.call(entry(name), {});
-    core::ExprNode** link = &c->args;
-    for (core::ExprNode* n : nodes) {
-      *link = n;
-      link = &n->next_arg;
-    }
-    core::Value v{};
-    core::evaluate_expression(c, &v);
-    return v.value.number;
+    return call_io(build_, name, nodes).value.number;
   }
   // One "print-region" call: its result and what it printed.
   std::pair<double, std::string> region(std::vector<std::string> args) {
