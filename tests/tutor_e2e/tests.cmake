@@ -1,0 +1,16 @@
+# End-to-end tests of the tutor: its rule base with the real screen, on a pseudo-terminal.
+set(tutor_e2e_dir ${CMAKE_CURRENT_LIST_DIR})
+
+add_executable(judging_probe ${tutor_e2e_dir}/judging_probe.cpp)
+target_link_libraries(judging_probe PRIVATE dorva_kb)
+
+file(GLOB tutor_e2e_tests CONFIGURE_DEPENDS ${tutor_e2e_dir}/*_test.cpp)
+if(tutor_e2e_tests AND TARGET dorva_harness)
+  add_executable(tutor_e2e_tests ${tutor_e2e_tests})
+  target_link_libraries(tutor_e2e_tests PRIVATE dorva_harness GTest::gtest GTest::gtest_main)
+  target_compile_definitions(tutor_e2e_tests PRIVATE
+    JUDGING_PROBE="$<TARGET_FILE:judging_probe>" DORVAZUN="$<TARGET_FILE:dorvazun>"
+    DORVA_BINARY_DIR="${CMAKE_BINARY_DIR}" DORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_dependencies(tutor_e2e_tests judging_probe dorvazun)
+  gtest_discover_tests(tutor_e2e_tests DISCOVERY_TIMEOUT 60)
+endif()
