@@ -39,6 +39,9 @@ std::string cells_text(const Terminal& t, int row, int col, int n) {
 // One run of screen_script in a fresh directory.
 class ScriptRun {
  public:
+  // The locale of the next run made (empty: the harness default, a UTF-8 one).
+  static inline std::string locale_;
+
   // `files`: names and contents written into the run's directory before the program starts.
   explicit ScriptRun(const std::string& script, int rows = 25, int cols = 80,
                      std::string term = "xterm-256color", std::vector<std::string> env = {},
@@ -56,6 +59,7 @@ class ScriptRun {
     launch.term = std::move(term);
     launch.cwd = dir_.string();
     launch.env = std::move(env);
+    if (!locale_.empty()) launch.locale = locale_;
     // No console mouse server here: curses' attempt to load one for TERM=linux only leaves a
     // leak report behind.
     launch.env.push_back("NCURSES_GPM_TERMS=none");
@@ -1089,6 +1093,55 @@ TEST(ScreenRules, CtrlCQuitsTheRunWithCodeOne) {
   EXPECT_EQ(t.wait_exit(), 1);
   EXPECT_FALSE(t.modes().alt_screen);
   EXPECT_FALSE(t.modes().mouse);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fewer colours, no colours, no UTF-8
+
+TEST(ScreenLooks, EightColourTerminalsShowBrightAsBold) {
+  ScriptRun run(kSplitScript, 25, 80, "screen");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  ASSERT_TRUE(t.settle());
+  const dorva::harness::Cell help = t.cell(1, 74);  // white (bright grey) on magenta
+  EXPECT_EQ(help.fg, 7);
+  EXPECT_EQ(help.bg, 5);
+  EXPECT_TRUE(help.bold);
+  EXPECT_EQ(t.cell(0, 0).fg, 4);  // the blue border, not bold
+  EXPECT_FALSE(t.cell(0, 0).bold);
+  t.escape();
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(ScreenLooks, WithoutColoursHighlightsAreReverseVideo) {
+  ScriptRun run(kSplitScript, 25, 80, "vt100");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  ASSERT_TRUE(t.settle());
+  EXPECT_TRUE(t.cell(1, 30).reverse);    // the title field, grey background
+  EXPECT_TRUE(t.cell(6, 78).reverse);    // the active window's light bar
+  EXPECT_FALSE(t.cell(21, 78).reverse);  // the other one
+  EXPECT_FALSE(t.cell(0, 0).reverse);    // the frame
+  EXPECT_FALSE(t.cell(5, 5).reverse);    // the text
+  t.escape();
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST(ScreenLooks, WithoutUtf8TheFrameUsesLineDrawing) {
+  ScriptRun::locale_ = "C";
+  ScriptRun run(kSplitScript);
+  ScriptRun::locale_.clear();
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(t.cell(0, 0).glyph, U'┌');
+  EXPECT_EQ(t.cell(0, 5).glyph, U'─');
+  EXPECT_EQ(t.cell(18, 0).glyph, U'├');
+  EXPECT_EQ(t.cell(18, 77).glyph, U'┼');
+  EXPECT_EQ(t.cell(24, 79).glyph, U'┘');
+  EXPECT_EQ(t.cell(3, 78).glyph, U'T');
+  t.escape();
+  EXPECT_EQ(t.wait_exit(), 0);
 }
 
 }  // namespace

@@ -571,6 +571,11 @@ void Window::put(unsigned char c) {
     wadd_wch(win_, &cell);
     return;
   }
+  // A tab advances to the next tab stop as curses places it.
+  if (c == '\t') {
+    waddch(win_, '\t' | attr | static_cast<chtype>(COLOR_PAIR(pair)));
+    return;
+  }
   // Glyphs keep the current colours.
   const GlyphRow* g = glyph_row(c);
   if (!state().utf8) {
