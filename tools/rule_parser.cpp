@@ -22,6 +22,7 @@ bool is_constant_kind(int16_t kind) {
 std::string describe(const SourceToken& token) {
   switch (token.kind) {
     case io::kTokStop:
+      if (token.stray_stop >= 0) return "the control character " + std::to_string(token.stray_stop);
       return "end of file";
     case io::kTokUnknown:
       return "bad number " + token.printed;
@@ -57,7 +58,7 @@ class Parser {
   SourceUnit parse() {
     SourceUnit unit;
     unit.file = reader_.file();
-    while (reader_.peek().kind != io::kTokStop) {
+    while (reader_.peek().kind != io::kTokStop || reader_.peek().stray_stop >= 0) {
       SourceToken open = reader_.next();
       if (open.kind != io::kTokLeftParen) fail(open, "\"(\" to begin a deffacts or defrule");
       SourceToken keyword = reader_.next();

@@ -14,6 +14,7 @@ struct SourceState {
   const std::string* text = nullptr;
   std::size_t position = 0;
   int line = 1;
+  int last_read = -1;  // the last character served, -1 at the end
 };
 SourceState state;
 
@@ -24,10 +25,10 @@ void source_print(const char*, const char*) {}
 void source_exit(int) {}
 
 int source_getc(const char*) {
-  if (state.position >= state.text->size()) return -1;
+  if (state.position >= state.text->size()) return state.last_read = -1;
   unsigned char c = static_cast<unsigned char>((*state.text)[state.position++]);
   if (c == '\n') ++state.line;
-  return c;
+  return state.last_read = c;
 }
 
 int source_ungetc(int ch, const char*) {
@@ -83,6 +84,7 @@ void SourceReader::fill() {
   peeked_.number = token.number;
   peeked_.text = token.text ? token.text : "";
   peeked_.printed = token.printed_form ? token.printed_form : "";
+  if (token.kind == io::kTokStop) peeked_.stray_stop = state.last_read;
   has_peeked_ = true;
 }
 

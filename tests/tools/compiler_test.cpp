@@ -211,7 +211,7 @@ TEST(Compiler, SymbolsAreBucketedByTheHashAndKept) {
 
 TEST(Compiler, BadSourceNamesFileLineAndWhatWasExpected) {
   struct Case {
-    const char* source;
+    std::string source;
     const char* message;
   };
   const std::vector<Case> cases = {
@@ -246,6 +246,12 @@ TEST(Compiler, BadSourceNamesFileLineAndWhatWasExpected) {
       {"(defrule R (a) => (assert (b) (c)))",
        "t.dvr:1: expected \")\" after the fact (assert takes one fact), found \"(\""},
       {"(defrule R\n  (a\n", "t.dvr:3: expected \")\" to close the pattern, found end of file"},
+      // The scanner ends its input at a byte 0 or 3; in a source file that is bad source, not
+      // the end of the file.
+      {"(deffacts (go))\n\x03\n(defrule R (go) => (halt))",
+       "t.dvr:2: expected \"(\" to begin a deffacts or defrule, found the control character 3"},
+      {std::string("(defrule R (go) => (printout t \"x\"\0 crlf))", 42),
+       "t.dvr:1: expected \")\" to close the call of printout, found the control character 0"},
   };
   for (const Case& c : cases) {
     BuildResult built = build(c.source);
