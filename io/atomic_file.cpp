@@ -127,11 +127,16 @@ std::FILE* open_replacing(const char* path) {
   if (::lstat(path, &link_info) == 0) {
     if (S_ISLNK(link_info.st_mode)) {
       char resolved[PATH_MAX];
-      if (::realpath(path, resolved) != nullptr) target = resolved;
+      // A link to a file not yet made: the plain open makes it where the link points.
+      if (::realpath(path, resolved) == nullptr) return std::fopen(path, "w");
+      target = resolved;
     }
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0) {
       if (!S_ISREG(info.st_mode)) return std::fopen(path, "w");
+      // Renaming over a file needs only the directory's permission: a file its user may not
+      // write is refused, as a plain open would refuse it.
+      if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return nullptr;
       mode = info.st_mode & 07777;
     }
   }
@@ -140,6 +145,8 @@ std::FILE* open_replacing(const char* path) {
   std::string::size_type slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  // No file name (an empty path, a path ending in a slash): the plain open fails as it should.
+  if (base.empty()) return std::fopen(path, "w");
   std::string temp = dir + "." + base + ".XXXXXX";
 
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);

@@ -23,7 +23,8 @@ namespace dorva::io {
 // of the file it replaces (or 0666 less the umask for a new file); a symbolic link is followed so
 // that the file it names is replaced, not the link. When the target exists but is not a regular
 // file (a device, a pipe), or no temporary file can be made in its directory, this falls back to
-// `std::fopen(path, "w")`. Returns null, with errno set, when the file cannot be opened at all.
+// `std::fopen(path, "w")`. Returns null, with errno set, where that plain open would fail too:
+// no file name, no such directory, or a file the user may not write.
 std::FILE* open_replacing(const char* path);
 
 // Commits a stream from `open_replacing` at once (flush, sync, rename) and tells whether the new

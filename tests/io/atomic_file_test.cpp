@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -137,6 +138,45 @@ TEST_F(AtomicFileTest, ReplacesTheFileASymbolicLinkNames) {
 
   EXPECT_TRUE(fs::is_symlink(target_));
   EXPECT_EQ(read_file(real), "new");
+
+  // A link to a file not yet made: the file is made where the link points, as a plain open
+  // would make it, and the link stays.
+  fs::path later = dir_ / "later.dat";
+  fs::path dangling = dir_ / "dangling.dat";
+  fs::create_symlink(later, dangling);
+  f = open_replacing(dangling.c_str());
+  ASSERT_NE(f, nullptr);
+  std::fputs("made", f);
+  ASSERT_EQ(std::fclose(f), 0);
+  EXPECT_TRUE(fs::is_symlink(dangling));
+  EXPECT_EQ(read_file(later), "made");
+}
+
+// Whatever a plain open for writing refuses is refused here too: no file name at all, and a
+// file its user may not write (renaming over it would need only the directory's permission).
+TEST_F(AtomicFileTest, RefusesWhatAPlainOpenForWritingRefuses) {
+  errno = 0;
+  EXPECT_EQ(open_replacing(""), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+
+  write_file(target_, "(kept)\n");
+  ::chmod(target_.c_str(), 0444);
+  ::chmod(dir_.c_str(), 0777);
+  int status = in_child([&] {
+    // Permissions do not bind the superuser: check them as an ordinary user.
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(1);
+    std::FILE* f = open_replacing(target_.c_str());
+    if (f != nullptr) {
+      std::fputs("(new)\n", f);
+      std::fclose(f);
+      ::_exit(2);
+    }
+    ::_exit(errno == EACCES ? 0 : 3);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file(target_), "(kept)\n");
+  EXPECT_EQ(entries(), 1);
 }
 
 TEST_F(AtomicFileTest, MissingDirectoryFailsToOpen) {
