@@ -282,13 +282,6 @@ void return_partial_match(PartialMatch* pm) {
   core::return_struct(pm);
 }
 
-bool partial_match_contains(const PartialMatch* pm, int32_t id) {
-  for (const BindingElement* e = pm->elements; e != nullptr; e = e->next) {
-    if (e->id == id) return true;
-  }
-  return false;
-}
-
 void reset_not_marker_counter() { g_not_marker_counter = -2; }
 
 // ---------------------------------------------------------------------------------------------

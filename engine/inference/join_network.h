@@ -41,14 +41,14 @@ enum JoinSide { kLeft = 0, kRight = 1 };
 // Field order: beta memory, lhs kind, rhs kind, test, extra test, negation state, successors,
 // pattern.
 struct Join {
-  PartialMatch* beta;        // left partial matches (not for entry joins)
-  char lhs_kind;             // 'e' entry, '+' follows another join
-  char rhs_kind;             // '+' positive, '-' negated, 't' terminal
-  core::ExprNode* test;      // join test; terminal: rule list (name word, salience index, progn)
+  PartialMatch* beta;          // left partial matches (not for entry joins)
+  char lhs_kind;               // 'e' entry, '+' follows another join
+  char rhs_kind;               // '+' positive, '-' negated, 't' terminal
+  core::ExprNode* test;        // join test; terminal: rule list (name word, salience index, progn)
   core::ExprNode* extra_test;  // negated joins: test when the negation becomes satisfied
-  int32_t negation_state;    // negated entry joins: matching facts, or the not-marker id passed on
-  JoinCell* successors;      // null for a terminal join
-  PatternNode* pattern;      // end node of the right input; null for a terminal join
+  int32_t negation_state;  // negated entry joins: matching facts, or the not-marker id passed on
+  JoinCell* successors;    // null for a terminal join
+  PatternNode* pattern;    // end node of the right input; null for a terminal join
 };
 
 void enter_join(PartialMatch* pm, Join* join, int side);
@@ -61,7 +61,14 @@ BindingElement* copy_elements(const BindingElement* list);
 void return_elements(BindingElement* list);
 // Returns a partial match with its elements and markers.
 void return_partial_match(PartialMatch* pm);
-bool partial_match_contains(const PartialMatch* pm, int32_t id);
+// Compares ids, not fact pointers (not-markers have no fact). Inline: withdrawal and activation
+// removal call it for every partial match of a memory or the agenda.
+inline bool partial_match_contains(const PartialMatch* pm, int32_t id) {
+  for (const BindingElement* e = pm->elements; e != nullptr; e = e->next) {
+    if (e->id == id) return true;
+  }
+  return false;
+}
 
 // The fact bound to pattern p (1-based) of the current partial match (and, during a join test,
 // the right alpha entry after it), or null. `error_id` names the internal error raised when the

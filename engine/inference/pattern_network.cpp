@@ -192,16 +192,6 @@ void drive_fact(core::Fact* fact, PatternNode* root) {
 const core::Fact* fact_under_test() { return g_fact; }
 const Marker* current_markers() { return g_markers; }
 
-FieldSpan element_to_field(const Marker* markers, int element) {
-  int position = element;
-  for (const Marker* m = markers; m != nullptr; m = m->next) {
-    if (m->element == element) return {position, m->end - m->begin + 1, true};
-    if (m->element > element) break;
-    position += m->end - m->begin;
-  }
-  return {position, 1, false};
-}
-
 void element_value(const core::Fact* fact, const Marker* markers, int element,
                    core::Value* result) {
   *result = core::no_value();

@@ -41,9 +41,9 @@ struct PatternNode {
   PatternNode* next_level;
   PatternNode* last_level;
   int16_t type;
-  core::ExprNode* test;     // null: no test (wildcard, first occurrence of a variable)
-  JoinCell* join_list;      // end nodes only
-  PartialMatch* alpha;      // end nodes only: the alpha memory
+  core::ExprNode* test;  // null: no test (wildcard, first occurrence of a variable)
+  JoinCell* join_list;   // end nodes only
+  PartialMatch* alpha;   // end nodes only: the alpha memory
 };
 
 // A fact's match-list cell: the end nodes it reached.
@@ -67,13 +67,22 @@ PatternNode* pattern_network_root();
 void drive_fact(core::Fact* fact, PatternNode* root);
 
 // Element-to-field mapping: the 1-based field where element k starts and, for a multi-field
-// element, its segment length (1 for a single field).
+// element, its segment length (1 for a single field). Inline: every variable test of a join scan
+// maps two elements, mostly without markers.
 struct FieldSpan {
   int position;
   int length;
   bool multi_field = false;  // a marker named the element
 };
-FieldSpan element_to_field(const Marker* markers, int element);
+inline FieldSpan element_to_field(const Marker* markers, int element) {
+  int position = element;
+  for (const Marker* m = markers; m != nullptr; m = m->next) {
+    if (m->element == element) return {position, m->end - m->begin + 1, true};
+    if (m->element > element) break;
+    position += m->end - m->begin;
+  }
+  return {position, 1, false};
+}
 
 Marker* copy_markers(const Marker* markers);
 void return_markers(Marker* markers);
@@ -91,7 +100,6 @@ const core::Fact* fact_under_test();
 const Marker* current_markers();
 
 // Element k of a fact as a value: a single field, or a multi-field value spanning the segment.
-void element_value(const core::Fact* fact, const Marker* markers, int element,
-                   core::Value* result);
+void element_value(const core::Fact* fact, const Marker* markers, int element, core::Value* result);
 
 }  // namespace dorva::inference
