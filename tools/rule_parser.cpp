@@ -1,6 +1,7 @@
 #include "tools/rule_parser.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 
 #include "engine/core/expression.h"
@@ -289,6 +290,20 @@ class Parser {
     fail(token, "a constant, a variable or \"(\" as an argument");
   }
 
+  // Arguments up to the closing ")" (not consumed) or up to the word `until`. The keywords of
+  // if and while are not constants where they cannot stand: a second else, say, is bad source.
+  std::vector<Expr> arguments(const std::string& what, std::initializer_list<const char*> keywords,
+                              const char* until = nullptr) {
+    std::vector<Expr> args;
+    while (!peek_is(io::kTokRightParen) && !(until != nullptr && peek_word(until))) {
+      bool misplaced = peek_is(io::kTokStop);
+      for (const char* keyword : keywords) misplaced = misplaced || peek_word(keyword);
+      if (misplaced) fail(reader_.peek(), "\")\" to close " + what);
+      args.push_back(parse_argument());
+    }
+    return args;
+  }
+
   Expr progn(int line, std::vector<Expr> actions) {
     Expr p;
     p.kind = Expr::kCall;
@@ -310,20 +325,10 @@ class Parser {
       call.args.push_back(parse_argument());
       SourceToken then = reader_.next();
       if (then.kind != io::kTokWord || then.text != "then") fail(then, "then after the condition");
-      std::vector<Expr> then_actions;
-      while (!peek_is(io::kTokRightParen) && !peek_word("else")) {
-        if (peek_is(io::kTokStop)) fail(reader_.peek(), "\")\" to close the if");
-        then_actions.push_back(parse_argument());
-      }
-      call.args.push_back(progn(then.line, std::move(then_actions)));
+      call.args.push_back(progn(then.line, arguments("the if", {"then"}, "else")));
       if (peek_word("else")) {
         SourceToken else_word = reader_.next();
-        std::vector<Expr> else_actions;
-        while (!peek_is(io::kTokRightParen)) {
-          if (peek_is(io::kTokStop)) fail(reader_.peek(), "\")\" to close the if");
-          else_actions.push_back(parse_argument());
-        }
-        call.args.push_back(progn(else_word.line, std::move(else_actions)));
+        call.args.push_back(progn(else_word.line, arguments("the if", {"then", "else"})));
       }
       reader_.next();
       return call;
@@ -331,13 +336,8 @@ class Parser {
     if (name.text == "while") {
       call.args.push_back(parse_argument());
       if (peek_word("do")) reader_.next();
-      std::vector<Expr> body;
-      while (!peek_is(io::kTokRightParen)) {
-        if (peek_is(io::kTokStop)) fail(reader_.peek(), "\")\" to close the while");
-        body.push_back(parse_argument());
-      }
+      call.args.push_back(progn(name.line, arguments("the while", {"do"})));
       reader_.next();
-      call.args.push_back(progn(name.line, std::move(body)));
       return call;
     }
     if (name.text == "bind") {
@@ -356,19 +356,13 @@ class Parser {
     }
     if (name.text == "assert") {
       expect(io::kTokLeftParen, "\"(\" to begin the asserted fact");
-      while (!peek_is(io::kTokRightParen)) {
-        if (peek_is(io::kTokStop)) fail(reader_.peek(), "\")\" to close the asserted fact");
-        call.args.push_back(parse_argument());
-      }
+      call.args = arguments("the asserted fact", {});
       SourceToken close = reader_.next();
       if (call.args.empty()) fail_at(close.line, "expected at least one field in the fact");
       expect(io::kTokRightParen, "\")\" after the fact (assert takes one fact)");
       return call;
     }
-    while (!peek_is(io::kTokRightParen)) {
-      if (peek_is(io::kTokStop)) fail(reader_.peek(), "\")\" to close the call of " + name.text);
-      call.args.push_back(parse_argument());
-    }
+    call.args = arguments("the call of " + name.text, {});
     reader_.next();
     (void)line;
     return call;
