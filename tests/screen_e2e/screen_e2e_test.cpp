@@ -1144,4 +1144,16 @@ TEST(ScreenLooks, WithoutUtf8TheFrameUsesLineDrawing) {
   EXPECT_EQ(t.wait_exit(), 0);
 }
 
+TEST(ScreenLooks, TextBytesAreCodePage437Glyphs) {
+  ScriptRun run(
+      "(init-tutor)\n(split-screen 15)\n(format-print 0 system \"caf\x82 \xAE\xE1\xAF\")\n"
+      "(get-keystroke system 27)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("format-print 1"));
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(cells_text(t, 3, 1, 8), "café «ß»") << run.screen();
+  t.escape();
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
 }  // namespace

@@ -193,62 +193,92 @@ CursesAttr curses_attr(AttrWord a) {
 // ---------------------------------------------------------------------------------------------
 // Glyphs
 
-struct GlyphRow {
-  unsigned char code;
-  wchar_t unicode;
-  char acs;  // line-drawing fallback character (ACS_* index), 0 for none
+// Code page 437 as Unicode: the PC's glyphs for every byte, control codes included (the screen
+// shows them, it never interprets them).
+constexpr char16_t kCp437[256] = {
+    u' ',      u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',
+    u'\u25D8', u'\u25CB', u'\u25D9', u'\u2642', u'\u2640', u'\u266A', u'\u266B', u'\u263C',
+    u'\u25BA', u'\u25C4', u'\u2195', u'\u203C', u'\u00B6', u'\u00A7', u'\u25AC', u'\u21A8',
+    u'\u2191', u'\u2193', u'\u2192', u'\u2190', u'\u221F', u'\u2194', u'\u25B2', u'\u25BC',
+    u' ',      u'!',      u'"',      u'#',      u'$',      u'%',      u'&',      u'\'',
+    u'(',      u')',      u'*',      u'+',      u',',      u'-',      u'.',      u'/',
+    u'0',      u'1',      u'2',      u'3',      u'4',      u'5',      u'6',      u'7',
+    u'8',      u'9',      u':',      u';',      u'<',      u'=',      u'>',      u'?',
+    u'@',      u'A',      u'B',      u'C',      u'D',      u'E',      u'F',      u'G',
+    u'H',      u'I',      u'J',      u'K',      u'L',      u'M',      u'N',      u'O',
+    u'P',      u'Q',      u'R',      u'S',      u'T',      u'U',      u'V',      u'W',
+    u'X',      u'Y',      u'Z',      u'[',      u'\\',     u']',      u'^',      u'_',
+    u'`',      u'a',      u'b',      u'c',      u'd',      u'e',      u'f',      u'g',
+    u'h',      u'i',      u'j',      u'k',      u'l',      u'm',      u'n',      u'o',
+    u'p',      u'q',      u'r',      u's',      u't',      u'u',      u'v',      u'w',
+    u'x',      u'y',      u'z',      u'{',      u'|',      u'}',      u'~',      u'\u2302',
+    u'\u00C7', u'\u00FC', u'\u00E9', u'\u00E2', u'\u00E4', u'\u00E0', u'\u00E5', u'\u00E7',
+    u'\u00EA', u'\u00EB', u'\u00E8', u'\u00EF', u'\u00EE', u'\u00EC', u'\u00C4', u'\u00C5',
+    u'\u00C9', u'\u00E6', u'\u00C6', u'\u00F4', u'\u00F6', u'\u00F2', u'\u00FB', u'\u00F9',
+    u'\u00FF', u'\u00D6', u'\u00DC', u'\u00A2', u'\u00A3', u'\u00A5', u'\u20A7', u'\u0192',
+    u'\u00E1', u'\u00ED', u'\u00F3', u'\u00FA', u'\u00F1', u'\u00D1', u'\u00AA', u'\u00BA',
+    u'\u00BF', u'\u2310', u'\u00AC', u'\u00BD', u'\u00BC', u'\u00A1', u'\u00AB', u'\u00BB',
+    u'\u2591', u'\u2592', u'\u2593', u'\u2502', u'\u2524', u'\u2561', u'\u2562', u'\u2556',
+    u'\u2555', u'\u2563', u'\u2551', u'\u2557', u'\u255D', u'\u255C', u'\u255B', u'\u2510',
+    u'\u2514', u'\u2534', u'\u252C', u'\u251C', u'\u2500', u'\u253C', u'\u255E', u'\u255F',
+    u'\u255A', u'\u2554', u'\u2569', u'\u2566', u'\u2560', u'\u2550', u'\u256C', u'\u2567',
+    u'\u2568', u'\u2564', u'\u2565', u'\u2559', u'\u2558', u'\u2552', u'\u2553', u'\u256B',
+    u'\u256A', u'\u2518', u'\u250C', u'\u2588', u'\u2584', u'\u258C', u'\u2590', u'\u2580',
+    u'\u03B1', u'\u00DF', u'\u0393', u'\u03C0', u'\u03A3', u'\u03C3', u'\u00B5', u'\u03C4',
+    u'\u03A6', u'\u0398', u'\u03A9', u'\u03B4', u'\u221E', u'\u03C6', u'\u03B5', u'\u2229',
+    u'\u2261', u'\u00B1', u'\u2265', u'\u2264', u'\u2320', u'\u2321', u'\u00F7', u'\u2248',
+    u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u207F', u'\u00B2', u'\u25A0', u'\u00A0',
 };
 
-constexpr GlyphRow kGlyphs[] = {
-    {17, L'\u25C4', ','},  {24, L'\u2191', '-'},  {25, L'\u2193', '.'},  {179, L'\u2502', 'x'},
-    {180, L'\u2524', 'u'}, {182, L'\u2562', 'u'}, {185, L'\u2563', 'u'}, {186, L'\u2551', 'x'},
-    {187, L'\u2557', 'k'}, {188, L'\u255D', 'j'}, {191, L'\u2510', 'k'}, {192, L'\u2514', 'm'},
-    {193, L'\u2534', 'v'}, {194, L'\u252C', 'w'}, {195, L'\u251C', 't'}, {196, L'\u2500', 'q'},
-    {197, L'\u253C', 'n'}, {199, L'\u255F', 't'}, {200, L'\u255A', 'm'}, {201, L'\u2554', 'l'},
-    {202, L'\u2569', 'v'}, {203, L'\u2566', 'w'}, {204, L'\u2560', 't'}, {205, L'\u2550', 'q'},
-    {206, L'\u256C', 'n'}, {207, L'\u2567', 'v'}, {209, L'\u2564', 'w'}, {216, L'\u256A', 'n'},
-    {217, L'\u2518', 'j'}, {218, L'\u250C', 'l'},
-};
-
-const GlyphRow* glyph_row(unsigned char c) {
-  for (const GlyphRow& g : kGlyphs) {
-    if (g.code == c) return &g;
+// Without UTF-8 the line glyphs fall back to the single-line alternate character set (ACS_*
+// letters); anything else non-ASCII shows as '?'.
+char acs_letter(unsigned char c) {
+  struct Row {
+    unsigned char codes[4];
+    char acs;
+  };
+  static constexpr Row kRows[] = {
+      {{179, 186, 0, 0}, 'x'},     {{196, 205, 0, 0}, 'q'},     {{218, 201, 213, 214}, 'l'},
+      {{191, 187, 184, 183}, 'k'}, {{192, 200, 212, 211}, 'm'}, {{217, 188, 190, 189}, 'j'},
+      {{195, 204, 198, 199}, 't'}, {{180, 185, 181, 182}, 'u'}, {{194, 203, 209, 210}, 'w'},
+      {{193, 202, 207, 208}, 'v'}, {{197, 206, 216, 215}, 'n'}, {{24, 30, 0, 0}, '-'},
+      {{25, 31, 0, 0}, '.'},       {{17, 27, 0, 0}, ','},       {{16, 26, 0, 0}, '+'},
+      {{219, 0, 0, 0}, '0'},       {{176, 177, 178, 0}, 'a'},   {{248, 0, 0, 0}, 'f'},
+      {{241, 0, 0, 0}, 'g'},       {{249, 250, 254, 0}, '~'},
+  };
+  for (const Row& r : kRows) {
+    for (unsigned char code : r.codes) {
+      if (code != 0 && code == c) return r.acs;
+    }
   }
-  return nullptr;
+  return 0;
+}
+
+// Adds the glyph of byte c at (y, x), or at the cursor when y < 0.
+void add_glyph(WINDOW* w, int y, int x, unsigned char c, attr_t attr, short pair) {
+  if (y >= 0) wmove(w, y, x);
+  if (c >= 32 && c < 127) {
+    wchar_t s[2] = {static_cast<wchar_t>(c), 0};
+    cchar_t cell;
+    setcchar(&cell, s, attr, pair, nullptr);
+    wadd_wch(w, &cell);
+    return;
+  }
+  if (!state().utf8) {
+    char acs = acs_letter(c);
+    chtype ch = acs ? NCURSES_ACS(acs) : static_cast<chtype>('?');
+    waddch(w, ch | attr | static_cast<chtype>(COLOR_PAIR(pair)));
+    return;
+  }
+  wchar_t s[2] = {static_cast<wchar_t>(kCp437[c]), 0};
+  cchar_t cell;
+  setcchar(&cell, s, attr, pair, nullptr);
+  wadd_wch(w, &cell);
 }
 
 void put_cell(WINDOW* w, int y, int x, unsigned char c, AttrWord a) {
   CursesAttr ca = curses_attr(a);
-  if (c >= 32 && c < 127) {
-    wchar_t s[2] = {static_cast<wchar_t>(c), 0};
-    cchar_t cell;
-    setcchar(&cell, s, ca.attr, ca.pair, nullptr);
-    if (y >= 0) {
-      mvwadd_wch(w, y, x, &cell);
-    } else {
-      wadd_wch(w, &cell);
-    }
-    return;
-  }
-  const GlyphRow* g = glyph_row(c);
-  if (!state().utf8) {
-    chtype ch = g ? NCURSES_ACS(g->acs) : static_cast<chtype>('?');
-    ch |= ca.attr | static_cast<chtype>(COLOR_PAIR(ca.pair));
-    if (y >= 0) {
-      mvwaddch(w, y, x, ch);
-    } else {
-      waddch(w, ch);
-    }
-    return;
-  }
-  wchar_t s[2] = {g ? g->unicode : L'?', 0};
-  cchar_t cell;
-  setcchar(&cell, s, ca.attr, ca.pair, nullptr);
-  if (y >= 0) {
-    mvwadd_wch(w, y, x, &cell);
-  } else {
-    wadd_wch(w, &cell);
-  }
+  add_glyph(w, y, x, c, ca.attr, ca.pair);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -564,29 +594,12 @@ void Window::put(unsigned char c) {
   attr_t attr;
   short pair;
   wattr_get(win_, &attr, &pair, nullptr);
-  if (c >= 32 && c < 127) {
-    wchar_t s[2] = {static_cast<wchar_t>(c), 0};
-    cchar_t cell;
-    setcchar(&cell, s, attr, pair, nullptr);
-    wadd_wch(win_, &cell);
-    return;
-  }
   // A tab advances to the next tab stop as curses places it.
   if (c == '\t') {
     waddch(win_, '\t' | attr | static_cast<chtype>(COLOR_PAIR(pair)));
     return;
   }
-  // Glyphs keep the current colours.
-  const GlyphRow* g = glyph_row(c);
-  if (!state().utf8) {
-    waddch(win_, (g ? NCURSES_ACS(g->acs) : static_cast<chtype>('?')) | attr |
-                     static_cast<chtype>(COLOR_PAIR(pair)));
-    return;
-  }
-  wchar_t s[2] = {g ? g->unicode : L'?', 0};
-  cchar_t cell;
-  setcchar(&cell, s, attr, pair, nullptr);
-  wadd_wch(win_, &cell);
+  add_glyph(win_, -1, 0, c, attr, pair);
 }
 
 void Window::put_text(int y, int x, std::string_view text, AttrWord a) {
