@@ -131,34 +131,31 @@ int num_args() {
   return count;
 }
 
-HashNode* rhash(int n) {
+namespace {
+
+// rhash and rstring alike: the symbol of a word or string argument, else the message and none.
+HashNode* text_argument(const char* service, int n) {
   const ExprNode* argument = get_argument(n);
   if (argument == nullptr) {
-    missing_argument("rhash", n);
+    missing_argument(service, n);
     return nullptr;
   }
   Value value;
   evaluate_expression(argument, &value);
   if (!is_text(value.type)) {
-    wrong_type("rhash", n, "string");
+    wrong_type(service, n, "string");
     return nullptr;
   }
   return value.value.symbol;
 }
 
+}  // namespace
+
+HashNode* rhash(int n) { return text_argument("rhash", n); }
+
 const char* rstring(int n) {
-  const ExprNode* argument = get_argument(n);
-  if (argument == nullptr) {
-    missing_argument("rstring", n);
-    return nullptr;
-  }
-  Value value;
-  evaluate_expression(argument, &value);
-  if (!is_text(value.type)) {
-    wrong_type("rstring", n, "string");
-    return nullptr;
-  }
-  return symbol_text(value.value.symbol);
+  HashNode* symbol = text_argument("rstring", n);
+  return symbol != nullptr ? symbol_text(symbol) : nullptr;
 }
 
 double rfloat(int n) {

@@ -8,8 +8,7 @@
 #include "engine/core/function_registry.h"
 #include "engine/core/memory_pool.h"
 #include "engine/core/run_state.h"
-#include "tests/engine/core/capture_router.h"
-#include "tests/engine/core/expression_builder.h"
+#include "tests/engine/core/call_fixture.h"
 
 namespace dorva::core {
 namespace {
@@ -32,19 +31,7 @@ FunctionEntry entry_null{"null-fn", "return_null_symbol", 's', fn_s(return_null_
 FunctionEntry entry_v{"v-fn", "do_nothing", 'v', fn_v(do_nothing), nullptr};
 FunctionEntry entry_u{"u-fn", "fill_word", 'u', fn_u(fill_word), nullptr};
 
-class Evaluator : public ::testing::Test {
- protected:
-  void SetUp() override {
-    io::init_standard_routers();
-    set_halt(0);
-  }
-  void TearDown() override {
-    set_current_call(nullptr);
-    set_halt(0);
-  }
-  testing::ExpressionBuilder build_;
-  testing::CaptureRouter capture_;
-};
+class Evaluator : public testing::CallFixture {};
 
 TEST_F(Evaluator, LettersConvertTheImplementationsResult) {
   struct Case {

@@ -9,8 +9,7 @@
 #include "engine/core/fact.h"
 #include "engine/core/memory_pool.h"
 #include "engine/core/run_state.h"
-#include "tests/engine/core/capture_router.h"
-#include "tests/engine/core/expression_builder.h"
+#include "tests/engine/core/call_fixture.h"
 
 namespace dorva::core {
 namespace {
@@ -42,23 +41,13 @@ TEST(FormatNumber, FixedAndExponentForms) {
   for (const Case& c : cases) EXPECT_STREQ(format_number(c.x), c.text) << c.x;
 }
 
-class Utilities : public ::testing::Test {
+class Utilities : public testing::CallFixture {
  protected:
-  void SetUp() override {
-    io::init_standard_routers();
-    set_halt(0);
-  }
-  void TearDown() override {
-    set_current_call(nullptr);
-    set_halt(0);
-  }
   void enter_call(const char* name, std::initializer_list<ExprNode*> args) {
     entry_ = FunctionEntry{name, name, 'v', fn_v(+[] {}), nullptr};
     set_current_call(build_.call(&entry_, args));
   }
   FunctionEntry entry_{};
-  testing::ExpressionBuilder build_;
-  testing::CaptureRouter capture_;
 };
 
 TEST_F(Utilities, SystemErrorReport) {
