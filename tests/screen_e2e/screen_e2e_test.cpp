@@ -1156,4 +1156,22 @@ TEST(ScreenLooks, TextBytesAreCodePage437Glyphs) {
   EXPECT_EQ(t.wait_exit(), 0);
 }
 
+TEST(TerminalSize, ShrinkingBelowTheMinimumAsksForRoomThenRedraws) {
+  ScriptRun run(
+      "(init-tutor)\n(split-screen 15)\n(format-print 0 system \"still here\")\n"
+      "(get-keystroke system 27)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(t.wait_for_text("still here"));
+  t.resize(20, 70);
+  ASSERT_TRUE(t.wait_for_text("Please enlarge the terminal to 80x25.")) << run.screen();
+  t.resize(25, 80);
+  ASSERT_TRUE(t.wait_until([&] { return t.cell(24, 0).glyph == U'╚'; })) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("still here")) << run.screen();
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(run.screen().find("Please enlarge"), std::string::npos);
+  t.escape();
+  EXPECT_EQ(t.wait_exit(), 0);
+  run.expect_restored();
+}
+
 }  // namespace
