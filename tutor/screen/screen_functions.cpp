@@ -332,6 +332,8 @@ double dv_get_keystroke() {
     InputEvent ev = read_input(*w, -1);
     int code;
     if (ev.kind == InputKind::kKey) {
+      // The tutor's rules wait for Enter by its raw code 13; a caller asking for 13 gets it.
+      if (ev.code == 13 && accepted[13]) return 13;
       // Enter is delivered as a newline, as the reader takes it.
       code = ev.code == 13 ? 10 : ev.code;
     } else if (ev.kind == InputKind::kMouse) {
