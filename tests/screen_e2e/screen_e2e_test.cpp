@@ -92,6 +92,12 @@ class ScriptRun {
   // The screen as text, for failure messages.
   std::string screen() const { return term_->screen_text(); }
 
+  // Waits for the end of the program, with the status and the terminal's normal modes.
+  void finish(int status) {
+    EXPECT_EQ(term_->wait_exit(), status);
+    expect_restored();
+  }
+
   // After the run the terminal must be back in its normal modes.
   void expect_restored() {
     auto modes = term_->modes();
@@ -170,7 +176,7 @@ TEST_P(FrameTest, BannerFrameGlyphsAndColours) {
     EXPECT_EQ(cell.bg, palette(c.bg)) << "bg at " << c.row << "," << c.col;
   }
   t.escape();
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
   EXPECT_NE(run.log().find("end-tutor 1"), std::string::npos);
   run.expect_restored();
 }
@@ -213,7 +219,7 @@ TEST(ScreenSplit, RequestsClampAndSingleMode) {
   EXPECT_EQ(run.screen().find("New Active Window Size"), std::string::npos);
   EXPECT_EQ(t.cell(10, 78).bg, palette(7));
   t.escape();
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
   EXPECT_EQ(run.log(),
             "init-tutor 1\nwindow-lines -1\nwindow-columns 0\nsplit-screen 1\nwindow-lines 5\n"
             "window-lines 15\nget-keystroke 27\nsplit-screen 1\nwindow-lines 21\nwindow-lines 0\n"
@@ -247,8 +253,7 @@ TEST(ScreenTokens, TypedStatementGivesOneFactPerToken) {
   // The text is echoed in the user window (screen row 19).
   EXPECT_EQ(cells_text(t, 19, 1, 15), "(assert (a b)) ");
   t.escape();
-  EXPECT_EQ(t.wait_exit(), 0);
-  run.expect_restored();
+  run.finish(0);
 }
 
 TEST(ScreenTokens, BackspaceReopensAReportedToken) {
@@ -270,7 +275,7 @@ TEST(ScreenTokens, BackspaceReopensAReportedToken) {
   ASSERT_TRUE(t.settle());
   EXPECT_EQ(cells_text(t, 19, 1, 7), "asser  ");
   t.escape();
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
 }
 
 TEST(ScreenTokens, HelpKeyAssertsHelpRequest) {
@@ -287,7 +292,7 @@ TEST(ScreenTokens, HelpKeyAssertsHelpRequest) {
   EXPECT_NE(run.log().find("get-keystroke -2\n(user-response help-request)\nend-facts"),
             std::string::npos)
       << run.log();
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -332,7 +337,7 @@ TEST(ScreenBoxes, PopUpMenuByKeysAndMouse) {
   EXPECT_EQ(run.log(),
             "init-tutor 1\nsplit-screen 1\npop-up 2\npop-up 0\npop-up 3\npop-up 3\npop-up 0\n"
             "end-tutor 1\ndone\n");
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
 }
 
 TEST(ScreenBoxes, TextEntryTypingErrorsAndDefault) {
@@ -366,7 +371,7 @@ TEST(ScreenBoxes, TextEntryTypingErrorsAndDefault) {
   // Fewer than three arguments: the default at once.
   EXPECT_TRUE(run.wait_log("end-tutor 1")) << run.log();
   EXPECT_NE(run.log().find("\"xy\"\npop-text-entry \"ERROR\"\nend-tutor"), std::string::npos);
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
 }
 
 TEST(ScreenBoxes, MessageBoxClosesOnlyByEscapeOrClick) {
@@ -405,7 +410,7 @@ TEST(ScreenBoxes, MessageBoxClosesOnlyByEscapeOrClick) {
   EXPECT_EQ(run.log(),
             "init-tutor 1\nsplit-screen 1\nformat-print 1\nformat-print 1\nformat-print 0\n"
             "format-print 0\nformat-print 1\nget-keystroke 27\nend-tutor 1\ndone\n");
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -416,7 +421,7 @@ TEST(ScreenQuit, CtrlCEndsWithCodeOneAndNoQuestion) {
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   t.ctrl('c');
-  EXPECT_EQ(t.wait_exit(), 1);
+  run.finish(1);
   EXPECT_EQ(run.screen().find("SAVE COLORS?"), std::string::npos);
   EXPECT_FALSE(fs::exists(run.dir() / "zunclr.dat"));
   run.expect_restored();
@@ -431,7 +436,7 @@ TEST(ScreenQuit, ChangedColoursAreOfferedForSaving) {
   t.alt('q');
   ASSERT_TRUE(t.wait_for_text("SAVE COLORS?")) << run.screen();
   t.enter();  // YES is preselected
-  EXPECT_EQ(t.wait_exit(), 1);
+  run.finish(1);
   ASSERT_TRUE(fs::exists(run.dir() / "zunclr.dat"));
   EXPECT_EQ(fs::file_size(run.dir() / "zunclr.dat"), 42u);
   run.expect_restored();
@@ -449,7 +454,7 @@ TEST_P(TerminalTypeTest, KnownTypesDrawTheScreen) {
   EXPECT_TRUE(t.wait_for_text("DORVA INTELLIGENT TUTOR - Version 1.0")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("HELP"));
   t.escape();
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
   EXPECT_NE(run.log().find("end-tutor 1"), std::string::npos);
   run.expect_restored();
 }
@@ -466,7 +471,7 @@ TEST(TerminalType, AnsiTypesLeaveTheLastColumnFree) {
   EXPECT_EQ(t.cell(0, 78).glyph, U'╗');
   EXPECT_EQ(t.cell(0, 79).glyph, U' ');
   t.escape();
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
 }
 
 TEST(TerminalType, UnknownTypeIsRefused) {
@@ -476,8 +481,7 @@ TEST(TerminalType, UnknownTypeIsRefused) {
   EXPECT_TRUE(t.wait_for_text("Bad terminal type no-such-terminal!")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("Use \"set TERM=ibm-pc|ega-pc|bios-pc|c_ansi-pc|ansi-pc\""));
   EXPECT_EQ(run.log(), "init-tutor 0\nsplit-screen 0\nget-keystroke -1\nend-tutor 0\ndone\n");
-  EXPECT_EQ(t.wait_exit(), 0);
-  run.expect_restored();
+  run.finish(0);
 }
 
 TEST(TerminalSize, TooSmallIsRefusedPlainly) {
@@ -486,8 +490,7 @@ TEST(TerminalSize, TooSmallIsRefusedPlainly) {
   ASSERT_TRUE(run.wait_log("done")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("at least 80 columns and 25 lines")) << run.screen();
   EXPECT_NE(run.log().find("init-tutor 0\n"), std::string::npos);
-  EXPECT_EQ(t.wait_exit(), 0);
-  run.expect_restored();
+  run.finish(0);
 }
 
 TEST(TerminalSize, ResizeRedrawsAtTheNewSize) {
@@ -537,7 +540,7 @@ TEST(ScreenCommands, ScrollingMovesTheViewAndTheIndicators) {
   ASSERT_TRUE(t.wait_until([&] { return t.cell(17, 78).glyph == U'B'; }));
   EXPECT_TRUE(t.wait_for_text("line 30"));
   t.escape();
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
 }
 
 TEST(ScreenCommands, ToggleAndResizeTheActiveWindow) {
@@ -577,7 +580,7 @@ TEST(ScreenCommands, InformationTextForATokenBeingTyped) {
   t.escape();
   t.type(" ");
   ASSERT_TRUE(run.wait_log("end-tutor 1"));
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
 }
 
 TEST(ScreenCommands, SaveAndReloadColours) {
@@ -618,7 +621,7 @@ TEST(ScreenCommands, SaveAndReloadColours) {
   t.escape();
   ASSERT_TRUE(t.settle());
   t.escape();
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
 }
 
 TEST(ScreenCommands, ColourSetUpGridAndDefaults) {
@@ -643,7 +646,7 @@ TEST(ScreenCommands, ColourSetUpGridAndDefaults) {
   ASSERT_TRUE(t.wait_for_text("SAVE COLORS?"));
   t.key(Key::kDown);
   t.enter();
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
   EXPECT_FALSE(fs::exists(run.dir() / "zunclr.dat"));
 }
 
@@ -687,8 +690,7 @@ TEST(ScreenFunctions, QueriesHoldPrintAndRouterNames) {
             "token-in-progressp 0\nget-mode 0\nprintout -\nprintout -\nformat-print 1\n"
             "get-keystroke 27\nclear-buffer 1\nscroll-end 1\nget-keystroke 27\nend-tutor 1\n"
             "printout -\ndone\n");
-  EXPECT_EQ(t.wait_exit(), 0);
-  run.expect_restored();
+  run.finish(0);
 }
 
 TEST(ScreenFunctions, UngetTokenWithdrawsAndReopensATouchingToken) {
@@ -712,7 +714,7 @@ TEST(ScreenFunctions, UngetTokenWithdrawsAndReopensATouchingToken) {
   ASSERT_TRUE(t.wait_until([&] { return run.log().find("done") != std::string::npos; }))
       << run.log();
   EXPECT_NE(run.log().find("(user-response 1 0 \"b\")"), std::string::npos) << run.log();
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
 }
 
 TEST(ScreenFunctions, GetKeystrokeCodesCommandsAndHelp) {
@@ -739,7 +741,7 @@ TEST(ScreenFunctions, GetKeystrokeCodesCommandsAndHelp) {
   t.function_key(1);
   ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
   EXPECT_NE(run.log().find("get-keystroke -1\nget-keystroke -2\n"), std::string::npos);
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
 }
 
 TEST(ScreenFunctions, MouseCodesNeedAMouse) {
@@ -747,7 +749,7 @@ TEST(ScreenFunctions, MouseCodesNeedAMouse) {
                 80, "vt100");
   ASSERT_TRUE(run.wait_log("done")) << run.screen();
   EXPECT_NE(run.log().find("get-keystroke -1\n"), std::string::npos);
-  EXPECT_EQ(run.term().wait_exit(), 0);
+  run.finish(0);
   EXPECT_TRUE(run.term().wait_for_text("Mouse not installed."));
 }
 
@@ -783,7 +785,7 @@ TEST(ScreenMouse, StripClicksScrollSwitchAndAskForHelp) {
   EXPECT_NE(run.log().find("get-token 1\n(user-response help-request)\nend-facts"),
             std::string::npos)
       << run.log();
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -802,7 +804,7 @@ TEST(ScreenModes, EgaFollowsTheTerminalHeight) {
     EXPECT_EQ(run.log(),
               "init-tutor 1\nsplit-screen 1\nget-mode 0\nset-mode 0\nset-mode 1\n"
               "forbid-change-mode 1\nset-mode 1\nend-tutor 1\ndone\n");
-    EXPECT_EQ(t.wait_exit(), 0);
+    run.finish(0);
   }
   {
     ScriptRun run(script, 43, 80);
@@ -810,7 +812,7 @@ TEST(ScreenModes, EgaFollowsTheTerminalHeight) {
     EXPECT_EQ(run.log(),
               "init-tutor 1\nsplit-screen 1\nget-mode 1\nset-mode 1\nset-mode 0\n"
               "forbid-change-mode 1\nset-mode 0\nend-tutor 1\ndone\n");
-    EXPECT_EQ(run.term().wait_exit(), 0);
+    run.finish(0);
   }
 }
 
@@ -832,8 +834,7 @@ TEST(ScreenShell, CommandRunsWithTheScreenSuspended) {
   out >> word;
   EXPECT_EQ(word, "ran");
   t.escape();
-  EXPECT_EQ(t.wait_exit(), 0);
-  run.expect_restored();
+  run.finish(0);
 }
 
 TEST(ScreenShell, EmptyCommandRunsError) {
@@ -851,7 +852,7 @@ TEST(ScreenShell, EmptyCommandRunsError) {
   t.type(" ");
   ASSERT_TRUE(t.wait_for_text("DORVA INTELLIGENT TUTOR"));
   t.escape();
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
 }
 
 TEST(ScreenShell, ShellEscapeRunsComspec) {
@@ -865,7 +866,7 @@ TEST(ScreenShell, ShellEscapeRunsComspec) {
   ASSERT_TRUE(t.wait_for_text("DORVA INTELLIGENT TUTOR")) << run.screen();
   EXPECT_TRUE(fs::exists(run.dir() / "shell-was-here"));
   t.escape();
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
 }
 
 class SignalTest : public ::testing::TestWithParam<int> {};
@@ -886,8 +887,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
 TEST(ScreenExit, LeavingWithoutEndTutorRestoresTheTerminal) {
   ScriptRun run("(init-tutor)\n(split-screen 15)\n");
   ASSERT_TRUE(run.wait_log("done"));
-  EXPECT_EQ(run.term().wait_exit(), 0);
-  run.expect_restored();
+  run.finish(0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -923,7 +923,7 @@ TEST(ScreenOutput, EchoAndMessageBoxSendOnlyWhatChanged) {
   // echo is the character with its colour set and reset around it.
   EXPECT_LE(echo, 48u);
   EXPECT_LE(box, 1200u);
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -957,7 +957,7 @@ TEST(ScreenSettings, KeyFileRebindsAndCorruptColourFileIsReported) {
   // The messages wait until the screen is given back.
   EXPECT_TRUE(t.wait_for_text("Color setup file corrupted...Default colors will be used."))
       << run.screen();
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
 }
 
 TEST(ScreenSettings, ForbiddenEgaRequestFallsBackWithAMessage) {
@@ -969,7 +969,7 @@ TEST(ScreenSettings, ForbiddenEgaRequestFallsBackWithAMessage) {
   ASSERT_TRUE(run.wait_log("done")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("EGA not supported...using CGA environment.")) << run.screen();
   EXPECT_NE(run.log().find("init-tutor 1\nsplit-screen 1\n"), std::string::npos) << run.log();
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1110,7 +1110,7 @@ TEST(ScreenLooks, EightColourTerminalsShowBrightAsBold) {
   EXPECT_EQ(t.cell(0, 0).fg, 4);  // the blue border, not bold
   EXPECT_FALSE(t.cell(0, 0).bold);
   t.escape();
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
 }
 
 TEST(ScreenLooks, WithoutColoursHighlightsAreReverseVideo) {
@@ -1124,7 +1124,7 @@ TEST(ScreenLooks, WithoutColoursHighlightsAreReverseVideo) {
   EXPECT_FALSE(t.cell(0, 0).reverse);    // the frame
   EXPECT_FALSE(t.cell(5, 5).reverse);    // the text
   t.escape();
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
 }
 
 TEST(ScreenLooks, WithoutUtf8TheFrameUsesLineDrawing) {
@@ -1141,7 +1141,7 @@ TEST(ScreenLooks, WithoutUtf8TheFrameUsesLineDrawing) {
   EXPECT_EQ(t.cell(24, 79).glyph, U'┘');
   EXPECT_EQ(t.cell(3, 78).glyph, U'T');
   t.escape();
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
 }
 
 TEST(ScreenLooks, TextBytesAreCodePage437Glyphs) {
@@ -1153,7 +1153,7 @@ TEST(ScreenLooks, TextBytesAreCodePage437Glyphs) {
   ASSERT_TRUE(t.settle());
   EXPECT_EQ(cells_text(t, 3, 1, 8), "café «ß»") << run.screen();
   t.escape();
-  EXPECT_EQ(t.wait_exit(), 0);
+  run.finish(0);
 }
 
 TEST(TerminalSize, ShrinkingBelowTheMinimumAsksForRoomThenRedraws) {
@@ -1170,8 +1170,7 @@ TEST(TerminalSize, ShrinkingBelowTheMinimumAsksForRoomThenRedraws) {
   ASSERT_TRUE(t.settle());
   EXPECT_EQ(run.screen().find("Please enlarge"), std::string::npos);
   t.escape();
-  EXPECT_EQ(t.wait_exit(), 0);
-  run.expect_restored();
+  run.finish(0);
 }
 
 }  // namespace
