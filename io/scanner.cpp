@@ -186,6 +186,24 @@ void set_fixed(Token* token, int16_t kind, const char* text) {
   token->printed_form = text;
 }
 
+// The next character, pushed back at once (the end of input is not pushed back).
+int peek_char(const char* name) {
+  const int c = getc_router(name);
+  if (c != kEndOfInput) ungetc_router(c, name);
+  return c;
+}
+
+// After "?" or "$?": a letter starts the variable's name, anything else leaves the wildcard.
+void variable_or_wildcard(const char* name, Token* token, int16_t variable_kind,
+                          int16_t wildcard_kind, const char* wildcard_text) {
+  if (is_ascii_letter(peek_char(name))) {
+    TokenText text;
+    set_variable_token(token, variable_kind, read_word(name, text));
+  } else {
+    set_fixed(token, wildcard_kind, wildcard_text);
+  }
+}
+
 }  // namespace
 
 void scan_token(const char* name, Token* token) {
@@ -252,17 +270,9 @@ void scan_token(const char* name, Token* token) {
         set_symbol_token(token, kTokWord, read_word(name, text));
         return;
       }
-      case '?': {
-        int d = getc_router(name);
-        if (d != kEndOfInput) ungetc_router(d, name);
-        if (is_ascii_letter(d)) {
-          TokenText text;
-          set_variable_token(token, kTokVariable, read_word(name, text));
-        } else {
-          set_fixed(token, kTokWildcard, "?");
-        }
+      case '?':
+        variable_or_wildcard(name, token, kTokVariable, kTokWildcard, "?");
         return;
-      }
       case '$': {
         int d = getc_router(name);
         if (d != '?') {
@@ -272,20 +282,12 @@ void scan_token(const char* name, Token* token) {
           set_symbol_token(token, kTokWord, read_word(name, text));
           return;
         }
-        int e = getc_router(name);
-        if (e != kEndOfInput) ungetc_router(e, name);
-        if (is_ascii_letter(e)) {
-          TokenText text;
-          set_variable_token(token, kTokMultiVariable, read_word(name, text));
-        } else {
-          set_fixed(token, kTokMultiWildcard, "$?");
-        }
+        variable_or_wildcard(name, token, kTokMultiVariable, kTokMultiWildcard, "$?");
         return;
       }
       case '+':
       case '-': {
-        int d = getc_router(name);
-        if (d != kEndOfInput) ungetc_router(d, name);
+        const int d = peek_char(name);
         if (is_digit(d) || d == '.') {
           read_number(name, token, c == '-');
         } else {

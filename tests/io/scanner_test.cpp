@@ -99,6 +99,62 @@ TEST(Scanner, TokensOfEveryKind) {
   }
 }
 
+// What a token leaves behind: the character that ended it is pushed back, except the one that
+// makes a number bad, which belongs to the unknown token.
+TEST(Scanner, TheCharacterAfterATokenIsLeftForTheNextRead) {
+  struct Left {
+    const char* input;
+    int kind;
+    int next;  // the next character read from the source, -1 for the end
+  };
+  const Left cases[] = {
+      {"abc(", kTokWord, '('},
+      {"12)", kTokNumber, ')'},
+      {"12ab", kTokUnknown, 'b'},
+      {"1.5~", kTokUnknown, -1},
+      {"?x&", kTokVariable, '&'},
+      {"?1", kTokWildcard, '1'},
+      {"? ", kTokWildcard, ' '},
+      {"$?(", kTokMultiWildcard, '('},
+      {"$?ab|", kTokMultiVariable, '|'},
+      {"$x)", kTokWord, ')'},
+      {"&x", kTokAnd, 'x'},
+      {"&&x", kTokWord, 'x'},
+      {"|(", kTokOr, '('},
+      {"=>x", kTokArrow, 'x'},
+      {"<-?", kTokBinder, '?'},
+      {"<x;", kTokWord, ';'},
+      {"-x\"", kTokWord, '"'},
+      {"+5 ", kTokNumber, ' '},
+      {"\"s\"t", kTokString, 't'},
+      {"; note\nz)", kTokWord, ')'},
+  };
+  init_standard_routers();
+  for (const Left& c : cases) {
+    open_string_router("scan-test", c.input, 0);
+    Token t;
+    scan_token("scan-test", &t);
+    EXPECT_EQ(t.kind, c.kind) << c.input;
+    EXPECT_EQ(getc_router("scan-test"), c.next) << c.input;
+    close_string_router("scan-test");
+  }
+}
+
+// Under the fact file bypass the scanner reads a plain stream, which promises one character
+// of push-back at a time.
+TEST(Scanner, ReadsAFactFileThroughTheBypass) {
+  std::FILE* file = std::tmpfile();
+  std::fputs("(a ?x $?y 1.5 \"q\")\r\n", file);
+  std::rewind(file);
+  set_fact_input_file(file);
+  std::vector<int> kinds;
+  for (Token t; scan_token("** TeMp FiLe **", &t), t.kind != kTokStop;) kinds.push_back(t.kind);
+  set_fact_input_file(nullptr);
+  std::fclose(file);
+  EXPECT_EQ(kinds, (std::vector<int>{kTokLeftParen, kTokWord, kTokVariable, kTokMultiVariable,
+                                     kTokNumber, kTokString, kTokRightParen}));
+}
+
 TEST(Scanner, NumberTextIsTheEngineFormat) {
   init_standard_routers();
   open_string_router("scan-test", "7.0 -2", 0);
