@@ -36,6 +36,15 @@ char* copy_text(const char* text) {
 
 void free_text(char* text) { core::return_mem(text, std::strlen(text) + 1); }
 
+// The first record of a singly linked list whose name field equals `name` byte for byte.
+template <typename Record>
+Record* find_named(Record* head, char* Record::*name_field, const char* name) {
+  for (Record* record = head; record != nullptr; record = record->next) {
+    if (std::strcmp(record->*name_field, name) == 0) return record;
+  }
+  return nullptr;
+}
+
 void not_recognized(const char* logical_name) {
   print_router("werror", "ERROR: Logical name ");
   print_router("werror", logical_name);
@@ -54,10 +63,7 @@ struct FileId {
 FileId* file_ids = nullptr;
 
 FileId* find_entry(const char* logical_name) {
-  for (FileId* entry = file_ids; entry != nullptr; entry = entry->next) {
-    if (std::strcmp(entry->logical_name, logical_name) == 0) return entry;
-  }
-  return nullptr;
+  return find_named(file_ids, &FileId::logical_name, logical_name);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -117,10 +123,7 @@ struct StringSource {
 StringSource* string_sources = nullptr;
 
 StringSource* find_source(const char* name) {
-  for (StringSource* source = string_sources; source != nullptr; source = source->next) {
-    if (std::strcmp(source->name, name) == 0) return source;
-  }
-  return nullptr;
+  return find_named(string_sources, &StringSource::name, name);
 }
 
 int string_query(const char* logical_name) { return find_source(logical_name) != nullptr ? 1 : 0; }
