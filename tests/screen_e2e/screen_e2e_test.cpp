@@ -720,7 +720,7 @@ TEST(ScreenFunctions, UngetTokenWithdrawsAndReopensATouchingToken) {
 TEST(ScreenFunctions, GetKeystrokeCodesCommandsAndHelp) {
   ScriptRun run(
       "(init-tutor)\n(split-screen 15)\n(get-keystroke system 10 27)\n"
-      "(get-keystroke system 10 27)\n(get-keystroke system 360)\n"
+      "(get-keystroke system 10 27)\n(get-keystroke system 13)\n(get-keystroke system 360)\n"
       "(get-keystroke system 400)\n(get-keystroke user 10)\n(end-tutor)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
@@ -733,6 +733,8 @@ TEST(ScreenFunctions, GetKeystrokeCodesCommandsAndHelp) {
   ASSERT_TRUE(run.wait_log("get-keystroke 10")) << run.log();
   t.escape();
   ASSERT_TRUE(run.wait_log("get-keystroke 27")) << run.log();
+  t.enter();
+  ASSERT_TRUE(run.wait_log("get-keystroke 13")) << run.log();
   // A mouse is present here, so 360 is a valid code: a click anywhere returns it.
   ASSERT_TRUE(t.settle());
   t.click(12, 40);

@@ -334,8 +334,10 @@ double dv_get_keystroke() {
     if (ev.kind == InputKind::kKey) {
       // The tutor's rules wait for Enter by its raw code 13; a caller asking for 13 gets it.
       if (ev.code == 13 && accepted[13]) return 13;
-      // Enter is delivered as a newline, as the reader takes it.
-      code = ev.code == 13 ? 10 : ev.code;
+      // Enter is 13; a caller that asks for the newline (10) and not for 13 gets 10, the code
+      // the window reader gives Enter.
+      code = ev.code;
+      if (code == 13 && !accepted[13] && accepted[10]) code = 10;
     } else if (ev.kind == InputKind::kMouse) {
       code = ev.button == 1 ? kRawMouseRight : kRawMouseLeft;
     } else if (ev.kind == InputKind::kResize) {
