@@ -1,6 +1,7 @@
 #include "engine/inference/fact_list.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -451,15 +452,30 @@ void slow_assert() {
 
 namespace {
 
+void report_missing_fact(double id) {
+  io::print_router("werror", "Fact ");
+  io::print_router("werror", core::format_number(id));
+  io::print_router("werror", " does not exist\n");
+}
+
 void retract_by_id(long id) {
   Fact* fact = find_fact_by_id(id);
   if (fact != nullptr) {
     retract_fact(fact);
     return;
   }
-  io::print_router("werror", "Fact ");
-  io::print_router("werror", core::format_number(static_cast<double>(id)));
-  io::print_router("werror", " does not exist\n");
+  report_missing_fact(static_cast<double>(id));
+}
+
+// Truncated to an integer; a value beyond the range of fact ids names no fact (and converting
+// it to an integer would be undefined).
+void retract_by_number(float number) {
+  const double id = std::trunc(static_cast<double>(number));
+  if (id >= static_cast<double>(INT32_MIN) && id <= static_cast<double>(INT32_MAX)) {
+    retract_by_id(static_cast<long>(id));
+  } else {
+    report_missing_fact(id);
+  }
 }
 
 }  // namespace
@@ -469,7 +485,7 @@ void retract() {
   int position = 1;
   for (const core::ExprNode* arg = call->args; arg != nullptr; arg = arg->next_arg, ++position) {
     if (arg->type == core::kNumber) {
-      retract_by_id(static_cast<long>(arg->value.number));
+      retract_by_number(arg->value.number);
     } else if (arg->type == core::kIndex) {
       retract_by_id(arg->value.index);
     } else if (arg->type == core::kFunctionCall &&

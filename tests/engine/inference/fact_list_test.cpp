@@ -114,10 +114,12 @@ TEST_F(FactListTest, RetractTakesIdsAndReportsMissingOnes) {
   install();
   for (const char* text : {"a 0", "a 1", "a 2", "a 3"}) assert_text(text);
   CaptureRouter capture;
-  evaluate(call("retract", {num(2.9f), index(0), num(7), num(0)}));
+  evaluate(call("retract", {num(2.9f), index(0), num(7), num(0), num(1e20f)}));
   EXPECT_EQ(all_facts(), "f1(a 1)f3(a 3)");
-  // Fact 0 was retracted by the index; asking again finds no fact 0.
-  EXPECT_EQ(capture.text("werror"), "Fact 7 does not exist\nFact 0 does not exist\n");
+  // Fact 0 was retracted by the index; asking again finds no fact 0. A number beyond any id is
+  // reported as written, not as whatever its conversion to an integer would give.
+  EXPECT_EQ(capture.text("werror"),
+            "Fact 7 does not exist\nFact 0 does not exist\nFact 1.0000e+20 does not exist\n");
   EXPECT_FALSE(core::halt_requested());
   inference::flush_retracted_facts();
 }
