@@ -306,6 +306,10 @@ class NetworkBuilder {
             }
             const Binding& b = found->second;
             if (b.pattern == number && negated_entry) {
+              // Multi-field nodes are never tested, and this pattern's join has no test.
+              if (field.multi) {
+                fail(term.line, "a negated first pattern cannot test multi-field elements");
+              }
               node_tests.push_back(call(term.negated ? "(neq_field)" : "(eq_field)",
                                         {index_node(element), index_node(b.element)}, term.line));
             } else {

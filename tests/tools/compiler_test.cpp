@@ -245,6 +245,11 @@ TEST(Compiler, BadSourceNamesFileLineAndWhatWasExpected) {
       {"(deffacts (a ?x))",
        "t.dvr:1: expected a word, string or number as a fact field, or \")\", found \"?x\""},
       {"(defrule R (a $?x&1) => (halt))", "t.dvr:1: a multi-field element cannot be a constant"},
+      // Multi-field nodes carry no tests, and a negated first pattern has no join test.
+      {"(defrule R (not (q ?x $?x)) => (halt))",
+       "t.dvr:1: a negated first pattern cannot test multi-field elements"},
+      {"(defrule R (not (q ?x $?y&~?x)) => (halt))",
+       "t.dvr:1: a negated first pattern cannot test multi-field elements"},
       {"(defrule R (a) => ?x)",
        "t.dvr:1: expected \"(\" to begin an action or \")\", found \"?x\""},
       {"(defrule R (a) => (assert (b) (c)))",
