@@ -1166,6 +1166,9 @@ TEST(TerminalSize, ShrinkingBelowTheMinimumAsksForRoomThenRedraws) {
   ASSERT_TRUE(t.wait_for_text("still here"));
   t.resize(20, 70);
   ASSERT_TRUE(t.wait_for_text("Please enlarge the terminal to 80x25.")) << run.screen();
+  t.escape();  // refused while nothing can be shown
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(run.log().find("get-keystroke"), std::string::npos);
   t.resize(25, 80);
   ASSERT_TRUE(t.wait_until([&] { return t.cell(24, 0).glyph == U'╚'; })) << run.screen();
   EXPECT_TRUE(t.wait_for_text("still here")) << run.screen();

@@ -286,6 +286,11 @@ int read_window_key(int n) {
     e.current_input_window = n == 0 ? 0 : 1;
     w->refresh();
     InputEvent ev = read_input(*w, -1);
+    // While the terminal is too small nothing can be shown: only a resize is taken.
+    if (e.too_small && (ev.kind == InputKind::kKey || ev.kind == InputKind::kMouse)) {
+      beep_terminal();
+      continue;
+    }
     switch (ev.kind) {
       case InputKind::kKey:
         return translate(ev.code);
