@@ -52,6 +52,22 @@ Constant constant_of(const SourceToken& token) {
   return c;
 }
 
+// A constant or a variable token, read into the parts a field term and an expression share.
+enum class Operand { kNone, kConstant, kVariable };
+Operand operand_of(const SourceToken& token, Constant& constant, std::string& variable,
+                   bool& multi) {
+  if (is_constant_kind(token.kind)) {
+    constant = constant_of(token);
+    return Operand::kConstant;
+  }
+  if (token.kind == io::kTokVariable || token.kind == io::kTokMultiVariable) {
+    variable = token.text;
+    multi = token.kind == io::kTokMultiVariable;
+    return Operand::kVariable;
+  }
+  return Operand::kNone;
+}
+
 class Parser {
  public:
   Parser(const std::string& file, const std::string& text) : reader_(file, text) {}
@@ -254,16 +270,15 @@ class Parser {
       term.predicate = parse_call(open.line);
       return term;
     }
-    if (is_constant_kind(token.kind)) {
-      term.kind = Term::kConstant;
-      term.constant = constant_of(token);
-      return term;
-    }
-    if (token.kind == io::kTokVariable || token.kind == io::kTokMultiVariable) {
-      term.kind = Term::kVariable;
-      term.variable = token.text;
-      term.multi = token.kind == io::kTokMultiVariable;
-      return term;
+    switch (operand_of(token, term.constant, term.variable, term.multi)) {
+      case Operand::kConstant:
+        term.kind = Term::kConstant;
+        return term;
+      case Operand::kVariable:
+        term.kind = Term::kVariable;
+        return term;
+      case Operand::kNone:
+        break;
     }
     fail(token, term.negated ? "a constant or variable after \"~\""
                              : "a constant, a variable, \"~\" or \":(\" in the field");
@@ -276,16 +291,15 @@ class Parser {
     if (token.kind == io::kTokLeftParen) return parse_call(token.line);
     Expr e;
     e.line = token.line;
-    if (is_constant_kind(token.kind)) {
-      e.kind = Expr::kConstant;
-      e.constant = constant_of(token);
-      return e;
-    }
-    if (token.kind == io::kTokVariable || token.kind == io::kTokMultiVariable) {
-      e.kind = Expr::kVariable;
-      e.name = token.text;
-      e.multi = token.kind == io::kTokMultiVariable;
-      return e;
+    switch (operand_of(token, e.constant, e.name, e.multi)) {
+      case Operand::kConstant:
+        e.kind = Expr::kConstant;
+        return e;
+      case Operand::kVariable:
+        e.kind = Expr::kVariable;
+        return e;
+      case Operand::kNone:
+        break;
     }
     fail(token, "a constant, a variable or \"(\" as an argument");
   }
