@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -1175,6 +1176,75 @@ TEST(TerminalSize, ShrinkingBelowTheMinimumAsksForRoomThenRedraws) {
   ASSERT_TRUE(t.settle());
   EXPECT_EQ(run.screen().find("Please enlarge"), std::string::npos);
   t.escape();
+  run.finish(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Raw key codes as the terminal sends the keys
+
+TEST(ScreenKeys, EveryKindOfKeyArrivesAsItsRawCode) {
+  using dorva::harness::kAlt;
+  using dorva::harness::kCtrl;
+  using dorva::harness::kShift;
+  struct Press {
+    std::function<void(Terminal&)> send;
+    int raw;
+  };
+  const std::vector<Press> presses = {
+      {[](Terminal& t) { t.function_key(1); }, 261},
+      {[](Terminal& t) { t.function_key(10); }, 270},
+      {[](Terminal& t) { t.function_key(1, kShift); }, 271},
+      {[](Terminal& t) { t.function_key(10, kCtrl); }, 290},
+      {[](Terminal& t) { t.function_key(2, kAlt); }, 292},
+      {[](Terminal& t) { t.key(Key::kTab, kShift); }, 301},
+      {[](Terminal& t) { t.key(Key::kLeft, kCtrl); }, 303},
+      {[](Terminal& t) { t.key(Key::kRight, kCtrl); }, 304},
+      {[](Terminal& t) { t.key(Key::kEnd, kCtrl); }, 305},
+      {[](Terminal& t) { t.key(Key::kPageDown, kCtrl); }, 306},
+      {[](Terminal& t) { t.key(Key::kHome, kCtrl); }, 307},
+      {[](Terminal& t) { t.key(Key::kPageUp, kCtrl); }, 308},
+      {[](Terminal& t) { t.key(Key::kDown); }, 309},
+      {[](Terminal& t) { t.key(Key::kUp); }, 310},
+      {[](Terminal& t) { t.key(Key::kLeft); }, 311},
+      {[](Terminal& t) { t.key(Key::kRight); }, 312},
+      {[](Terminal& t) { t.key(Key::kHome); }, 313},
+      {[](Terminal& t) { t.key(Key::kEnd); }, 314},
+      {[](Terminal& t) { t.key(Key::kPageDown); }, 315},
+      {[](Terminal& t) { t.key(Key::kPageUp); }, 316},
+      {[](Terminal& t) { t.key(Key::kDelete); }, 317},
+      {[](Terminal& t) { t.key(Key::kInsert); }, 318},
+      {[](Terminal& t) { t.alt('1'); }, 320},
+      {[](Terminal& t) { t.alt('0'); }, 329},
+      {[](Terminal& t) { t.alt('-'); }, 330},
+      {[](Terminal& t) { t.alt('='); }, 331},
+      {[](Terminal& t) { t.alt('q'); }, 332},
+      {[](Terminal& t) { t.alt('A'); }, 342},
+      {[](Terminal& t) { t.alt('m'); }, 357},
+      {[](Terminal& t) { t.key(Key::kUp, kCtrl); }, 358},
+      {[](Terminal& t) { t.key(Key::kDown, kCtrl); }, 359},
+      {[](Terminal& t) { t.key(Key::kBackspace); }, 8},
+      {[](Terminal& t) { t.ctrl('h'); }, 8},
+      {[](Terminal& t) { t.enter(); }, 13},
+      {[](Terminal& t) { t.ctrl('j'); }, 10},
+      {[](Terminal& t) { t.ctrl('c'); }, 3},
+      {[](Terminal& t) { t.escape(); }, 27},
+      {[](Terminal& t) { t.type("x"); }, 'x'},
+  };
+  std::string script = "(init-tutor)\n(split-screen 15)\n";
+  for (std::size_t i = 0; i < presses.size(); ++i) script += "(get-keystroke system)\n";
+  script += "(end-tutor)\n";
+  ScriptRun run(script);
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  ASSERT_TRUE(t.settle());
+  std::string expected = "init-tutor 1\nsplit-screen 1\n";
+  for (const Press& p : presses) {
+    expected += "get-keystroke " + std::to_string(p.raw) + "\n";
+    p.send(t);
+    ASSERT_TRUE(t.wait_until([&] { return run.log() == expected; }, milliseconds(2000)))
+        << "expected raw " << p.raw << "\n"
+        << run.log();
+  }
   run.finish(0);
 }
 
