@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -200,6 +201,56 @@ TEST_F(TextEntryTest, ForgetReleasesTheFile) {
   EXPECT_EQ(find_text_file(f.c_str()), nullptr);
   EXPECT_EQ(forget_text_file(f.c_str()), 0);
   EXPECT_EQ(load(f), 2) << "a forgotten file loads again";
+}
+
+// Checks the tree under `first` (parent `parent`) and counts its entries: every entry is reached
+// once, knows its parent, lies deeper than it, and only menus have children.
+int check_tree(const TextEntry* first, const TextEntry* parent, int depth) {
+  int count = 0;
+  for (const TextEntry* e = first; e != nullptr; e = e->next_sibling) {
+    EXPECT_EQ(e->parent, parent);
+    if (parent != nullptr) {
+      EXPECT_GT(e->level, parent->level);
+    }
+    if (e->first_child != nullptr) {
+      EXPECT_EQ(e->kind, kMenuEntry);
+    }
+    EXPECT_LT(depth, 100) << "a cycle";
+    if (depth >= 100 || count > 1000) return count;
+    count += 1 + check_tree(e->first_child, e, depth + 1);
+  }
+  return count;
+}
+
+TEST_F(TextEntryTest, RandomFilesLoadIntoSoundTreesOrFailCleanly) {
+  // Mostly well-formed entries of levels 1 to 4, so that deep trees are common, with now and then
+  // a fault: a missing or stray end line, a type that is not M or I.
+  std::mt19937 random(20261222);
+  int trees = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int entries = 1 + static_cast<int>(random() % 16);
+    for (int i = 0; i < entries; ++i) {
+      const unsigned fault = random() % 40;
+      const char* type = fault == 0 ? "m" : (random() % 5 < 3 ? "M" : "I");
+      text += std::to_string(1 + random() % 4) + type + "BEGIN-ENTRY-E" + std::to_string(i) +
+              "\ntext line\n";
+      if (fault != 1) text += "END-ENTRY\n";
+      if (fault == 2) text += "END-ENTRY\n";
+    }
+    std::string f = file(text);
+    const int loaded = load(f);
+    const LoadedTextFile* record = find_text_file(f.c_str());
+    if (loaded == 0 && message_[0] != '\0') {
+      EXPECT_EQ(record, nullptr) << text;
+      continue;
+    }
+    ASSERT_NE(record, nullptr) << text;
+    EXPECT_EQ(check_tree(record->first_entry, nullptr, 0), loaded) << text;
+    if (loaded > 0) ++trees;
+    forget_text_file(f.c_str());
+  }
+  EXPECT_GT(trees, 30) << "the files should mostly load";
 }
 
 // The rule-language side: "fetch", "print-region" and "toss" as rules call them.
