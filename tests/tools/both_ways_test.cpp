@@ -57,6 +57,17 @@ TEST(BuiltBothWays, SameRun) {
   EXPECT_EQ(compiled.out, in_memory.out);
 }
 
+// Every shape the tutor's rules use goes through the code generator: the linked rule base must
+// be the one the runner builds from the same files.
+TEST(BuiltBothWays, TheTutorsRuleBaseIsTheSameLinkedAndInMemory) {
+  Outcome linked = run(TUTOR_KB_DUMP);
+  Outcome in_memory = run(kbc + " dump " + TUTOR_RULE_FILES);
+  ASSERT_EQ(in_memory.status, 0);
+  EXPECT_EQ(linked.status, 0);
+  EXPECT_NE(in_memory.out.find("+t rule INITIAL-STEP"), std::string::npos);
+  EXPECT_EQ(linked.out, in_memory.out);
+}
+
 TEST(CommandLine, BadSourceFailsWithTheMessageAndWritesNothing) {
   const std::string dir = DORVA_BINARY_DIR "/tests";
   const std::string bad = dir + "/kbc_bad.dvr";

@@ -13,11 +13,21 @@ add_executable(both_ways_program ${CMAKE_CURRENT_SOURCE_DIR}/tools/both_ways_pro
                ${both_ways_cpp})
 target_link_libraries(both_ways_program PRIVATE dorva_kbc)
 
+# The tutor's own rule base as the program links it, dumped for comparison with the in-memory
+# build of the same files (in the same name order as tutor/knowledge/CMakeLists.txt).
+add_executable(tutor_kb_dump ${CMAKE_CURRENT_SOURCE_DIR}/tools/tutor_kb_dump.cpp)
+target_link_libraries(tutor_kb_dump PRIVATE dorva_kbc dorva_kb)
+file(GLOB tutor_rule_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tutor/knowledge/*.dvr)
+list(SORT tutor_rule_files)
+list(JOIN tutor_rule_files "' '" tutor_rule_words)
+
 if(TARGET tools_tests)
   target_link_libraries(tools_tests PRIVATE dorva_kbc)
-  add_dependencies(tools_tests dorva-kbc both_ways_program)
+  add_dependencies(tools_tests dorva-kbc both_ways_program tutor_kb_dump)
   target_compile_definitions(tools_tests PRIVATE
     DORVA_KBC="$<TARGET_FILE:dorva-kbc>"
     BOTH_WAYS_PROGRAM="$<TARGET_FILE:both_ways_program>"
-    BOTH_WAYS_DVR="${both_ways_dvr}")
+    BOTH_WAYS_DVR="${both_ways_dvr}"
+    TUTOR_KB_DUMP="$<TARGET_FILE:tutor_kb_dump>"
+    TUTOR_RULE_FILES="'${tutor_rule_words}'")
 endif()
