@@ -62,9 +62,11 @@ struct TerminalState {
   CursesKeyCodes keys;  // this terminal's codes for the special keys
 };
 
+// Never destroyed: windows held in other static objects ask it about the screen while the
+// process ends, after the exit handlers have given the terminal back.
 TerminalState& state() {
-  static TerminalState s;
-  return s;
+  static TerminalState* s = new TerminalState;
+  return *s;
 }
 
 struct termios g_saved_tty;
