@@ -112,6 +112,14 @@ void add_live(Fact* fact) {
   head = cell;
 }
 
+// Compares addresses only.
+bool is_live(const Fact* fact) {
+  for (const FactCell* cell = address_bucket(fact); cell != nullptr; cell = cell->next) {
+    if (cell->fact == fact) return true;
+  }
+  return false;
+}
+
 // Compares addresses only; false when the fact is not in the fact list.
 bool remove_live(const Fact* fact) {
   for (FactCell** link = &address_bucket(fact); *link != nullptr; link = &(*link)->next) {
@@ -295,6 +303,12 @@ bool retract_fact(Fact* fact) {
   withdraw_fact(fact);
   remove_activations_of_fact(fact->id);
   return true;
+}
+
+bool retract_fact_if_current(Fact* fact, int32_t id) {
+  // The address check comes first: only a fact of the list may be read.
+  if (!is_live(fact) || fact->id != id) return false;
+  return retract_fact(fact);
 }
 
 void flush_retracted_facts() {

@@ -7,6 +7,8 @@
 // and activations. A fact's word and string fields are counted holders of their symbols.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/fact.h"
 
 namespace dorva::inference {
@@ -20,8 +22,11 @@ Fact* assert_fact(Fact* fact);  // null (and the fact reclaimed) for a duplicate
 // False, touching nothing, if the fact is no longer in the fact list: retracted earlier in this
 // firing, or reclaimed after an earlier one (the record is then not read). A kept pointer whose
 // record the pool has since given to a newer fact names that newer fact; holders that keep
-// pointers across firings should keep the id too and check it with find_fact_by_id.
+// pointers across firings should keep the id too and use retract_fact_if_current.
 bool retract_fact(Fact* fact);
+// retract_fact, but only while the pointer still names the fact that was given that id: false,
+// touching nothing, once the fact was reclaimed, even if the pool gave its record to a newer fact.
+bool retract_fact_if_current(Fact* fact, int32_t id);
 void flush_retracted_facts();
 void remove_all_facts();
 Fact* next_fact(Fact* fact);  // first fact for null

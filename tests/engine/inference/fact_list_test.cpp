@@ -110,6 +110,25 @@ TEST_F(FactListTest, RetractOfAReclaimedFactIsRefusedWithoutReadingIt) {
   EXPECT_EQ(fact_count(), 0);
 }
 
+// The pool hands a reclaimed record to the next fact, so a kept pointer can come to name a newer
+// fact; with the id kept beside it, the stale holder is refused and the newer fact stays.
+TEST_F(FactListTest, RetractIfCurrentRefusesARecordReusedByANewerFact) {
+  install();
+  Fact* old_fact = assert_text("a 1");
+  const int32_t old_id = old_fact->id;
+  ASSERT_TRUE(inference::retract_fact(old_fact));
+  inference::flush_retracted_facts();
+  Fact* newer = assert_text("b 2");
+  ASSERT_EQ(newer, old_fact);  // the same record, reused
+  EXPECT_FALSE(inference::retract_fact_if_current(old_fact, old_id));
+  EXPECT_EQ(all_facts(), "f1(b 2)");
+  EXPECT_TRUE(inference::retract_fact_if_current(newer, newer->id));
+  EXPECT_FALSE(inference::retract_fact_if_current(newer, 1));  // already retracted this firing
+  inference::flush_retracted_facts();
+  EXPECT_FALSE(inference::retract_fact_if_current(newer, 1));
+  EXPECT_EQ(fact_count(), 0);
+}
+
 TEST_F(FactListTest, RetractTakesIdsAndReportsMissingOnes) {
   install();
   for (const char* text : {"a 0", "a 1", "a 2", "a 3"}) assert_text(text);
