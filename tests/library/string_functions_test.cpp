@@ -1,12 +1,11 @@
 #include "library/string_functions.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "engine/core/evaluator.h"
 #include "engine/core/fact.h"
@@ -14,28 +13,14 @@
 #include "engine/core/run_state.h"
 #include "engine/core/symbol_table.h"
 #include "engine/inference/fact_list.h"
-#include "io/router.h"
-#include "tests/engine/core/capture_router.h"
-#include "tests/engine/core/expression_builder.h"
-
-namespace dorva::library {
-extern core::FunctionEntry kStringFunctions[];
-extern const int kStringFunctionCount;
-}  // namespace dorva::library
+#include "tests/io/io_test_support.h"
+#include "tests/library/library_fixture.h"
 
 namespace dorva::library {
 namespace {
 
 using core::ExprNode;
 using core::Value;
-
-core::FunctionEntry* entry(std::string_view name) {
-  for (int i = 0; i < kStringFunctionCount; ++i) {
-    if (name == kStringFunctions[i].name) return &kStringFunctions[i];
-  }
-  ADD_FAILURE() << "not registered: " << name;
-  return nullptr;
-}
 
 // A multi-field argument: "(mf begin end)" evaluates to the fields begin..end (0-based) of a
 // fixed fact (x a "b" 3 a).
@@ -51,38 +36,25 @@ void return_multi_field(Value* result) {
 core::FunctionEntry mf_entry{"mf", "return_multi_field", 'u', core::fn_u(return_multi_field),
                              nullptr};
 
-class StringFunctions : public ::testing::Test {
+class StringFunctions : public testing::LibraryTest {
  protected:
   void SetUp() override {
-    io::init_standard_routers();
-    core::set_halt(0);
+    LibraryTest::SetUp();
     fields[0] = {core::kWord, {.symbol = word("x")->value.symbol}};
     fields[1] = {core::kWord, {.symbol = word("a")->value.symbol}};
-    fields[2] = {core::kString, {.symbol = build_.string("b")->value.symbol}};
+    fields[2] = {core::kString, {.symbol = str("b")->value.symbol}};
     fields[3] = {core::kNumber, {.number = 3}};
     fields[4] = {core::kWord, {.symbol = word("a")->value.symbol}};
   }
-  void TearDown() override {
-    core::set_current_call(nullptr);
-    core::set_halt(0);
-  }
 
-  ExprNode* word(const char* text) { return build_.word(text); }
-  ExprNode* str(const char* text) { return build_.string(text); }
-  ExprNode* num(float x) { return build_.number(x); }
   ExprNode* mf(int begin, int end) {
     return build_.call(&mf_entry, {num(static_cast<float>(begin)), num(static_cast<float>(end))});
   }
+  // The value of a call of a registered function.
   Value call(const char* name, std::initializer_list<ExprNode*> args) {
-    Value result{};
-    result.type = -1;
-    core::evaluate_expression(build_.call(entry(name), args), &result);
-    return result;
+    return eval(LibraryTest::call(name, args));
   }
   static std::string text(const Value& v) { return core::symbol_text(v.value.symbol); }
-
-  testing::ExpressionBuilder build_;
-  testing::CaptureRouter capture_;
 };
 
 TEST_F(StringFunctions, StrCatJoinsTextsAndNumbers) {
@@ -116,7 +88,7 @@ TEST_F(StringFunctions, MultiFieldFunctions) {
   auto run = [&](const Case& c) {
     capture_.clear();
     core::set_halt(0);
-    ExprNode* call_node = build_.call(entry(c.name), {});
+    ExprNode* call_node = build_.call(core::find_function(c.name), {});
     ExprNode** link = &call_node->args;
     for (ExprNode* arg : c.args) {
       *link = arg;
@@ -266,17 +238,8 @@ TEST_F(StringFunctions, StrAssertBuildsOneFactFromTheText) {
 
 class SystemFunction : public StringFunctions {
  protected:
-  void SetUp() override {
-    StringFunctions::SetUp();
-    char pattern[] = "/tmp/dorva-system-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(dir_);
-    StringFunctions::TearDown();
-  }
-  std::filesystem::path dir_;
+  io::ScratchDirectory scratch_;
+  const std::filesystem::path& dir_ = scratch_.dir();
 };
 
 TEST_F(SystemFunction, JoinsItsArgumentsIntoOneCommand) {
