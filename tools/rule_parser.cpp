@@ -53,19 +53,19 @@ Constant constant_of(const SourceToken& token) {
 }
 
 // A constant or a variable token, read into the parts a field term and an expression share.
-enum class Operand { kNone, kConstant, kVariable };
+enum Operand { kNone, kConstant, kVariable };
 Operand operand_of(const SourceToken& token, Constant& constant, std::string& variable,
                    bool& multi) {
   if (is_constant_kind(token.kind)) {
     constant = constant_of(token);
-    return Operand::kConstant;
+    return kConstant;
   }
   if (token.kind == io::kTokVariable || token.kind == io::kTokMultiVariable) {
     variable = token.text;
     multi = token.kind == io::kTokMultiVariable;
-    return Operand::kVariable;
+    return kVariable;
   }
-  return Operand::kNone;
+  return kNone;
 }
 
 class Parser {
@@ -270,15 +270,9 @@ class Parser {
       term.predicate = parse_call(open.line);
       return term;
     }
-    switch (operand_of(token, term.constant, term.variable, term.multi)) {
-      case Operand::kConstant:
-        term.kind = Term::kConstant;
-        return term;
-      case Operand::kVariable:
-        term.kind = Term::kVariable;
-        return term;
-      case Operand::kNone:
-        break;
+    if (Operand o = operand_of(token, term.constant, term.variable, term.multi); o != kNone) {
+      term.kind = o == kConstant ? Term::kConstant : Term::kVariable;
+      return term;
     }
     fail(token, term.negated ? "a constant or variable after \"~\""
                              : "a constant, a variable, \"~\" or \":(\" in the field");
@@ -291,15 +285,9 @@ class Parser {
     if (token.kind == io::kTokLeftParen) return parse_call(token.line);
     Expr e;
     e.line = token.line;
-    switch (operand_of(token, e.constant, e.name, e.multi)) {
-      case Operand::kConstant:
-        e.kind = Expr::kConstant;
-        return e;
-      case Operand::kVariable:
-        e.kind = Expr::kVariable;
-        return e;
-      case Operand::kNone:
-        break;
+    if (Operand o = operand_of(token, e.constant, e.name, e.multi); o != kNone) {
+      e.kind = o == kConstant ? Expr::kConstant : Expr::kVariable;
+      return e;
     }
     fail(token, "a constant, a variable or \"(\" as an argument");
   }
