@@ -1248,4 +1248,28 @@ TEST(ScreenKeys, EveryKindOfKeyArrivesAsItsRawCode) {
   run.finish(0);
 }
 
+TEST(ScreenMouse, ClicksStillWorkAfterAMenuClosed) {
+  std::string script = "(init-tutor)\n(split-screen 15)\n";
+  for (int i = 1; i <= 30; ++i) {
+    script += "(format-print 0 system \"row " + std::to_string(i) + "\" crlf)\n";
+  }
+  script += "(pop-up 5 10 \"MENU\" \"ONE\" \"TWO\")\n(get-keystroke system 27)\n(end-tutor)\n";
+  ScriptRun run(script);
+  Terminal& t = run.term();
+  ASSERT_TRUE(t.wait_for_text("MENU"));
+  ASSERT_TRUE(t.settle());
+  t.clear_output();
+  t.escape();
+  ASSERT_TRUE(run.wait_log("pop-up 0"));
+  ASSERT_TRUE(t.settle());
+  // Motion reports off, and button reports (which xterm drops with them) on again.
+  EXPECT_NE(t.output().find("\033[?1003l"), std::string::npos);
+  EXPECT_NE(t.output().find("1000h"), std::string::npos);
+  EXPECT_TRUE(t.modes().mouse);
+  t.click(3, 78, 3);  // to the top of the system window
+  ASSERT_TRUE(t.wait_until([&] { return cells_text(t, 3, 1, 5) == "row 1"; })) << run.screen();
+  t.escape();
+  run.finish(0);
+}
+
 }  // namespace

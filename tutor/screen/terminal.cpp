@@ -76,6 +76,8 @@ bool g_handlers_installed = false;
 struct sigaction g_old_quit[4];
 constexpr int kQuitSignals[4] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int kCrashSignals[5] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr mmask_t kMouseEvents =
+    BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON2_PRESSED | BUTTON3_PRESSED | REPORT_MOUSE_POSITION;
 
 // The mode resets a crashed screen needs; written with write(2) from a signal handler.
 constexpr char kResetSequence[] =
@@ -419,9 +421,7 @@ OpenResult open_terminal(const char* terminfo_name, int min_lines, int min_cols)
   init_colours();
   resolve_keys();
   // has_mouse() only knows after the mask has been set.
-  mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON2_PRESSED | BUTTON3_PRESSED |
-                REPORT_MOUSE_POSITION,
-            nullptr);
+  mousemask(kMouseEvents, nullptr);
   mouseinterval(0);
   st.mouse = ::has_mouse();
   st.motion = false;
@@ -709,6 +709,12 @@ void report_motion(bool on) {
   if (!st.open || !st.mouse || st.motion == on) return;
   st.motion = on;
   raw_write(on ? "\033[?1003h" : "\033[?1003l");
+  if (!on) {
+    // Some terminals (xterm) switch every mouse report off with ?1003l: have curses switch
+    // its own reporting off and on again.
+    mousemask(0, nullptr);
+    mousemask(kMouseEvents, nullptr);
+  }
 }
 
 [[noreturn]] void act_on_quit_signal() {
