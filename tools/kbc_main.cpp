@@ -62,11 +62,10 @@ int compile(const std::vector<std::string>& args) {
                  function.c_str());
     return 1;
   }
+  // Gone before the build starts: an over-long token ends the program from inside the scanner.
+  std::remove(out.c_str());
   BuildResult built = build(files);
-  if (built.error) {
-    std::remove(out.c_str());
-    return 1;
-  }
+  if (built.error) return 1;
   dorva::tools::GeneratedSource source = dorva::tools::generate_source(built.kb->roots(), function);
   if (source.error) {
     std::fprintf(stderr, "dorva-kbc: %s\n", source.error->message.c_str());

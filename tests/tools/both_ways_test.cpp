@@ -85,4 +85,18 @@ TEST(CommandLine, BadSourceFailsWithTheMessageAndWritesNothing) {
   }
 }
 
+// An over-long token ends the compiler at once with code 2; an earlier output must not survive
+// it either.
+TEST(CommandLine, AnOverlongTokenEndsWithCodeTwoAndWritesNothing) {
+  const std::string dir = DORVA_BINARY_DIR "/tests";
+  const std::string bad = dir + "/kbc_long.dvr";
+  const std::string out = dir + "/kbc_long.cpp";
+  std::ofstream(bad) << "(deffacts (" << std::string(512, 'w') << "))\n";
+  std::ofstream(out) << "stale";
+  Outcome o = run(kbc + " compile -o " + out + " " + bad);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.out, "SYSTEM ERROR\nMaximum token length of 512 exceeded\n");
+  EXPECT_FALSE(std::ifstream(out).good());
+}
+
 }  // namespace
