@@ -1,0 +1,173 @@
+// The tutor itself on an 80x25 pseudo-terminal: a student works the sample lessons.
+//
+// Each test runs build/dorvazun in a scratch folder holding a copy of lessons/, so that the
+// student model files it writes stay out of the source tree.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/harness/harness.h"
+
+namespace dorva {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+std::vector<std::string> sorted_lines(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The model file after lesson 1's required problem; its lines come in the order in which the
+// rules write them, which nothing depends on.
+const std::vector<std::string> kAfterFirstProblem = {
+    "(current-lesson 1)",
+    "(current-problem 1)",
+    "(problem-description extra 2 template-develop-relation)",
+    "(problem-description extra 4 variables-in-rules)",
+    "(problem-description required 3 none)",
+    "(problems-required 1)",
+    "(problems-required 2 3)",
+};
+
+class TutorSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("dorva-tutor-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (const auto& entry : fs::directory_iterator(fs::path(DORVA_SOURCE_DIR) / "lessons")) {
+      fs::copy_file(entry.path(), dir_ / entry.path().filename());
+    }
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  harness::Launch launch() const {
+    harness::Launch l;
+    l.argv = {DORVAZUN};
+    l.cwd = dir_.string();
+    return l;
+  }
+
+  // Waits for a message box's text and closes the box.
+  static void dismiss(harness::Terminal& term, std::string_view text) {
+    ASSERT_TRUE(term.wait_for_text(text)) << "no box with: " << text << "\n" << term.screen_text();
+    term.escape();
+  }
+
+  static void expect_terminal_restored(harness::Terminal& term) {
+    EXPECT_FALSE(term.modes().alt_screen);
+    EXPECT_FALSE(term.modes().mouse);
+    EXPECT_TRUE(term.modes().cursor_visible);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
+  harness::Terminal term(launch());
+  ASSERT_TRUE(term.started());
+  ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
+  term.type("smith");
+  term.enter();
+  // The introduction waits in the system window for Enter.
+  EXPECT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR")) << term.screen_text();
+  term.enter();
+  ASSERT_TRUE(term.wait_for_text("LOADING LESSON 1 -- OK?"));
+  term.enter();  // YES
+  EXPECT_TRUE(term.wait_for_text("LESSON 1 : JUST THE FACTS")) << term.screen_text();
+  term.enter();
+  ASSERT_TRUE(term.wait_for_text("; a fact about a dog:"));
+
+  // A foreseen error, with its advice; the token is taken back.
+  term.type("(Animal ");
+  ASSERT_TRUE(term.wait_for_text("The entry Animal should be replaced."));
+  EXPECT_TRUE(term.find_text("uses the relation animal, in lower case."));
+  term.escape();
+  EXPECT_FALSE(term.find_text("(Animal")) << "the wrong token is taken back";
+  term.type("animal ");
+
+  // Three wrong attempts at the kind of animal: a misspelling, a type mismatch and a variable
+  // where a literal is expected; after the third the expected token is suggested.
+  term.type("dug ");
+  dismiss(term, "The entry dug is either misspelled");
+  term.type("\"Rex\" ");
+  dismiss(term, "Type mismatch.  A literal");
+  term.type("?kind ");
+  dismiss(term, "Type mismatch.  A literal");
+  dismiss(term, "The suggested response for this field is dog");
+
+  term.type("dog \"Rex\")");
+  EXPECT_TRUE(term.wait_for_text("Well done."));  // the level's closing text, held
+  term.enter();
+  // The level's closing text in the user window, then the next level's opening text.
+  ASSERT_TRUE(term.wait_for_text("; an animal of your own:"));
+  EXPECT_TRUE(term.find_text("(animal dog \"Rex\")  ; the dog Rex"));
+
+  // Any literal and any string, but of the right types.
+  term.type("(animal \"x\" ");
+  dismiss(term, "A *literal* was expected.");
+  term.type("cat \"Tom\")");
+  ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"));
+  term.key(harness::Key::kDown);
+  term.enter();  // NO: the tutor ends with the model saved
+  ASSERT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();
+  expect_terminal_restored(term);
+  EXPECT_EQ(sorted_lines(dir_ / "smith.dat"), kAfterFirstProblem);
+}
+
+TEST_F(TutorSession, ReturningStudentRestartsOrChoosesALesson) {
+  {
+    std::ofstream model(dir_ / "jones.dat");
+    for (const std::string& line : kAfterFirstProblem) model << line << "\n";
+  }
+  {
+    harness::Terminal term(launch());
+    ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
+    term.type("jones");
+    term.enter();
+    ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
+    term.enter();  // YES: the next problem of lesson 1, which has none left
+    dismiss(term, "LESSON 1 HAS BEEN COMPLETED.");
+    ASSERT_TRUE(term.wait_for_text("LOADING LESSON 2 -- OK?"));
+    term.enter();
+    ASSERT_TRUE(term.wait_for_text("LESSON 2 : FOLLOWING THE RULES"));
+    term.ctrl('c');  // the quit key
+    EXPECT_EQ(term.wait_exit(), 1);
+    expect_terminal_restored(term);
+  }
+  {
+    harness::Terminal term(launch());
+    ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
+    term.type("jones");
+    term.enter();
+    ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
+    term.key(harness::Key::kDown);
+    term.enter();  // NO: the lesson menu
+    ASSERT_TRUE(
+        term.wait_for_text("CAUTION -- LOADING A LESSON OUT OF SEQUENCE IS NOT RECOMMENDED."));
+    EXPECT_TRUE(term.find_text("LESSON 10 : BACKWARDS AND FORWARDS"));
+    term.escape();  // leaving the menu asks whether to quit, NO first
+    ASSERT_TRUE(term.wait_for_text("WOULD YOU REALLY LIKE TO QUIT?"));
+    term.key(harness::Key::kDown);
+    term.enter();  // YES
+    EXPECT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();
+    expect_terminal_restored(term);
+  }
+  // Quitting never rewrites the model file.
+  EXPECT_EQ(sorted_lines(dir_ / "jones.dat"), kAfterFirstProblem);
+}
+
+}  // namespace
+}  // namespace dorva
