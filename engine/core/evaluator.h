@@ -32,9 +32,9 @@ const char* current_function_name();
 const ExprNode* get_argument(int n);
 
 int num_args();
-const char* rstring(int n);   // word or string text, else null ("string")
-HashNode* rhash(int n);       // word or string symbol, else null ("string")
-double rfloat(int n);         // number, else 1.0 ("number")
+const char* rstring(int n);             // word or string text, else null ("string")
+HashNode* rhash(int n);                 // word or string symbol, else null ("string")
+double rfloat(int n);                   // number, else 1.0 ("number")
 Value* runknown(int n, Value* result);  // any value; null when absent (record untouched)
 
 // Multi-field element access; position is 1-based, valid for 1 <= n <= length. Outside that

@@ -30,11 +30,11 @@ enum TypeCode : int16_t {
 
 // The 4-byte value field, read by type.
 union Datum {
-  float number;              // kNumber
-  HashNode* symbol;          // kString, kWord
-  int16_t index;             // kIndex (low half)
-  FunctionEntry* function;   // kFunctionCall
-  int32_t bits;              // kNoValue (0) and raw comparisons
+  float number;             // kNumber
+  HashNode* symbol;         // kString, kWord
+  int16_t index;            // kIndex (low half)
+  FunctionEntry* function;  // kFunctionCall
+  int32_t bits;             // kNoValue (0) and raw comparisons
 };
 
 // Field order: type, value, argument list, next argument.

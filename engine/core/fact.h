@@ -23,11 +23,11 @@ struct FieldElement {
 // arrays come from the pool; the fact list owns an asserted fact until the end of the firing
 // that retracts it.
 struct Fact {
-  FieldElement* fields;                // field_count elements, or null for 0 fields
-  inference::MatchCell* match_list;    // end-of-pattern nodes reached; empty until asserted
-  int32_t id;                          // fact number, given on assertion
+  FieldElement* fields;              // field_count elements, or null for 0 fields
+  inference::MatchCell* match_list;  // end-of-pattern nodes reached; empty until asserted
+  int32_t id;                        // fact number, given on assertion
   int16_t field_count;
-  Fact* next;                          // fact list, or the retracted-fact list
+  Fact* next;  // fact list, or the retracted-fact list
   Fact* previous;
 };
 

@@ -1,7 +1,7 @@
 // The function list: every rule-language function, by name.
 //
 // A call node (type kFunctionCall) points straight at its `FunctionEntry`. The list is a singly
-// linked chain installed from the compiled knowledge base (the system's static tables); 
+// linked chain installed from the compiled knowledge base (the system's static tables);
 // `define_function` pushes further entries at its head, so a later definition shadows an
 // earlier one of the same name. The return type letter says how the evaluator turns the
 // implementation's result into a value record:
