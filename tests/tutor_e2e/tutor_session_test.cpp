@@ -42,9 +42,10 @@ const std::vector<std::string> kAfterFirstProblem = {
 class TutorSession : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Short: the text-entry functions hold file names of at most 79 characters.
+    static int serial = 0;
     dir_ = fs::temp_directory_path() /
-           ("dorva-tutor-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("dorva-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     for (const auto& entry : fs::directory_iterator(fs::path(DORVA_SOURCE_DIR) / "lessons")) {
@@ -167,6 +168,77 @@ TEST_F(TutorSession, ReturningStudentRestartsOrChoosesALesson) {
   }
   // Quitting never rewrites the model file.
   EXPECT_EQ(sorted_lines(dir_ / "jones.dat"), kAfterFirstProblem);
+}
+
+TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
+  {
+    std::ofstream model(dir_ / "jones.dat");
+    for (const std::string& line : kAfterFirstProblem) model << line << "\n";
+  }
+  harness::Terminal term(launch());
+  ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
+  term.type("jones");
+  term.enter();
+  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
+  term.enter();
+  dismiss(term, "LESSON 1 HAS BEEN COMPLETED.");
+  ASSERT_TRUE(term.wait_for_text("LOADING LESSON 2 -- OK?"));
+  term.enter();
+  // Two held texts, one after the other.
+  ASSERT_TRUE(term.wait_for_text("LESSON 2 : FOLLOWING THE RULES"));
+  EXPECT_FALSE(term.find_text("Type the two patterns"));
+  term.enter();
+  ASSERT_TRUE(term.wait_for_text("Type the two patterns of a rule"));
+  term.enter();
+  ASSERT_TRUE(term.wait_for_text("(defrule dog-owner"));
+
+  // The second pattern first, with the student's own name for ?name: both accepted.
+  term.type("(owner ?n ");
+  term.settle();
+  EXPECT_TRUE(term.find_text("(owner ?n")) << term.screen_text();
+  EXPECT_FALSE(term.find_text("TO CANCEL")) << term.screen_text();
+  // The pet's variable again where the owner belongs: the foreseen error and its advice.
+  term.type("?n ");
+  ASSERT_TRUE(term.wait_for_text("The entry ?n should be replaced.")) << term.screen_text();
+  EXPECT_TRUE(term.find_text("The pet's name is already in the second field."));
+  term.escape();
+  term.type("?)");
+  // The first level to end on this line gets the entry that keeps the cursor on the line.
+  ASSERT_TRUE(term.wait_for_text("(owner ?n ?) ; the pet"));
+
+  term.type("(animal dog ");
+  term.type("? ");  // a wildcard where the variable is required
+  dismiss(term, "The wildcard ? should not be used in this");
+  term.type("?name ");  // the problem's name, replaced by the student's
+  dismiss(term, "A pattern variable has already been bound");
+  term.type("?n ");
+  term.settle();
+  EXPECT_FALSE(term.find_text("TO CANCEL")) << term.screen_text();
+  // Erase the accepted variable and type it again.
+  for (int i = 0; i < 3; ++i) term.key(harness::Key::kBackspace);
+  term.settle();
+  auto answer_row = term.find_text("; the pet");
+  ASSERT_TRUE(answer_row);
+  std::string answer = term.row_text(answer_row->first);
+  EXPECT_NE(answer.find("(animal dog "), std::string::npos) << answer;
+  EXPECT_EQ(answer.find("(animal dog ?"), std::string::npos) << answer;
+  term.type("?n)");
+  ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
+      << term.screen_text();
+  EXPECT_TRUE(term.find_text("=>"));
+  term.key(harness::Key::kDown);
+  term.enter();
+  ASSERT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();
+  expect_terminal_restored(term);
+  EXPECT_EQ(sorted_lines(dir_ / "jones.dat"),
+            (std::vector<std::string>{
+                "(current-lesson 2)",
+                "(current-problem 3)",
+                "(problem-description extra 2 template-develop-relation)",
+                "(problem-description extra 4 variables-in-rules)",
+                "(problems-required 1)",
+                "(problems-required 2)",
+            }));
 }
 
 }  // namespace
