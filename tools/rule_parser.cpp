@@ -52,6 +52,13 @@ Constant constant_of(const SourceToken& token) {
   return c;
 }
 
+// Limits on what one rule may hold. Element and pattern numbers are 16-bit index nodes, and
+// the builder, the dump, the generator and the engine walk patterns, join chains and
+// expressions recursively; these bounds keep every walk shallow and far beyond any real rule.
+constexpr int kMaxNesting = 256;
+constexpr std::size_t kMaxFields = 256;
+constexpr std::size_t kMaxPatterns = 256;
+
 // A constant or a variable token, read into the parts a field term and an expression share.
 enum Operand { kNone, kConstant, kVariable };
 Operand operand_of(const SourceToken& token, Constant& constant, std::string& variable,
@@ -182,6 +189,10 @@ class Parser {
         fail(token, "a pattern, \"?var <-\" or \"=>\"");
       }
       first = false;
+      if (rule.patterns.size() > kMaxPatterns) {
+        fail_at(token.line,
+                "a rule may have at most " + std::to_string(kMaxPatterns) + " conditions");
+      }
     }
     for (;;) {
       SourceToken token = reader_.next();
@@ -214,6 +225,9 @@ class Parser {
     while (!peek_is(io::kTokRightParen)) {
       if (peek_is(io::kTokStop)) fail(reader_.peek(), "\")\" to close the pattern");
       p.fields.push_back(parse_field(nullptr));
+      if (p.fields.size() > kMaxFields) {
+        fail_at(line, "a pattern may have at most " + std::to_string(kMaxFields) + " fields");
+      }
     }
     SourceToken close = reader_.next();
     if (p.fields.empty()) fail_at(close.line, "expected at least one field in the pattern");
@@ -317,6 +331,14 @@ class Parser {
 
   // The "(" has been read.
   Expr parse_call(int line) {
+    struct Depth {
+      int& depth;
+      explicit Depth(int& d) : depth(++d) {}
+      ~Depth() { --depth; }
+    } depth(depth_);
+    if (depth_ > kMaxNesting) {
+      fail_at(line, "expressions may be nested at most " + std::to_string(kMaxNesting) + " deep");
+    }
     SourceToken name = reader_.next();
     if (name.kind != io::kTokWord) fail(name, "a function name after \"(\"");
     Expr call;
@@ -366,11 +388,11 @@ class Parser {
     }
     call.args = arguments("the call of " + name.text, {});
     reader_.next();
-    (void)line;
     return call;
   }
 
   SourceReader reader_;
+  int depth_ = 0;  // calls being read, the outermost included
 };
 
 }  // namespace

@@ -209,6 +209,37 @@ TEST(Compiler, SymbolsAreBucketedByTheHashAndKept) {
   EXPECT_EQ(texts, (std::vector<std::string>{"A:\\", "R", "a", "crlf", "t", "x"}));
 }
 
+// Source the engine could not hold or the tools could not walk without running out of stack:
+// index nodes are 16 bits, and every walk of a pattern, a join chain or an expression recurses.
+TEST(Compiler, NestingFieldsAndPatternsHaveLimits) {
+  auto repeat = [](const std::string& piece, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += piece;
+    return text;
+  };
+  auto nested = [&](int depth) {
+    return "(defrule R (a) => " + repeat("(+ 1 ", depth) + "1" + repeat(")", depth) + ")";
+  };
+  auto wide = [&](int fields) { return "(defrule R (a" + repeat(" ?", fields - 1) + ") => )"; };
+  auto long_rule = [&](int patterns) { return "(defrule R" + repeat(" (a)", patterns) + " => )"; };
+
+  for (const std::string& fits : {nested(256), wide(256), long_rule(256)}) {
+    BuildResult built = build(fits);
+    EXPECT_FALSE(built.error) << built.error->message;
+  }
+  const std::pair<std::string, std::string> refused[] = {
+      {nested(257), "t.dvr:1: expressions may be nested at most 256 deep"},
+      {nested(100000), "t.dvr:1: expressions may be nested at most 256 deep"},
+      {wide(257), "t.dvr:1: a pattern may have at most 256 fields"},
+      {long_rule(257), "t.dvr:1: a rule may have at most 256 conditions"},
+  };
+  for (const auto& [source, message] : refused) {
+    BuildResult built = build(source);
+    ASSERT_TRUE(built.error) << message;
+    EXPECT_EQ(built.error->message, message);
+  }
+}
+
 TEST(Compiler, BadSourceNamesFileLineAndWhatWasExpected) {
   struct Case {
     std::string source;
