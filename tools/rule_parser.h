@@ -4,6 +4,10 @@
 // network builder gives it meaning (variables, functions, tests). Special action forms are
 // reduced here to plain calls: (if c then A... else B...) becomes (if c (progn A...)
 // (progn B...)), (while c [do] A...) becomes (while c (progn A...)).
+//
+// Bad source, reported with its file and line: anything outside the grammar, a byte 0 or 3
+// (the scanner's end of input) before the real end, more than 256 conditions in a rule, more
+// than 256 fields in a pattern, or expressions nested more than 256 deep.
 #pragma once
 
 #include <cstdint>
