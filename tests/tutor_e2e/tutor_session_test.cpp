@@ -116,8 +116,21 @@ TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
   ASSERT_TRUE(term.wait_for_text("; an animal of your own:"));
   EXPECT_TRUE(term.find_text("(animal dog \"Rex\")  ; the dog Rex"));
 
+  // Parentheses: a fact begins with one, and a ) may not come before the last field.
+  term.type("animal ");
+  dismiss(term, "must begin with an open parenthesis (");
+  term.type("(animal )");
+  dismiss(term, "There are still additional fields");
+  // The help key while typing: the menu, one topic's text, then back to the answer.
+  term.function_key(1);
+  ASSERT_TRUE(term.wait_for_text(" HELP TOPICS "));
+  EXPECT_TRUE(term.find_text("Scrolling Features"));
+  term.key(harness::Key::kDown);
+  term.key(harness::Key::kDown);
+  term.enter();
+  dismiss(term, "To Exit the tutor:");
   // Any literal and any string, but of the right types.
-  term.type("(animal \"x\" ");
+  term.type("\"x\" ");
   dismiss(term, "A *literal* was expected.");
   term.type("cat \"Tom\")");
   ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"));
