@@ -1087,6 +1087,26 @@ TEST(ScreenRules, TokensReportedToRules) {
   EXPECT_FALSE(t.modes().alt_screen);
 }
 
+TEST(ScreenRules, BackspaceIntoATokenWhoseFactARuleRetracted) {
+  if (!rule_runner_works()) GTEST_SKIP() << "dorva-kbc run does not compile rules yet";
+  Terminal t(rule_launch("retracted_token.dvr"));
+  ASSERT_TRUE(t.wait_for_text("HELP")) << t.screen_text();
+  ASSERT_TRUE(t.settle());
+  t.type("gone ");
+  ASSERT_TRUE(t.wait_for_text("dropped 0")) << t.screen_text();
+  ASSERT_TRUE(t.settle());
+  t.key(Key::kBackspace);  // the blank
+  t.key(Key::kBackspace);  // into "gone": withdrawn, its fact already gone
+  t.type("e ");            // the rules see the "remove" fact once the token is complete
+  EXPECT_TRUE(t.wait_for_text("removed 0: gone")) << t.screen_text();
+  EXPECT_TRUE(t.wait_for_text("dropped 0")) << t.screen_text();
+  t.type(";");
+  ASSERT_TRUE(t.settle());
+  t.escape();
+  EXPECT_EQ(t.wait_exit(), 0);
+  EXPECT_TRUE(t.wait_for_text("done reading"));
+}
+
 TEST(ScreenRules, CtrlCQuitsTheRunWithCodeOne) {
   if (!rule_runner_works()) GTEST_SKIP() << "dorva-kbc run does not compile rules yet";
   Terminal t(rule_launch("read_tokens.dvr"));

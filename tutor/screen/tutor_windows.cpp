@@ -1,6 +1,7 @@
 #include "tutor/screen/tutor_windows.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -111,7 +112,11 @@ class FactTokenHost final : public TokenHost {
     core::set_fact_field(f, 2, core::kNumber, nullptr, level);
     core::set_fact_field(f, 3, core::kNumber, nullptr, number);
     core::set_fact_field(f, 4, core::kString, std::string(text).c_str(), 0);
-    return inference::assert_fact(f);
+    core::Fact* asserted = inference::assert_fact(f);
+    // The handle is the fact's id, not its address: the rules may retract a response fact
+    // themselves, and its record is then reused by later facts.
+    if (asserted == nullptr) return nullptr;
+    return reinterpret_cast<FactHandle>(static_cast<std::intptr_t>(asserted->id) + 1);
   }
   void assert_remove_fact(int window, int level, int number, std::string_view text) override {
     core::Fact* f = inference::create_fact(5);
@@ -129,7 +134,8 @@ class FactTokenHost final : public TokenHost {
     inference::assert_fact(f);
   }
   void retract_fact(FactHandle fact) override {
-    inference::retract_fact(static_cast<core::Fact*>(fact));
+    const auto id = static_cast<long>(reinterpret_cast<std::intptr_t>(fact) - 1);
+    if (core::Fact* live = inference::find_fact_by_id(id)) inference::retract_fact(live);
   }
 };
 
