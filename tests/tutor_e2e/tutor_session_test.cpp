@@ -254,5 +254,47 @@ TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
             }));
 }
 
+TEST_F(TutorSession, AWeaknessBringsItsExtraProblemWithACombinationInTheOtherOrder) {
+  {
+    std::ofstream model(dir_ / "brown.dat");
+    model << "(current-lesson 2)\n(current-problem 1)\n(problems-required 1)\n"
+             "(problems-required 2 3)\n(problem-description required 3 none)\n"
+             "(problem-description extra 4 variables-in-rules)\n"
+             "(student-weakness variables-in-rules 3)\n";
+  }
+  harness::Terminal term(launch());
+  ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
+  term.type("brown");
+  term.enter();
+  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
+  term.enter();
+  // The weakness counted three times puts its extra problem before the required one.
+  ASSERT_TRUE(term.wait_for_text("Type a fact point holding the numbers 1 and 2"));
+  term.enter();
+  term.settle();
+  // The numbers in the other order: accepted, and each may be used once.
+  term.type("(point 2 2 ");
+  dismiss(term, "The response 2 should only be used once");
+  term.type("1)");
+  ASSERT_TRUE(term.wait_for_text("Now a fact label"));  // the next level's text
+  // The related fact's words follow the numbers: "two" now comes first.
+  term.type("(label one ");
+  dismiss(term, "one is an invalid term for this field.");
+  term.type("two one)");
+  ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
+      << term.screen_text();
+  term.key(harness::Key::kDown);
+  term.enter();
+  ASSERT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();
+  // The extra problem's description is gone; the required list is untouched.
+  EXPECT_EQ(sorted_lines(dir_ / "brown.dat"), (std::vector<std::string>{
+                                                  "(current-lesson 2)",
+                                                  "(current-problem 4)",
+                                                  "(problem-description required 3 none)",
+                                                  "(problems-required 1)",
+                                                  "(problems-required 2 3)",
+                                              }));
+}
+
 }  // namespace
 }  // namespace dorva
