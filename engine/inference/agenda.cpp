@@ -127,19 +127,13 @@ void set_binding(core::HashNode* name, const core::Value* value) {
     while (*link != nullptr) link = &(*link)->next;
     *link = entry;
   }
+  // The whole value is kept: a fact address carries its fact in the origin, as a multi-field
+  // value does its field array.
   entry->type = value->type;
-  entry->value.bits = 0;
-  entry->value.symbol = nullptr;
-  entry->origin = nullptr;
-  entry->begin = 0;
-  entry->end = 0;
-  if (value->type == core::kMultiField) {
-    entry->origin = value->origin;
-    entry->begin = value->begin;
-    entry->end = value->end;
-  } else {
-    entry->value = value->value;
-  }
+  entry->value = value->value;
+  entry->origin = value->origin;
+  entry->begin = value->begin;
+  entry->end = value->end;
 }
 
 void clear_bind_list() {
