@@ -296,5 +296,75 @@ TEST_F(TutorSession, AWeaknessBringsItsExtraProblemWithACombinationInTheOtherOrd
                                               }));
 }
 
+TEST_F(TutorSession, MissingFilesEndTheTutorCleanly) {
+  {
+    // No model file and no new-student model: the message, then the end.
+    fs::remove(dir_ / "new-student.dat");
+    harness::Terminal term(launch());
+    ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
+    term.type("smith");
+    term.enter();
+    dismiss(term, "Can't find new-student.dat file in ");
+    EXPECT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();
+    expect_terminal_restored(term);
+  }
+  {
+    // A problem's fact file is missing: its name is shown and the tutor ends.
+    fs::copy_file(fs::path(DORVA_SOURCE_DIR) / "lessons" / "new-student.dat",
+                  dir_ / "new-student.dat");
+    fs::remove(dir_ / "prb1.dat");
+    harness::Terminal term(launch());
+    ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
+    term.type("smith");
+    term.enter();
+    ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR"));
+    term.enter();
+    ASSERT_TRUE(term.wait_for_text("LOADING LESSON 1 -- OK?"));
+    term.enter();
+    dismiss(term, "/prb1.dat");
+    EXPECT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();
+    expect_terminal_restored(term);
+  }
+}
+
+TEST_F(TutorSession, ACorruptModelFileLoadsWhatItCan) {
+  {
+    // An empty fact and an unclosed one at the end are dropped; the rest is enough to go on.
+    std::ofstream model(dir_ / "jones.dat");
+    model << "(current-lesson 1)\n(current-problem 1)\n()\n(problems-required 1)\n"
+             "(problems-required 2 3)\n(problem-description required 3 none)\n"
+             "(student-weakness wildcards\n";
+  }
+  harness::Terminal term(launch());
+  ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
+  term.type("jones");
+  term.enter();
+  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
+  term.enter();
+  dismiss(term, "LESSON 1 HAS BEEN COMPLETED.");
+  ASSERT_TRUE(term.wait_for_text("LOADING LESSON 2 -- OK?"));
+  term.enter();
+  ASSERT_TRUE(term.wait_for_text("LESSON 2 : FOLLOWING THE RULES"));
+  term.alt('q');  // the other quit key
+  EXPECT_EQ(term.wait_exit(), 1);
+  expect_terminal_restored(term);
+}
+
+TEST_F(TutorSession, AModelFileThatLeadsNowhereEndsTheRunWithTheTerminalRestored) {
+  {
+    // The unclosed fact swallows the next one: lesson 1 has no required list left at all.
+    std::ofstream model(dir_ / "jones.dat");
+    model << "(current-lesson 1)\n(current-problem 1\n(problems-required 1)\n";
+  }
+  harness::Terminal term(launch());
+  ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
+  term.type("jones");
+  term.enter();
+  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
+  term.enter();  // no rule can choose a problem: the run ends without end-tutor
+  EXPECT_EQ(term.wait_exit(), 0);
+  expect_terminal_restored(term);
+}
+
 }  // namespace
 }  // namespace dorva
