@@ -2,9 +2,9 @@
 //
 // A check-user-response fact can activate several judging rules at once; the highest salience
 // fires first and, within one salience, the one activated last. Each case builds a small answer
-// model in working memory, asserts the token to be judged and reads the rule at the head of the
-// agenda, which is the one that would fire. The probe runs on a pseudo-terminal because the
-// judging rules classify tokens with the tutor's screen functions.
+// model in working memory, asserts the token to be judged (or another fact) and reads the rule at
+// the head of the agenda, which is the one that would fire. The probe runs on a pseudo-terminal
+// because the judging rules classify tokens with the tutor's screen functions.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,7 +21,7 @@ namespace {
 struct JudgingCase {
   const char* what;
   std::vector<const char*> model;  // facts of the answer model, without parentheses
-  const char* token;               // the check-user-response fact
+  const char* fact;                // asserted last: usually the check-user-response fact
   const char* fires;
 };
 
@@ -142,6 +142,23 @@ const JudgingCase kCases[] = {
       "expert-response g 0 3 0 \"b\""},
      "check-user-response 1 1 \"b\"",
      "PATTERN-SWITCHING-2"},
+    // Not judging rules, but decided the same way.
+    {"the last token of a level ends it before it is judged",
+     {"token-position g f 1 4 9", "expert-response g 0 9 0 \")\""},
+     "user-response 1 4 \")\"",
+     "SIGNAL-END-OF-LEVEL-1"},
+    {"three errors at a place with one expected token",
+     {"token-position g f 1 1 2", "expert-response g 0 2 0 \"abc\""},
+     "error-count 1 1 3",
+     "GIVE-ANSWER"},
+    {"an erased token that was accepted as any literal",
+     {"token-position g f 1 1 2", "expert-response g 0 2 0 \"*literal*\""},
+     "user-response remove 1 1 \"abc\"",
+     "REMOVE-INCORRECT-TOKEN"},
+    {"an erased variable that was accepted",
+     {"token-position g f 1 1 2", "expert-response g 1 2 5 \"?x\""},
+     "user-response remove 1 1 \"?x\"",
+     "STUDENT-BACKUP"},
 };
 
 std::filesystem::path scratch_dir(const char* name) {
@@ -159,7 +176,7 @@ TEST(JudgingPrecedence, FirstRuleToFireForEachToken) {
     for (const JudgingCase& c : kCases) {
       script << "case\nfact number-tokens 1 4\n";
       for (const char* fact : c.model) script << "fact " << fact << "\n";
-      script << "judge " << c.token << "\n";
+      script << "judge " << c.fact << "\n";
     }
   }
   harness::Launch launch;
