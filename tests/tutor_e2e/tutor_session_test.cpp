@@ -366,5 +366,18 @@ TEST_F(TutorSession, AModelFileThatLeadsNowhereEndsTheRunWithTheTerminalRestored
   expect_terminal_restored(term);
 }
 
+TEST_F(TutorSession, WithoutAScreenTheCauseComesBeforeTheStartUpMessage) {
+  harness::Launch l = launch();
+  l.term = "nosuchterm";
+  harness::Terminal term(l);
+  ASSERT_EQ(term.wait_exit(), 0);
+  auto cause = term.find_text("Bad terminal type nosuchterm!");
+  auto first = term.find_text("The TOKEN.H file cannot be found.");
+  auto second = term.find_text("It must be resident in the default directory.");
+  ASSERT_TRUE(cause && first && second) << term.screen_text();
+  EXPECT_LT(cause->first, first->first);
+  EXPECT_EQ(second->first, first->first + 1);
+}
+
 }  // namespace
 }  // namespace dorva
