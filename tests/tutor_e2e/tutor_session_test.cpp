@@ -129,6 +129,11 @@ TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
   term.key(harness::Key::kDown);
   term.enter();
   dismiss(term, "To Exit the tutor:");
+  term.function_key(1);  // and leaving the menu with Escape
+  ASSERT_TRUE(term.wait_for_text(" HELP TOPICS "));
+  term.escape();
+  term.settle();
+  EXPECT_FALSE(term.find_text(" HELP TOPICS "));
   // Any literal and any string, but of the right types.
   term.type("\"x\" ");
   dismiss(term, "A *literal* was expected.");
