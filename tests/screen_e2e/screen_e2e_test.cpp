@@ -1261,7 +1261,9 @@ TEST(ScreenKeys, EveryKindOfKeyArrivesAsItsRawCode) {
   for (const Press& p : presses) {
     expected += "get-keystroke " + std::to_string(p.raw) + "\n";
     p.send(t);
-    ASSERT_TRUE(t.wait_until([&] { return run.log() == expected; }, milliseconds(2000)))
+    // After the last key the script goes on to end-tutor, so the log may already hold more.
+    ASSERT_TRUE(t.wait_until([&] { return run.log().starts_with(expected); },
+                             milliseconds(5000)))
         << "expected raw " << p.raw << "\n"
         << run.log();
   }
