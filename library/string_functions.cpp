@@ -172,6 +172,16 @@ double setgen() {
 
 double do_nothing() { return 1.0; }
 
+namespace {
+void (*g_before_command)() = nullptr;
+void (*g_after_command)() = nullptr;
+}  // namespace
+
+void set_system_command_hooks(void (*before)(), void (*after)()) {
+  g_before_command = before;
+  g_after_command = after;
+}
+
 double my_system() {
   if (core::arg_num_check("system", core::kAtLeast, 1) == -1) return 0.0;
   char command[kCommandBufferSize];
@@ -197,7 +207,9 @@ double my_system() {
   command[length] = '\0';
   // The command writes to the same terminal: what the system printed so far comes first.
   std::fflush(nullptr);
+  if (g_before_command) g_before_command();
   [[maybe_unused]] int status = std::system(command);
+  if (g_after_command) g_after_command();
   return 1.0;
 }
 

@@ -21,6 +21,10 @@ double do_nothing();                // "do-nothing" (f): 1, arguments not evalua
 double my_system();                 // "system" (f): runs the joined arguments through /bin/sh
 double dorva_time();                // "time" (f): 0, arguments not evaluated
 
+// Code run around the command of "system": the tutor's screen gives the terminal back before
+// it and redraws itself after it. Null (the default) runs the command as it is.
+void set_system_command_hooks(void (*before)(), void (*after)());
+
 // Test seam: the gensym counter.
 long gensym_counter();
 void set_gensym_counter(long value);

@@ -1,17 +1,21 @@
 #include "tutor/screen/commands.h"
 
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "io/router.h"
+#include "library/string_functions.h"
 #include "tutor/screen/menus.h"
 #include "tutor/screen/screen_environment.h"
 #include "tutor/screen/screen_functions.h"
@@ -72,7 +76,9 @@ void next_window_colour(bool foreground) {
   redraw_window_text(n);
 }
 
-// Runs a program with the screen suspended; false when it could not be started.
+// Runs a program with the screen suspended; false when it could not be started. As the shell
+// does, the tutor ignores the keyboard's interrupt and quit signals while it waits: Ctrl-C
+// stops the program the student started, not the tutor.
 bool run_suspended(const std::vector<std::string>& argv, const char* banner) {
   suspend_terminal();
   std::fputs(banner, stdout);
@@ -80,30 +86,64 @@ bool run_suspended(const std::vector<std::string>& argv, const char* banner) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction old_int {}, old_quit {};
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGQUIT);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  bool started = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0;
+  bool started = posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ) == 0;
+  posix_spawnattr_destroy(&attr);
   if (started) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
   return started;
 }
 
+// "Press any key": one key, taken whole. The terminal is in cooked mode here, so the key's
+// bytes are read without line editing, echo or signals (Ctrl-C is a key like any other), and
+// the rest of a multi-byte key (an arrow's escape sequence) is drained so that the tutor does
+// not read it as typed characters afterwards.
 void wait_for_any_key() {
   struct termios saved {};
   bool tty = tcgetattr(STDIN_FILENO, &saved) == 0;
   if (tty) {
     struct termios raw = saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   }
-  char c;
-  ssize_t n = ::read(STDIN_FILENO, &c, 1);
-  (void)n;
+  char c[32];
+  ssize_t n = ::read(STDIN_FILENO, c, 1);
+  if (n == 1) {
+    struct pollfd in {STDIN_FILENO, POLLIN, 0};
+    while (::poll(&in, 1, 50) == 1 && (in.revents & POLLIN) != 0 &&
+           ::read(STDIN_FILENO, c, sizeof c) > 0) {
+    }
+  }
   if (tty) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+void before_system_command() { suspend_terminal(); }
+
+void after_system_command() {
+  resume_terminal();
+  refresh_all_windows();
 }
 
 }  // namespace
@@ -212,6 +252,14 @@ void execute_command(int code) {
     default:
       beep_terminal();
       break;
+  }
+}
+
+void hook_system_command(bool on) {
+  if (on) {
+    library::set_system_command_hooks(before_system_command, after_system_command);
+  } else {
+    library::set_system_command_hooks(nullptr, nullptr);
   }
 }
 

@@ -16,6 +16,10 @@ int mouse_action(int button, int row, int column);
 // Carries out a logical key or mouse action (never the help key, which readers return).
 void execute_command(int code);
 
+// While the screen is up the rule language's "system" suspends it around its command and
+// redraws it after, as ALT-D does; `on` false lets commands run as they are again.
+void hook_system_command(bool on);
+
 // ALT-P and ALT-D.
 void shell_escape();
 void shell_command();

@@ -6,6 +6,7 @@
 
 #include "engine/core/configuration.h"
 #include "io/router.h"
+#include "tutor/screen/commands.h"
 #include "tutor/screen/menus.h"
 #include "tutor/screen/tutor_windows.h"
 
@@ -137,6 +138,7 @@ bool open_screen(bool load_colours, bool load_keys) {
   if (!e.mouse_present) screen_message("Mouse not installed.\n");
   e.hints = hint_lines(e.mouse_present);
   set_cursor(1);
+  hook_system_command(true);
   draw_banner();
   return true;
 }
@@ -151,6 +153,7 @@ void close_screen() {
   e.bottom_border.reset();
   e.banner.reset();
   close_terminal();
+  hook_system_command(false);
   e.open = false;
 }
 

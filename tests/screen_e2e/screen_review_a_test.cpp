@@ -1,0 +1,145 @@
+// The tutor's screen end to end, around programs run from it: the rule language's "system", the
+// command and shell keys, and what the student types to get back.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/harness/harness.h"
+
+namespace {
+
+using dorva::harness::Key;
+using dorva::harness::Launch;
+using dorva::harness::Terminal;
+using std::chrono::milliseconds;
+namespace fs = std::filesystem;
+
+// screen_script on a pseudo-terminal, in a scratch directory of its own.
+class ProgramRun {
+ public:
+  explicit ProgramRun(const std::string& script, std::vector<std::string> env = {}) {
+    char templ[] = "/tmp/dorva-srev-XXXXXX";
+    dir_ = mkdtemp(templ);
+    std::ofstream(dir_ / "s.scr") << script;
+    Launch launch;
+    launch.argv = {SCREEN_SCRIPT, (dir_ / "s.scr").string(), (dir_ / "s.log").string()};
+    launch.cwd = dir_.string();
+    launch.env = std::move(env);
+    term_ = std::make_unique<Terminal>(launch);
+  }
+  ~ProgramRun() {
+    term_.reset();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  Terminal& term() { return *term_; }
+  const fs::path& dir() const { return dir_; }
+  std::string file(const std::string& name) const {
+    std::ifstream in(dir_ / name);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  std::string log() const { return file("s.log"); }
+  bool wait_log(const std::string& line, milliseconds timeout = milliseconds(8000)) {
+    return term_->wait_until(
+        [&] { return ("\n" + log()).find("\n" + line + "\n") != std::string::npos; }, timeout);
+  }
+  bool wait_file(const std::string& name, milliseconds timeout = milliseconds(8000)) {
+    return term_->wait_until([&] { return fs::exists(dir_ / name); }, timeout);
+  }
+  void finish(int status) {
+    EXPECT_EQ(term_->wait_exit(milliseconds(8000)), status);
+    auto modes = term_->modes();
+    EXPECT_FALSE(modes.alt_screen);
+    EXPECT_FALSE(modes.mouse);
+    EXPECT_FALSE(modes.keypad());
+  }
+
+ private:
+  fs::path dir_;
+  std::unique_ptr<Terminal> term_;
+};
+
+// The terminal as the command saw it: canonical input and echo on, as in a plain shell.
+bool cooked(const std::string& stty) {
+  return stty.find(" icanon") != std::string::npos && stty.find(" echo") != std::string::npos &&
+         stty.find("-icanon") == std::string::npos;
+}
+
+TEST(ScreenPrograms, SystemRunsWithTheScreenSuspendedAndRedrawsIt) {
+  ProgramRun run(
+      "(init-tutor)\n(split-screen 15)\n(format-print 0 system \"before the command\")\n"
+      "(system \"stty -a > stty.txt; echo STRAY OUTPUT\")\n(get-keystroke system 27)\n"
+      "(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("system 1")) << t.screen_text();
+  EXPECT_TRUE(cooked(run.file("stty.txt"))) << run.file("stty.txt");
+  // Back on the tutor's screen, drawn afresh: the command's output is not left on it.
+  ASSERT_TRUE(t.wait_until([&] {
+    return t.modes().alt_screen && t.find_text("before the command") &&
+           !t.find_text("STRAY OUTPUT") && t.cell(0, 0).glyph == U'╔';
+  })) << t.screen_text();
+  // Keys are read raw again.
+  t.escape();
+  ASSERT_TRUE(run.wait_log("get-keystroke 27")) << t.screen_text();
+  run.finish(0);
+}
+
+TEST(ScreenPrograms, SystemWithoutTheScreenRunsPlainly) {
+  ProgramRun run("(system \"stty -a > stty.txt\")\n");
+  ASSERT_TRUE(run.wait_log("system 1")) << run.term().screen_text();
+  EXPECT_NE(run.file("stty.txt").find("speed"), std::string::npos);
+  run.finish(0);
+}
+
+// Ctrl-C in cooked mode interrupts the program the student started, not the tutor.
+TEST(ScreenPrograms, CtrlCStopsTheCommandAndTheTutorGoesOn) {
+  ProgramRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  t.alt('d');
+  ASSERT_TRUE(t.wait_for_text("Enter DOS command :")) << t.screen_text();
+  t.type("touch started; sleep 30; touch finished");
+  t.enter();
+  ASSERT_TRUE(run.wait_file("started")) << t.screen_text();
+  t.ctrl('c');
+  ASSERT_TRUE(t.wait_for_text("Press any key to return to DORVA ZUN...", milliseconds(8000)))
+      << t.screen_text();
+  EXPECT_FALSE(fs::exists(run.dir() / "finished"));
+  t.type("k");
+  ASSERT_TRUE(t.wait_for_text("DORVA INTELLIGENT TUTOR")) << t.screen_text();
+  EXPECT_TRUE(t.running());
+  t.escape();
+  ASSERT_TRUE(run.wait_log("get-keystroke 27")) << t.screen_text();
+  run.finish(0);
+}
+
+// A key that sends several bytes (an arrow) answers "Press any key" whole: none of its bytes
+// is left over for the tutor to read as typed characters.
+TEST(ScreenPrograms, AnyKeyAfterACommandIsTakenWhole) {
+  ProgramRun run(
+      "(init-tutor)\n(split-screen 15)\n(get-keystroke system 27 65 79 91)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  t.alt('d');
+  ASSERT_TRUE(t.wait_for_text("Enter DOS command :")) << t.screen_text();
+  t.type("true");
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("Press any key to return to DORVA ZUN...")) << t.screen_text();
+  t.key(Key::kUp);
+  ASSERT_TRUE(t.wait_for_text("DORVA INTELLIGENT TUTOR")) << t.screen_text();
+  ASSERT_TRUE(t.settle(milliseconds(300)));
+  t.escape();
+  ASSERT_TRUE(run.wait_log("get-keystroke 27")) << run.log();
+  run.finish(0);
+}
+
+}  // namespace
