@@ -146,6 +146,29 @@ TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
   EXPECT_EQ(sorted_lines(dir_ / "smith.dat"), kAfterFirstProblem);
 }
 
+// A typed name is only a file name: "../up" loses its separator and names "..up.dat" inside
+// the tutor directory, here an existing model file, so the student is taken as returning.
+TEST_F(TutorSession, ANameWithAPathStaysInsideTheTutorDirectory) {
+  fs::copy_file(dir_ / "new-student.dat", dir_ / "..up.dat");
+  harness::Terminal term(launch());
+  ASSERT_TRUE(term.started());
+  ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
+  term.type("../up");
+  term.enter();
+  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"))
+      << term.screen_text();
+  term.key(harness::Key::kDown);
+  term.enter();  // NO: the lesson menu; leaving it and saying YES to quitting ends the run
+  ASSERT_TRUE(term.wait_for_text("CAUTION -- LOADING A LESSON OUT OF SEQUENCE IS NOT RECOMMENDED."));
+  term.escape();
+  ASSERT_TRUE(term.wait_for_text("WOULD YOU REALLY LIKE TO QUIT?"));
+  term.key(harness::Key::kDown);
+  term.enter();
+  EXPECT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();
+  expect_terminal_restored(term);
+  EXPECT_FALSE(fs::exists(dir_.parent_path() / "up.dat"));
+}
+
 TEST_F(TutorSession, ReturningStudentRestartsOrChoosesALesson) {
   {
     std::ofstream model(dir_ / "jones.dat");

@@ -28,8 +28,11 @@ extern const int kScreenFunctionCount;
 
 namespace dorva::knowledge {
 
+extern core::FunctionEntry kKnowledgeFunctions[];
+extern const int kKnowledgeFunctionCount;
+
 std::span<const core::FunctionTable> system_function_tables() {
-  static const std::array<core::FunctionTable, 6> tables = {{
+  static const std::array<core::FunctionTable, 7> tables = {{
       {"dorva::core::kCoreFunctions", core::kCoreFunctions, core::kCoreFunctionCount},
       {"dorva::inference::kInferenceFunctions", inference::kInferenceFunctions,
        inference::kInferenceFunctionCount},
@@ -40,6 +43,7 @@ std::span<const core::FunctionTable> system_function_tables() {
        library::kStringFunctionCount},
       {"dorva::screen::kScreenFunctions", screen::kScreenFunctions,
        screen::kScreenFunctionCount},
+      {"dorva::knowledge::kKnowledgeFunctions", kKnowledgeFunctions, kKnowledgeFunctionCount},
   }};
   return tables;
 }

@@ -1,0 +1,21 @@
+// The student's model file is named after the last name the student types, inside the tutor
+// directory. A typed name must not lead anywhere else, so the rules pass it through
+// plain-file-name before they build the path.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/core/symbol_table.h"
+
+namespace dorva::knowledge {
+
+// The name with every "/", "\" and ":" removed: what is left cannot name another directory
+// ("..", robbed of its separators, is an ordinary file name). "ERROR" when nothing is left,
+// the same text pop-text-entry gives for an empty entry.
+std::string plain_file_name(std::string_view name);
+
+// "plain-file-name" (letter s): one word or string argument.
+core::HashNode* dv_plain_file_name();
+
+}  // namespace dorva::knowledge
