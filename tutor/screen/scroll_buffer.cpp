@@ -84,16 +84,16 @@ void WindowRecord::store_piece(std::string_view text, bool follow, WindowCanvas&
     if (i >= 0) {
       set(i, '\n');
       remainder = i + 1;
-    } else if (lines_.back().used > 1) {
-      // No place to break: the word starts on a fresh line (a line that is still empty is
-      // fresh already; breaking there would only leave a blank line behind).
+    } else {
+      // No place to break: the word starts on a fresh line (after an empty one when the line
+      // was still empty).
       store_char('\n', follow, canvas);
     }
   }
   // The piece's own newline becomes a blank so that the next text flows on after the wrapped
-  // part, unless it is the very break just chosen (a blank there would only start the next
-  // line with a blank).
-  if (piece.back() == '\n' && remainder != n) piece.back() = ' ';
+  // part; when that newline was the break itself, the blank no longer fits and begins the
+  // next line.
+  if (piece.back() == '\n') piece.back() = ' ';
   // A second break for a remainder longer than a whole line; anything longer still is cut
   // hard when stored.
   if (n - remainder > w - 1) {

@@ -63,13 +63,18 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{
             "WrappedNewlineBecomesBlank", 12, {"aaaa bbbb cccc\ndd"}, {"aaaa bbbb", "cccc dd"}},
         StoreCase{"UnwrappedNewlineKept", 12, {"aaaa\ndd"}, {"aaaa", "dd"}},
-        StoreCase{"FullLineThenNewline", 12, {"aaaaaaaaaa\ndd"}, {"aaaaaaaaaa", "dd"}},
+        // Ten characters fill the line: the newline, the break at index room, still becomes
+        // a blank, which no longer fits and so begins the next line.
+        StoreCase{"FullLineThenNewline", 12, {"aaaaaaaaaa\ndd"}, {"aaaaaaaaaa", " dd"}},
         StoreCase{"SecondBreakForThreeLines",
                   12,
                   {"aaaa bbbb cccc dddd ee"},
                   {"aaaa bbbb", "cccc dddd", "ee"}},
-        StoreCase{
-            "LongWordAtLineStartHardBreak", 10, {"abcdefghijklmnop"}, {"abcdefgh", "ijklmnop"}},
+        // No place to break: a newline comes first, even on a line still empty.
+        StoreCase{"LongWordAtLineStartHardBreak",
+                  10,
+                  {"abcdefghijklmnop"},
+                  {"", "abcdefgh", "ijklmnop"}},
         StoreCase{"LongWordAfterTextStartsFreshLine",
                   10,
                   {"ab", "cdefghijklmn"},
