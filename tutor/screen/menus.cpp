@@ -1,6 +1,8 @@
 #include "tutor/screen/menus.h"
 
 #include <cstdio>
+#include <functional>
+#include <initializer_list>
 
 #include "engine/core/configuration.h"
 #include "tutor/screen/screen_environment.h"
@@ -10,13 +12,29 @@ namespace dorva::screen {
 
 namespace {
 
-// Waits for the next event of a modal box; resizes are carried out, quit signals obeyed.
-InputEvent next_event(Window& w) {
+// Puts the windows of an open box back on the screen, bottom first.
+void show_again(std::initializer_list<Window*> windows) {
+  for (Window* w : windows) {
+    w->touch();
+    w->stage();
+  }
+  update_screen();
+}
+
+// Waits for the next event of a modal box; quit signals are obeyed. A resize repaints the
+// whole screen, so the box is then shown again with `redraw`. While the terminal is too small
+// to show anything, keys and presses are refused (a beep) rather than acted on unseen.
+InputEvent next_event(Window& w, const std::function<void()>& redraw) {
   for (;;) {
     InputEvent ev = read_input(w, -1);
     if (ev.kind == InputKind::kQuitSignal) act_on_quit_signal();
     if (ev.kind == InputKind::kResize) {
       handle_resize();
+      if (!env().too_small) redraw();
+      continue;
+    }
+    if (env().too_small && (ev.kind == InputKind::kKey || ev.kind == InputKind::kMouse)) {
+      beep_terminal();
       continue;
     }
     if (ev.kind != InputKind::kNone) return ev;
@@ -82,10 +100,12 @@ int pop_up_menu(int row, int column, int width, std::string_view title,
   inner.stage();
   update_screen();
   report_motion(e.mouse_present);
-  // Screen row of item k.
-  auto item_at = [&](int screen_row) {
-    int k = screen_row - m.row - 2;
-    return k >= 1 && k <= count ? k : 0;
+  // The item under a screen cell: item k fills inner row k + 1; 0 off the items. Pointer
+  // confinement does not exist on a terminal, so a press elsewhere must not count.
+  auto item_at = [&](int screen_row, int screen_column) {
+    const int k = screen_row - m.row - 2;
+    const int x = screen_column - m.column - 1;
+    return k >= 1 && k <= count && x >= 0 && x < m.inner_columns ? k : 0;
   };
   auto move_to = [&](int item) {
     if (item == current || item == 0) return;
@@ -94,9 +114,10 @@ int pop_up_menu(int row, int column, int width, std::string_view title,
     highlight(current, kMenuSelectionColour);
     inner.refresh();
   };
+  const auto redraw = [&] { show_again({&outer, &inner}); };
   int result = -1;
   while (result < 0) {
-    InputEvent ev = next_event(inner);
+    InputEvent ev = next_event(inner, redraw);
     switch (ev.kind) {
       case InputKind::kKey: {
         int code = translate(ev.code);
@@ -113,21 +134,16 @@ int pop_up_menu(int row, int column, int width, std::string_view title,
       case InputKind::kMouse:
         if (ev.button == 1) {
           result = 0;
-        } else {
-          // A press on an item picks that item; elsewhere the highlighted one.
-          move_to(item_at(ev.row));
+        } else if (int item = item_at(ev.row, ev.column); item != 0) {
+          // The press may come without the motion that would have moved the highlight.
+          move_to(item);
           result = current;
         }
         break;
       case InputKind::kMotion:
-        move_to(item_at(ev.row));
+        move_to(item_at(ev.row, ev.column));
         break;
       default:
-        outer.touch();
-        outer.stage();
-        inner.touch();
-        inner.stage();
-        update_screen();
         break;
     }
   }
@@ -166,8 +182,9 @@ std::string text_entry(int row, int column, int max_length, std::string_view def
   update_screen();
   const AttrWord error_colour = static_cast<AttrWord>((prompt_colour & 0x7000) | attr_word(4, 0));
   TextEntryField entry(t.field_length, std::string(default_text));
+  const auto redraw = [&] { show_again({&box, &field}); };
   for (bool done = false; !done;) {
-    InputEvent ev = next_event(field);
+    InputEvent ev = next_event(field, redraw);
     if (ev.kind != InputKind::kKey) continue;
     TextEntryStep step = entry.feed(ev.code);
     if (step.clear_error) {
@@ -235,17 +252,11 @@ void message_box(std::string_view text, int justification, bool beep) {
   inner.stage();
   update_screen();
   if (beep) beep_terminal();
+  const auto redraw = [&] { show_again({&outer, &inner}); };
   for (;;) {
-    InputEvent ev = next_event(inner);
+    InputEvent ev = next_event(inner, redraw);
     if (ev.kind == InputKind::kMouse) break;
     if (ev.kind == InputKind::kKey && translate(ev.code) == kKeyEscape) break;
-    if (ev.kind != InputKind::kKey && ev.kind != InputKind::kMotion) {
-      outer.touch();
-      outer.stage();
-      inner.touch();
-      inner.stage();
-      update_screen();
-    }
   }
   inner.reset();
   outer.reset();
@@ -285,8 +296,9 @@ void draw_item_row(Window& list, int i, bool selected) {
   list.put_text(i, 13 - static_cast<int>(name.size()) / 2, name, a);
 }
 
-// The grid for item t; true when the item's word changed.
-bool colour_grid(int t, int a, int b) {
+// The grid for item t, over the menu that `show_menu` puts back; true when the item's word
+// changed.
+bool colour_grid(int t, int a, int b, const std::function<void()>& show_menu) {
   ScreenEnvironment& e = env();
   Window frame(18, 26, a - 11, b - 13);
   frame.set_scrolling(false);
@@ -313,9 +325,13 @@ bool colour_grid(int t, int a, int b) {
   cells.stage();
   help.stage();
   update_screen();
+  const auto redraw = [&] {
+    show_menu();
+    show_again({&frame, &cells, &help});
+  };
   bool changed = false;
   for (bool done = false; !done;) {
-    InputEvent ev = next_event(cells);
+    InputEvent ev = next_event(cells, redraw);
     if (ev.kind != InputKind::kKey) continue;
     int code = translate(ev.code);
     int df = 0, dg = 0;
@@ -404,18 +420,12 @@ void colour_set_up() {
   Window help = key_help_window(
       a + 8, b - 14,
       {"<CRT> Pick Color for Item ", "<ESC> Quit and Display    ", " <D>  Display Defaults    "});
-  auto show = [&] {
-    for (Window* w : {&menu, &list, &help}) {
-      w->touch();
-      w->stage();
-    }
-    update_screen();
-  };
+  const std::function<void()> show = [&] { show_again({&menu, &list, &help}); };
   set_cursor(0);
   show();
   bool redraw = false;
   for (bool done = false; !done;) {
-    InputEvent ev = next_event(list);
+    InputEvent ev = next_event(list, show);
     if (ev.kind != InputKind::kKey) continue;
     int code = translate(ev.code);
     if (code == kKeyLineUp || code == kKeyLineDown) {
@@ -425,7 +435,7 @@ void colour_set_up() {
       draw_item_row(list, selected, true);
       list.refresh();
     } else if (code == kKeyEnter) {
-      if (colour_grid(selected, a, b) && selected <= 9) redraw = true;
+      if (colour_grid(selected, a, b, show) && selected <= 9) redraw = true;
       set_cursor(0);
       show();
     } else if (code == 'D' || code == 'd') {

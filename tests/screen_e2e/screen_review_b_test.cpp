@@ -1,0 +1,175 @@
+// The tutor's boxes end to end: what happens to an open menu, text entry or message box when
+// the terminal is resized, and where a mouse press counts in a pop-up menu.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "tests/harness/harness.h"
+
+namespace {
+
+using dorva::harness::Key;
+using dorva::harness::Launch;
+using dorva::harness::Terminal;
+using std::chrono::milliseconds;
+namespace fs = std::filesystem;
+
+// One run of screen_script (one tutor-function call per line) in a fresh directory.
+class BoxRun {
+ public:
+  explicit BoxRun(const std::string& script) {
+    char templ[] = "/tmp/dorva-boxes-XXXXXX";
+    dir_ = mkdtemp(templ);
+    std::ofstream(dir_ / "s.scr") << script;
+    Launch launch;
+    launch.argv = {SCREEN_SCRIPT, (dir_ / "s.scr").string(), (dir_ / "s.log").string()};
+    launch.rows = 25;
+    launch.cols = 80;
+    launch.term = "xterm-256color";
+    launch.cwd = dir_.string();
+    launch.env = {"NCURSES_GPM_TERMS=none"};
+    term_ = std::make_unique<Terminal>(launch);
+  }
+  ~BoxRun() {
+    term_.reset();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  Terminal& term() { return *term_; }
+  std::string log() const {
+    std::ifstream in(dir_ / "s.log");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  bool wait_log(const std::string& line) {
+    return term_->wait_until(
+        [&] { return ("\n" + log()).find("\n" + line + "\n") != std::string::npos; });
+  }
+  std::string screen() const { return term_->screen_text(); }
+
+  // Resizes and waits until the frame has been drawn again at the new size.
+  bool resize_and_redraw(int rows, int cols) {
+    term_->resize(rows, cols);
+    return term_->wait_until([&] {
+      return term_->cell(rows - 1, 0).glyph == U'╚' && term_->cell(0, cols - 1).glyph == U'╗';
+    }) && term_->settle();
+  }
+
+  void finish() {
+    EXPECT_EQ(term_->wait_exit(), 0);
+    auto modes = term_->modes();
+    EXPECT_FALSE(modes.alt_screen);
+    EXPECT_FALSE(modes.mouse);
+    EXPECT_TRUE(modes.cursor_visible);
+  }
+
+ private:
+  fs::path dir_;
+  std::unique_ptr<Terminal> term_;
+};
+
+// A box stays on the screen across a resize, with its frame, and keeps working.
+TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
+  BoxRun run(
+      "(init-tutor)\n(split-screen 15)\n"
+      "(format-print 0 1 message \"Box survives\" crlf \"the resize\")\n"
+      "(pop-up 5 10 \"MENU\" \"ONE\" \"TWO\")\n"
+      "(pop-text-entry 5 5 \"Name:\")\n(get-keystroke system 27)\n(end-tutor)\n");
+  Terminal& t = run.term();
+
+  ASSERT_TRUE(t.wait_for_text("Box survives")) << run.screen();
+  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(run.resize_and_redraw(30, 90)) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("Box survives", milliseconds(2000))) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("<ESC> or <RIGHT-CLICK> TO CANCEL", milliseconds(500)));
+  t.escape();
+
+  ASSERT_TRUE(run.wait_log("format-print 1")) << run.log();
+  ASSERT_TRUE(t.wait_for_text("MENU"));
+  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(run.resize_and_redraw(28, 84)) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("MENU", milliseconds(2000))) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("<CR> or <LEFT-CLICK> TO SELECT", milliseconds(500)));
+  auto two = t.find_text("TWO");
+  ASSERT_TRUE(two.has_value()) << run.screen();
+  t.key(Key::kDown);
+  // The highlight still moves in the box shown again: TWO is now lit (item 14, grey on blue).
+  EXPECT_TRUE(t.wait_until([&] { return t.cell(two->first, two->second).bg == 4; }))
+      << run.screen();
+  t.enter();
+  ASSERT_TRUE(run.wait_log("pop-up 2")) << run.log();
+
+  ASSERT_TRUE(t.wait_for_text("Name:"));
+  ASSERT_TRUE(t.settle());
+  t.type("ab");
+  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(run.resize_and_redraw(25, 80)) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("Name:", milliseconds(2000))) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("ab", milliseconds(500))) << "the text typed so far";
+  t.type("c");
+  t.enter();
+  ASSERT_TRUE(run.wait_log("pop-text-entry \"abc\"")) << run.log();
+
+  // The colour grid over its menu.
+  ASSERT_TRUE(t.settle());
+  t.alt('k');
+  ASSERT_TRUE(t.wait_for_text("Pick Color for Item")) << run.screen();
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("<ESC> Select Another Item")) << run.screen();
+  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(run.resize_and_redraw(27, 82)) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("<ESC> Select Another Item", milliseconds(2000))) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("Color SetUp Menu", milliseconds(500))) << run.screen();
+  t.escape();
+  ASSERT_TRUE(t.wait_for_text("Pick Color for Item")) << run.screen();
+  t.escape();
+  ASSERT_TRUE(t.settle());
+  t.escape();
+  ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
+  run.finish();
+}
+
+// A left press counts on an item of the menu; anywhere else it does nothing. A right press
+// cancels wherever it is.
+TEST(ScreenBoxMouse, PopUpTakesLeftPressesOnlyOnItsItems) {
+  BoxRun run(
+      "(init-tutor)\n(split-screen 15)\n"
+      "(pop-up 5 10 \"CHOOSE\" \"ONE\" \"TWO\" \"THREE\")\n"
+      "(pop-up 5 10 \"CHOOSE\" \"ONE\" \"TWO\" \"THREE\")\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(t.wait_for_text("CHOOSE")) << run.screen();
+  ASSERT_TRUE(t.settle());
+  auto one = t.find_text("ONE");
+  ASSERT_TRUE(one.has_value());
+  const int row_two = one->first + 1;
+  // On the row of TWO but far to the right of the menu, then on the system window's text and
+  // on the menu's title: none of these chooses anything.
+  t.click(row_two, 75);
+  ASSERT_TRUE(t.settle(milliseconds(200)));
+  t.click(4, 3);
+  ASSERT_TRUE(t.settle(milliseconds(200)));
+  auto title = t.find_text("CHOOSE");
+  ASSERT_TRUE(title.has_value());
+  t.click(title->first, title->second);
+  ASSERT_TRUE(t.settle(milliseconds(200)));
+  EXPECT_EQ(run.log().find("pop-up"), std::string::npos) << run.log();
+  EXPECT_TRUE(t.wait_for_text("CHOOSE", milliseconds(200))) << "the menu is still open";
+  // On TWO itself.
+  t.click(row_two, one->second);
+  ASSERT_TRUE(run.wait_log("pop-up 2")) << run.log();
+  ASSERT_TRUE(t.wait_for_text("CHOOSE"));
+  ASSERT_TRUE(t.settle());
+  t.click(4, 3, 3);
+  ASSERT_TRUE(run.wait_log("pop-up 0")) << run.log();
+  ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
+  run.finish();
+}
+
+}  // namespace
