@@ -23,12 +23,15 @@ namespace fs = std::filesystem;
 // screen_script on a pseudo-terminal, in a scratch directory of its own.
 class ProgramRun {
  public:
-  explicit ProgramRun(const std::string& script, std::vector<std::string> env = {}) {
+  explicit ProgramRun(const std::string& script, std::vector<std::string> env = {},
+                      int rows = 25, int cols = 80) {
     char templ[] = "/tmp/dorva-srev-XXXXXX";
     dir_ = mkdtemp(templ);
     std::ofstream(dir_ / "s.scr") << script;
     Launch launch;
     launch.argv = {SCREEN_SCRIPT, (dir_ / "s.scr").string(), (dir_ / "s.log").string()};
+    launch.rows = rows;
+    launch.cols = cols;
     launch.cwd = dir_.string();
     launch.env = std::move(env);
     term_ = std::make_unique<Terminal>(launch);
@@ -139,6 +142,32 @@ TEST(ScreenPrograms, AnyKeyAfterACommandIsTakenWhole) {
   ASSERT_TRUE(t.settle(milliseconds(300)));
   t.escape();
   ASSERT_TRUE(run.wait_log("get-keystroke 27")) << run.log();
+  run.finish(0);
+}
+
+// Text printed after the terminal became narrower is wrapped for the new width: no line runs
+// into the last text column or past it.
+TEST(ScreenResize, TextAfterNarrowingWrapsToTheNewWidth) {
+  std::string words;
+  for (int i = 10; i < 50; ++i) words += "w" + std::to_string(i) + " ";
+  ProgramRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n"
+                 "(format-print 0 system \"" + words + "\")\n(get-keystroke system 27)\n"
+                 "(end-tutor)\n",
+                 {}, 25, 100);
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  t.resize(25, 80);
+  ASSERT_TRUE(t.wait_until([&] { return t.cell(0, 79).glyph == U'╗'; })) << t.screen_text();
+  t.escape();
+  ASSERT_TRUE(t.wait_for_text("w49")) << t.screen_text();
+  ASSERT_TRUE(t.settle());
+  // W = 76: a printed line holds at most 74 characters, in screen columns 1 to 74.
+  for (int row = 3; row <= 17; ++row) {
+    EXPECT_EQ(t.text_at(row, 75, 2), "  ") << "row " << row << "\n" << t.screen_text();
+  }
+  EXPECT_TRUE(t.find_text("w10")) << t.screen_text();
+  t.escape();
+  ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
   run.finish(0);
 }
 

@@ -163,6 +163,9 @@ void rebuild_after_resize(int old_system_rows, int old_text_lines) {
   ScreenMode mode = e.split.mode;
   int active = e.active_window;
   e.split = split_for_mode_switch(old_system_rows, old_text_lines, e.text_lines(), mode);
+  for (int n = 0; n < 2; ++n) {
+    if (WindowRecord* r = window_record(n)) r->set_columns(static_cast<int16_t>(e.text_columns()));
+  }
   draw_banner();
   if (e.split.mode == ScreenMode::kSingle) {
     draw_single_frame();

@@ -82,6 +82,9 @@ class WindowRecord {
   int16_t columns() const { return columns_; }
   // Rows change with split-screen, resizing and mode switches; follow with fit_view.
   void set_rows(int16_t rows) { rows_ = rows; }
+  // The terminal changed width: text stored from now on is wrapped for the new width; lines
+  // already stored keep theirs.
+  void set_columns(int16_t columns) { columns_ = columns; }
 
   int16_t hold_counter() const { return hold_counter_; }
   void reset_hold_counter() { hold_counter_ = 1; }
