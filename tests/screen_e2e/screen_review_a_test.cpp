@@ -126,7 +126,8 @@ TEST(ScreenPrograms, CtrlCStopsTheCommandAndTheTutorGoesOn) {
 }
 
 // A key that sends several bytes (an arrow) answers "Press any key" whole: none of its bytes
-// is left over for the tutor to read as typed characters.
+// is left over for the tutor to read as typed characters. (get-keystroke returns the first of
+// its codes it reads, or -2 for the help key.)
 TEST(ScreenPrograms, AnyKeyAfterACommandIsTakenWhole) {
   ProgramRun run(
       "(init-tutor)\n(split-screen 15)\n(get-keystroke system 27 65 79 91)\n(end-tutor)\n");
@@ -140,8 +141,12 @@ TEST(ScreenPrograms, AnyKeyAfterACommandIsTakenWhole) {
   t.key(Key::kUp);
   ASSERT_TRUE(t.wait_for_text("DORVA INTELLIGENT TUTOR")) << t.screen_text();
   ASSERT_TRUE(t.settle(milliseconds(300)));
-  t.escape();
-  ASSERT_TRUE(run.wait_log("get-keystroke 27")) << run.log();
+  // Keypad and mouse are back as well: a click on the HELP box is the help key.
+  EXPECT_TRUE(t.modes().keypad());
+  EXPECT_TRUE(t.modes().mouse);
+  t.click(1, 76);
+  ASSERT_TRUE(run.wait_log("get-keystroke -2")) << run.log();
+  EXPECT_EQ(run.log().find("get-keystroke 65"), std::string::npos) << run.log();
   run.finish(0);
 }
 
