@@ -7,8 +7,9 @@
 // an entry, so a loaded file must not change on disk until it is tossed.
 //
 // The level numbers alone make the entries a tree of menus; each loaded file keeps a current
-// menu that successive "print-region" steps walk down into and back up from. Names of loaded
-// files and of entries are held in 80-character fields: a longer one is a load error, never
+// menu that successive "print-region" steps walk down into and back up from. Entry names are
+// held in 80-character fields and file names in fields the size of a Linux path (the tutor
+// directory alone may be longer than a PC's whole path): a longer one is a load error, never
 // truncated into a different name.
 //
 // Lines are read in pieces of at most 255 characters; each piece counts as a line.
@@ -18,7 +19,8 @@
 
 namespace dorva::io {
 
-inline constexpr int kEntryNameSize = 80;  // 79 characters and the terminating zero
+inline constexpr int kEntryNameSize = 80;    // 79 characters and the terminating zero
+inline constexpr int kFileNameSize = 4096;  // a path of up to 4095 characters
 
 enum EntryKind : int16_t { kMenuEntry = -45, kInfoEntry = -50 };
 
@@ -47,7 +49,7 @@ struct TextEntry {
 // Field order: file name, first top-level entry, current menu, next. Loaded files form a list in
 // the order of loading; a record lives from its load until it is tossed.
 struct LoadedTextFile {
-  char name[kEntryNameSize];  // exactly as given to "fetch"
+  char name[kFileNameSize];  // exactly as given to "fetch"
   TextEntry* first_entry;
   TextEntry* current_menu;
   LoadedTextFile* next;

@@ -142,9 +142,14 @@ TEST_F(TextEntryTest, FileLevelFailures) {
   EXPECT_STREQ(message_, "");
   EXPECT_NE(find_text_file(empty.c_str()), nullptr);
 
-  std::string long_base(80, 'f');
-  EXPECT_EQ(load(long_base), 0);
-  EXPECT_EQ(std::string(message_), "File name longer than 79 characters.");
+  // A path longer than a PC's 79 characters loads (tutor directories are often that long);
+  // one longer than a Linux path does not.
+  std::string long_path = file("1IBEGIN-ENTRY-A\ntext\nEND-ENTRY\n", std::string(120, 'p'));
+  ASSERT_GT(long_path.size(), 79u);
+  EXPECT_EQ(load(long_path), 1) << message_;
+  std::string too_long(4096, 'f');
+  EXPECT_EQ(load(too_long), 0);
+  EXPECT_EQ(std::string(message_), "File name longer than 4095 characters.");
 
   // A buffer shorter than 60 gets no message.
   char small[20] = "untouched";

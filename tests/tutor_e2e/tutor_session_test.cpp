@@ -42,7 +42,6 @@ const std::vector<std::string> kAfterFirstProblem = {
 class TutorSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Short: the text-entry functions hold file names of at most 79 characters.
     static int serial = 0;
     dir_ = fs::temp_directory_path() /
            ("dorva-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
@@ -94,7 +93,7 @@ TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
   // A foreseen error, with its advice; the token is taken back.
   term.type("(Animal ");
   ASSERT_TRUE(term.wait_for_text("The entry Animal should be replaced."));
-  EXPECT_TRUE(term.find_text("uses the relation animal, in lower case."));
+  EXPECT_TRUE(term.wait_for_text("uses the relation animal, in lower case."));
   term.escape();
   EXPECT_FALSE(term.find_text("(Animal")) << "the wrong token is taken back";
   term.type("animal ");
@@ -114,7 +113,7 @@ TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
   term.enter();
   // The level's closing text in the user window, then the next level's opening text.
   ASSERT_TRUE(term.wait_for_text("; an animal of your own:"));
-  EXPECT_TRUE(term.find_text("(animal dog \"Rex\")  ; the dog Rex"));
+  EXPECT_TRUE(term.wait_for_text("(animal dog \"Rex\")  ; the dog Rex"));
 
   // Parentheses: a fact begins with one, and a ) may not come before the last field.
   term.type("animal ");
@@ -124,7 +123,7 @@ TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
   // The help key while typing: the menu, one topic's text, then back to the answer.
   term.function_key(1);
   ASSERT_TRUE(term.wait_for_text(" HELP TOPICS "));
-  EXPECT_TRUE(term.find_text("Scrolling Features"));
+  EXPECT_TRUE(term.wait_for_text("Scrolling Features"));
   term.key(harness::Key::kDown);
   term.key(harness::Key::kDown);
   term.enter();
@@ -169,6 +168,31 @@ TEST_F(TutorSession, ANameWithAPathStaysInsideTheTutorDirectory) {
   EXPECT_FALSE(fs::exists(dir_.parent_path() / "up.dat"));
 }
 
+// Lesson file names are built from the tutor directory; one longer than a PC's 79 characters
+// still shows the texts.
+TEST_F(TutorSession, ALongTutorDirectoryStillShowsTheLessonTexts) {
+  const fs::path long_dir =
+      dir_ / "a-tutor-directory-with-a-path-longer-than-the-eighty-characters-of-a-pc";
+  fs::create_directories(long_dir);
+  for (const auto& entry : fs::directory_iterator(fs::path(DORVA_SOURCE_DIR) / "lessons")) {
+    fs::copy_file(entry.path(), long_dir / entry.path().filename());
+  }
+  harness::Launch l = launch();
+  l.cwd = long_dir.string();
+  harness::Terminal term(l);
+  ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
+  term.type("smith");
+  term.enter();
+  ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR")) << term.screen_text();
+  term.enter();
+  ASSERT_TRUE(term.wait_for_text("LOADING LESSON 1 -- OK?"));
+  term.enter();
+  EXPECT_TRUE(term.wait_for_text("LESSON 1 : JUST THE FACTS")) << term.screen_text();
+  term.ctrl('c');
+  EXPECT_EQ(term.wait_exit(milliseconds(10000)), 1);
+  expect_terminal_restored(term);
+}
+
 TEST_F(TutorSession, ReturningStudentRestartsOrChoosesALesson) {
   {
     std::ofstream model(dir_ / "jones.dat");
@@ -199,7 +223,7 @@ TEST_F(TutorSession, ReturningStudentRestartsOrChoosesALesson) {
     term.enter();  // NO: the lesson menu
     ASSERT_TRUE(
         term.wait_for_text("CAUTION -- LOADING A LESSON OUT OF SEQUENCE IS NOT RECOMMENDED."));
-    EXPECT_TRUE(term.find_text("LESSON 10 : BACKWARDS AND FORWARDS"));
+    EXPECT_TRUE(term.wait_for_text("LESSON 10 : BACKWARDS AND FORWARDS"));
     term.escape();  // leaving the menu asks whether to quit, NO first
     ASSERT_TRUE(term.wait_for_text("WOULD YOU REALLY LIKE TO QUIT?"));
     term.key(harness::Key::kDown);
@@ -236,12 +260,12 @@ TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
   // The second pattern first, with the student's own name for ?name: both accepted.
   term.type("(owner ?n ");
   term.settle();
-  EXPECT_TRUE(term.find_text("(owner ?n")) << term.screen_text();
+  EXPECT_TRUE(term.wait_for_text("(owner ?n")) << term.screen_text();
   EXPECT_FALSE(term.find_text("TO CANCEL")) << term.screen_text();
   // The pet's variable again where the owner belongs: the foreseen error and its advice.
   term.type("?n ");
   ASSERT_TRUE(term.wait_for_text("The entry ?n should be replaced.")) << term.screen_text();
-  EXPECT_TRUE(term.find_text("The pet's name is already in the second field."));
+  EXPECT_TRUE(term.wait_for_text("The pet's name is already in the second field."));
   term.escape();
   term.type("?)");
   // The first level to end on this line gets the entry that keeps the cursor on the line.
@@ -266,7 +290,7 @@ TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
   term.type("?n)");
   ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
       << term.screen_text();
-  EXPECT_TRUE(term.find_text("=>"));
+  EXPECT_TRUE(term.wait_for_text("=>"));
   term.key(harness::Key::kDown);
   term.enter();
   ASSERT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();
