@@ -176,4 +176,21 @@ TEST(ScreenResize, TextAfterNarrowingWrapsToTheNewWidth) {
   run.finish(0);
 }
 
+TEST(ScreenPrograms, ShellThatCannotStartIsReported) {
+  ProgramRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n",
+                 {"COMSPEC=/nonexistent/shell"});
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  const int bells = t.bell_count();
+  t.alt('p');
+  ASSERT_TRUE(t.wait_for_text("Not enough memory!")) << t.screen_text();
+  EXPECT_TRUE(t.wait_until([&] { return t.bell_count() > bells; }));
+  t.escape();  // closes the message box
+  ASSERT_TRUE(t.wait_until([&] { return !t.find_text("Not enough memory!"); }));
+  t.escape();
+  ASSERT_TRUE(run.wait_log("get-keystroke 27")) << run.log();
+  run.finish(0);
+}
+
+
 }  // namespace
