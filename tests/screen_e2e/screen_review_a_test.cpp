@@ -192,5 +192,4 @@ TEST(ScreenPrograms, ShellThatCannotStartIsReported) {
   run.finish(0);
 }
 
-
 }  // namespace
