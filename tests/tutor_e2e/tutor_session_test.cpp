@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -191,6 +192,21 @@ TEST_F(TutorSession, ALongTutorDirectoryStillShowsTheLessonTexts) {
   term.ctrl('c');
   EXPECT_EQ(term.wait_exit(milliseconds(10000)), 1);
   expect_terminal_restored(term);
+}
+
+// Hang-up and termination while the student types: the terminal is given back and the
+// status tells the signal.
+TEST_F(TutorSession, SignalsGiveTheTerminalBack) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    harness::Terminal term(launch());
+    ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
+    term.type("smith");
+    term.enter();
+    ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR"));
+    term.send_signal(sig);
+    EXPECT_EQ(term.wait_exit(milliseconds(10000)), 128 + sig) << "signal " << sig;
+    expect_terminal_restored(term);
+  }
 }
 
 TEST_F(TutorSession, ReturningStudentRestartsOrChoosesALesson) {
