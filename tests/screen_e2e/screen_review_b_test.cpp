@@ -87,16 +87,16 @@ TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
   ASSERT_TRUE(t.wait_for_text("Box survives")) << run.screen();
   ASSERT_TRUE(t.settle());
   ASSERT_TRUE(run.resize_and_redraw(30, 90)) << run.screen();
-  EXPECT_TRUE(t.wait_for_text("Box survives", milliseconds(2000))) << run.screen();
-  EXPECT_TRUE(t.wait_for_text("<ESC> or <RIGHT-CLICK> TO CANCEL", milliseconds(500)));
+  EXPECT_TRUE(t.wait_for_text("Box survives")) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("<ESC> or <RIGHT-CLICK> TO CANCEL"));
   t.escape();
 
   ASSERT_TRUE(run.wait_log("format-print 1")) << run.log();
   ASSERT_TRUE(t.wait_for_text("MENU"));
   ASSERT_TRUE(t.settle());
   ASSERT_TRUE(run.resize_and_redraw(28, 84)) << run.screen();
-  EXPECT_TRUE(t.wait_for_text("MENU", milliseconds(2000))) << run.screen();
-  EXPECT_TRUE(t.wait_for_text("<CR> or <LEFT-CLICK> TO SELECT", milliseconds(500)));
+  EXPECT_TRUE(t.wait_for_text("MENU")) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("<CR> or <LEFT-CLICK> TO SELECT"));
   auto two = t.find_text("TWO");
   ASSERT_TRUE(two.has_value()) << run.screen();
   t.key(Key::kDown);
@@ -111,8 +111,8 @@ TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
   t.type("ab");
   ASSERT_TRUE(t.settle());
   ASSERT_TRUE(run.resize_and_redraw(25, 80)) << run.screen();
-  EXPECT_TRUE(t.wait_for_text("Name:", milliseconds(2000))) << run.screen();
-  EXPECT_TRUE(t.wait_for_text("ab", milliseconds(500))) << "the text typed so far";
+  EXPECT_TRUE(t.wait_for_text("Name:")) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("ab")) << "the text typed so far";
   t.type("c");
   t.enter();
   ASSERT_TRUE(run.wait_log("pop-text-entry \"abc\"")) << run.log();
@@ -125,13 +125,37 @@ TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
   ASSERT_TRUE(t.wait_for_text("<ESC> Select Another Item")) << run.screen();
   ASSERT_TRUE(t.settle());
   ASSERT_TRUE(run.resize_and_redraw(27, 82)) << run.screen();
-  EXPECT_TRUE(t.wait_for_text("<ESC> Select Another Item", milliseconds(2000))) << run.screen();
-  EXPECT_TRUE(t.wait_for_text("Color SetUp Menu", milliseconds(500))) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("<ESC> Select Another Item")) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("Color SetUp Menu")) << run.screen();
   t.escape();
   ASSERT_TRUE(t.wait_for_text("Pick Color for Item")) << run.screen();
   t.escape();
   ASSERT_TRUE(t.settle());
   t.escape();
+  ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
+  run.finish();
+}
+
+// While the terminal is too small to show the screen, keys do not reach the open box unseen;
+// once it is large enough again the box is back and answers.
+TEST(ScreenBoxResize, TooSmallTerminalRefusesKeysToABox) {
+  BoxRun run(
+      "(init-tutor)\n(split-screen 15)\n(format-print 0 message \"Still here\")\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(t.wait_for_text("Still here")) << run.screen();
+  ASSERT_TRUE(t.settle());
+  t.resize(20, 70);
+  ASSERT_TRUE(t.wait_for_text("Please enlarge the terminal")) << run.screen();
+  ASSERT_TRUE(t.settle());
+  const int bells = t.bell_count();
+  t.escape();
+  ASSERT_TRUE(t.wait_until([&] { return t.bell_count() > bells; })) << "refused with a beep";
+  EXPECT_EQ(run.log().find("format-print"), std::string::npos) << run.log();
+  ASSERT_TRUE(run.resize_and_redraw(25, 80)) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("Still here")) << run.screen();
+  EXPECT_EQ(run.log().find("format-print"), std::string::npos) << run.log();
+  t.escape();
+  ASSERT_TRUE(run.wait_log("format-print 1")) << run.log();
   ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
   run.finish();
 }
