@@ -53,6 +53,7 @@ class BoxRun {
         [&] { return ("\n" + log()).find("\n" + line + "\n") != std::string::npos; });
   }
   std::string screen() const { return term_->screen_text(); }
+  const fs::path& dir() const { return dir_; }
 
   // Resizes and waits until the frame has been drawn again at the new size.
   bool resize_and_redraw(int rows, int cols) {
@@ -193,6 +194,71 @@ TEST(ScreenBoxMouse, PopUpTakesLeftPressesOnlyOnItsItems) {
   t.click(4, 3, 3);
   ASSERT_TRUE(run.wait_log("pop-up 0")) << run.log();
   ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
+  run.finish();
+}
+
+}  // namespace
+
+namespace {
+
+// ALT-S "SAVE COLORS" says nothing while the colours are unchanged and saves them once they
+// changed; key bindings are saved under a typed name and a load that fails says so.
+TEST(ScreenEnvironmentMenus, SaveColoursOnlyWhenChangedAndKeyBindings) {
+  BoxRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  ASSERT_TRUE(t.settle());
+  t.alt('s');
+  ASSERT_TRUE(t.wait_for_text("ENVIRONMENT SAVE")) << run.screen();
+  t.enter();  // SAVE COLORS, nothing changed
+  ASSERT_TRUE(t.wait_until([&] { return !t.find_text("ENVIRONMENT SAVE"); })) << run.screen();
+  ASSERT_TRUE(t.settle());
+  EXPECT_FALSE(t.find_text("Colors saved")) << run.screen();
+  EXPECT_FALSE(t.find_text("Could not save")) << run.screen();
+
+  t.alt('f');  // the active window's foreground changes
+  ASSERT_TRUE(t.settle());
+  t.alt('s');
+  ASSERT_TRUE(t.wait_for_text("ENVIRONMENT SAVE"));
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("Colors saved in zunclr.dat.")) << run.screen();
+  t.escape();
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(fs::file_size(run.dir() / "zunclr.dat"), 42u);
+
+  t.alt('s');
+  ASSERT_TRUE(t.wait_for_text("ENVIRONMENT SAVE"));
+  t.key(Key::kUp);  // wraps to SAVE KEY-BINDINGS AS...
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("Enter File Name :")) << run.screen();
+  t.type("keys.dat");
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("Key-bindings saved in keys.dat.")) << run.screen();
+  t.escape();
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(fs::file_size(run.dir() / "keys.dat"), 135u);
+
+  t.alt('l');
+  ASSERT_TRUE(t.wait_for_text("ENVIRONMENT LOAD"));
+  t.key(Key::kDown);
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("Enter File Name :"));
+  t.type("nokeys.dat");
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("Could not load key-bindings from nokeys.dat!")) << run.screen();
+  t.escape();
+  t.alt('l');
+  ASSERT_TRUE(t.wait_for_text("ENVIRONMENT LOAD"));
+  t.key(Key::kDown);
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("Enter File Name :"));
+  t.type("keys.dat");
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("Key-bindings loaded from keys.dat.")) << run.screen();
+  t.escape();
+  ASSERT_TRUE(t.settle());
+  t.escape();
+  ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log() << run.screen();
   run.finish();
 }
 
