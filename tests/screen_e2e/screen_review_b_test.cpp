@@ -263,3 +263,65 @@ TEST(ScreenEnvironmentMenus, SaveColoursOnlyWhenChangedAndKeyBindings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The colour grid of ALT-K: the blinking X follows the keys, wrapping at both edges, and
+// Enter gives the item the colour under it.
+TEST(ScreenColourGrid, MovesWrapAndEnterSetsTheColour) {
+  BoxRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  ASSERT_TRUE(t.settle());
+  t.alt('k');
+  ASSERT_TRUE(t.wait_for_text("Pick Color for Item")) << run.screen();
+  t.enter();  // the system window: light grey (7) on black (0)
+  ASSERT_TRUE(t.wait_for_text("<ESC> Select Another Item")) << run.screen();
+  // On 80x25 the grid's cells start at screen (2, 28); the X of (f, g) is at (2 + f, 29 + 3g).
+  // Exactly the X of (f, g) blinks: moving restores the old cell.
+  auto blinking_at = [&](int f, int g) {
+    return t.wait_until([&] {
+      for (int ff = 0; ff < 16; ++ff) {
+        for (int gg = 0; gg < 8; ++gg) {
+          const dorva::harness::Cell c = t.cell(2 + ff, 29 + 3 * gg);
+          if (c.text != "X" || c.blink != (ff == f && gg == g)) return false;
+        }
+      }
+      return true;
+    });
+  };
+  ASSERT_TRUE(blinking_at(7, 0)) << run.screen();
+  struct Move {
+    Key key;
+    int f, g;
+  };
+  const Move moves[] = {
+      {Key::kLeft, 7, 7},      // background 0 -> 7
+      {Key::kRight, 7, 0},     // and back
+      {Key::kPageUp, 6, 1},    // right and up
+      {Key::kHome, 5, 0},      // left and up
+      {Key::kEnd, 6, 7},       // left and down, wrapping
+      {Key::kPageDown, 7, 0},  // right and down, wrapping
+  };
+  for (const Move& m : moves) {
+    t.key(m.key);
+    EXPECT_TRUE(blinking_at(m.f, m.g)) << m.f << "," << m.g << "\n" << run.screen();
+  }
+  for (int i = 0; i < 8; ++i) t.key(Key::kUp);  // foreground 7 -> 0 -> 15
+  EXPECT_TRUE(blinking_at(15, 0)) << run.screen();
+  t.key(Key::kRight);
+  ASSERT_TRUE(blinking_at(15, 1));
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("Pick Color for Item"));
+  t.escape();
+  // White on blue in the system window, redrawn.
+  ASSERT_TRUE(t.wait_until([&] { return t.cell(5, 5).bg == 4; })) << run.screen();
+  t.escape();
+  ASSERT_TRUE(t.wait_for_text("SAVE COLORS?"));
+  t.key(Key::kDown);
+  t.enter();
+  ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
+  run.finish();
+}
+
+}  // namespace
