@@ -24,12 +24,13 @@ namespace fs = std::filesystem;
 class ProgramRun {
  public:
   explicit ProgramRun(const std::string& script, std::vector<std::string> env = {},
-                      int rows = 25, int cols = 80) {
+                      int rows = 25, int cols = 80, std::string term = "xterm-256color") {
     char templ[] = "/tmp/dorva-srev-XXXXXX";
     dir_ = mkdtemp(templ);
     std::ofstream(dir_ / "s.scr") << script;
     Launch launch;
     launch.argv = {SCREEN_SCRIPT, (dir_ / "s.scr").string(), (dir_ / "s.log").string()};
+    launch.term = std::move(term);
     launch.rows = rows;
     launch.cols = cols;
     launch.cwd = dir_.string();
@@ -189,6 +190,19 @@ TEST(ScreenPrograms, ShellThatCannotStartIsReported) {
   ASSERT_TRUE(t.wait_until([&] { return !t.find_text("Not enough memory!"); }));
   t.escape();
   ASSERT_TRUE(run.wait_log("get-keystroke 27")) << run.log();
+  run.finish(0);
+}
+
+// A terminal type without cursor addressing cannot show the screen: it is refused plainly
+// instead of being drawn on line by line.
+TEST(ScreenPrograms, TerminalThatCannotAddressTheCursorIsRefused) {
+  ProgramRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n", {},
+                 25, 80, "dumb");
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("done")) << t.screen_text();
+  EXPECT_EQ(run.log(), "init-tutor 0\nsplit-screen 0\nget-keystroke -1\nend-tutor 0\ndone\n");
+  EXPECT_TRUE(t.wait_for_text("Unable to load screen environment.")) << t.screen_text();
+  EXPECT_FALSE(t.find_text("DORVA INTELLIGENT TUTOR")) << t.screen_text();
   run.finish(0);
 }
 

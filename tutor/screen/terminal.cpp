@@ -369,24 +369,45 @@ int raw_for(int code, bool is_key, bool alt) {
 // ---------------------------------------------------------------------------------------------
 // Opening and closing
 
-bool terminfo_knows(const char* name) {
-  if (name == nullptr || *name == 0) return false;
+namespace {
+
+enum class TerminfoEntry { kUnknown, kCannotAddress, kUsable };
+
+// Whether terminfo describes `name`, and whether that terminal can show a full screen: it
+// needs cursor addressing and must not be a hard-copy one.
+TerminfoEntry look_up_terminfo(const char* name) {
+  if (name == nullptr || *name == 0) return TerminfoEntry::kUnknown;
   int err = 0;
   TERMINAL* saved = cur_term;
   if (setupterm(const_cast<char*>(name), STDOUT_FILENO, &err) != OK) {
     set_curterm(saved);
-    return false;
+    return TerminfoEntry::kUnknown;
   }
+  char* cup = tigetstr("cup");
+  bool usable = cup != nullptr && cup != reinterpret_cast<char*>(-1) && tigetflag("hc") <= 0;
   TERMINAL* mine = cur_term;
   set_curterm(saved);
   del_curterm(mine);
-  return true;
+  return usable ? TerminfoEntry::kUsable : TerminfoEntry::kCannotAddress;
+}
+
+}  // namespace
+
+bool terminfo_knows(const char* name) {
+  return look_up_terminfo(name) != TerminfoEntry::kUnknown;
 }
 
 OpenResult open_terminal(const char* terminfo_name, int min_lines, int min_cols) {
   TerminalState& st = state();
   if (st.open) return OpenResult::kOk;
-  if (!terminfo_knows(terminfo_name)) return OpenResult::kUnknownType;
+  switch (look_up_terminfo(terminfo_name)) {
+    case TerminfoEntry::kUnknown:
+      return OpenResult::kUnknownType;
+    case TerminfoEntry::kCannotAddress:
+      return OpenResult::kFailed;
+    case TerminfoEntry::kUsable:
+      break;
+  }
   // Without a terminal on both ends there is no screen to draw and no key to wait for.
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return OpenResult::kFailed;
   // Refuse a small terminal before touching it, so nothing flickers.

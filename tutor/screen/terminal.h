@@ -32,8 +32,8 @@ bool terminfo_knows(const char* name);
 // Opens the screen on the process's terminal with the terminfo entry `terminfo_name`: locale,
 // short escape delay, raw mode, no echo, no newline mapping, colours and mouse as the terminal
 // offers them. A terminal smaller than `min_lines` x `min_cols` is not taken over (kTooSmall,
-// nothing drawn, the terminal untouched). Standard input or output not being a terminal is
-// kFailed.
+// nothing drawn, the terminal untouched). Standard input or output not being a terminal, or a
+// terminal type without cursor addressing (dumb, hard-copy), is kFailed.
 OpenResult open_terminal(const char* terminfo_name, int min_lines, int min_cols);
 // Gives the terminal back: clears the screen, ends curses, cursor on the last line.
 void close_terminal();
