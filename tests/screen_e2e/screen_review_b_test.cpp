@@ -174,24 +174,36 @@ TEST(ScreenBoxMouse, PopUpTakesLeftPressesOnlyOnItsItems) {
   auto one = t.find_text("ONE");
   ASSERT_TRUE(one.has_value());
   const int row_two = one->first + 1;
+  // Reports that reach curses in one read collapse into the last, so a press must be read
+  // before its release is sent: a press that does nothing gets a long gap, one that closes
+  // the menu ends its wait as soon as the menu goes.
+  // The pointer is moved there first: the motion report may itself be answered (the
+  // highlight follows it), which would release the button before the press was read.
+  const milliseconds quiet_gap(400);
+  const milliseconds closing_gap(3000);
+  auto press = [&](int row, int col, int button, milliseconds gap) {
+    t.mouse_move(row, col);
+    ASSERT_TRUE(t.settle(milliseconds(150)));
+    t.click(row, col, button, gap);
+  };
   // On the row of TWO but far to the right of the menu, then on the system window's text and
   // on the menu's title: none of these chooses anything.
-  t.click(row_two, 75);
+  press(row_two, 75, 1, quiet_gap);
   ASSERT_TRUE(t.settle(milliseconds(200)));
-  t.click(4, 3);
+  press(4, 3, 1, quiet_gap);
   ASSERT_TRUE(t.settle(milliseconds(200)));
   auto title = t.find_text("CHOOSE");
   ASSERT_TRUE(title.has_value());
-  t.click(title->first, title->second);
+  press(title->first, title->second, 1, quiet_gap);
   ASSERT_TRUE(t.settle(milliseconds(200)));
   EXPECT_EQ(run.log().find("pop-up"), std::string::npos) << run.log();
   EXPECT_TRUE(t.wait_for_text("CHOOSE", milliseconds(200))) << "the menu is still open";
   // On TWO itself.
-  t.click(row_two, one->second);
+  press(row_two, one->second, 1, closing_gap);
   ASSERT_TRUE(run.wait_log("pop-up 2")) << run.log();
   ASSERT_TRUE(t.wait_for_text("CHOOSE"));
   ASSERT_TRUE(t.settle());
-  t.click(4, 3, 3);
+  press(4, 3, 3, closing_gap);
   ASSERT_TRUE(run.wait_log("pop-up 0")) << run.log();
   ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
   run.finish();
