@@ -206,4 +206,22 @@ TEST(ScreenPrograms, TerminalThatCannotAddressTheCursorIsRefused) {
   run.finish(0);
 }
 
+// A tab near the end of a line stops at the window's edge instead of wrapping onto the next
+// row, so each stored line stays one screen row.
+TEST(ScreenPrograms, TabAtTheEndOfALineKeepsToItsRow) {
+  ProgramRun run("(init-tutor)\n(split-screen 15)\n(printout system \"" + std::string(73, 'x') +
+                 "\" tab)\n(printout system crlf \"second\")\n(get-keystroke system 27)\n"
+                 "(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(t.wait_for_text("second")) << t.screen_text();
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(t.text_at(3, 1, 73), std::string(73, 'x')) << t.screen_text();
+  auto at = t.find_text("second");
+  ASSERT_TRUE(at);
+  EXPECT_EQ(at->first, 4) << t.screen_text();
+  EXPECT_EQ(t.cell(3, 77).glyph, U'│') << t.screen_text();
+  t.escape();
+  run.finish(0);
+}
+
 }  // namespace

@@ -23,6 +23,7 @@
 #undef key_print
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -617,9 +618,12 @@ void Window::put(unsigned char c) {
   attr_t attr;
   short pair;
   wattr_get(win_, &attr, &pair, nullptr);
-  // A tab advances to the next tab stop as curses places it.
+  // A tab advances to the next tab stop, but never into the last column: curses would wrap it
+  // onto the next row, and a stored line must stay one screen row.
   if (c == '\t') {
-    waddch(win_, '\t' | attr | static_cast<chtype>(COLOR_PAIR(pair)));
+    int x = getcurx(win_);
+    int stop = std::min((x / TABSIZE + 1) * TABSIZE, getmaxx(win_) - 1);
+    for (; x < stop; ++x) add_glyph(win_, -1, 0, ' ', attr, pair);
     return;
   }
   add_glyph(win_, -1, 0, c, attr, pair);
