@@ -68,6 +68,7 @@ class BoxRun {
     auto modes = term_->modes();
     EXPECT_FALSE(modes.alt_screen);
     EXPECT_FALSE(modes.mouse);
+    EXPECT_FALSE(modes.keypad());
     EXPECT_TRUE(modes.cursor_visible);
   }
 
