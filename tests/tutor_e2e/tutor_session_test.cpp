@@ -61,6 +61,18 @@ class TutorSession : public ::testing::Test {
     return l;
   }
 
+  // Answers the name box.
+  static void log_in(harness::Terminal& term, std::string_view name) {
+    ASSERT_TRUE(term.wait_for_text("Please enter your last name.")) << term.screen_text();
+    term.type(name);
+    term.enter();
+  }
+
+  void write_model(const std::string& file, const std::vector<std::string>& lines) const {
+    std::ofstream model(dir_ / file);
+    for (const std::string& line : lines) model << line << "\n";
+  }
+
   // Waits for a message box's text and closes the box.
   static void dismiss(harness::Terminal& term, std::string_view text) {
     ASSERT_TRUE(term.wait_for_text(text)) << "no box with: " << text << "\n" << term.screen_text();
@@ -79,9 +91,7 @@ class TutorSession : public ::testing::Test {
 TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
   harness::Terminal term(launch());
   ASSERT_TRUE(term.started());
-  ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
-  term.type("smith");
-  term.enter();
+  log_in(term, "smith");
   // The introduction waits in the system window for Enter.
   EXPECT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR")) << term.screen_text();
   term.enter();
@@ -152,9 +162,7 @@ TEST_F(TutorSession, ANameWithAPathStaysInsideTheTutorDirectory) {
   fs::copy_file(dir_ / "new-student.dat", dir_ / "..up.dat");
   harness::Terminal term(launch());
   ASSERT_TRUE(term.started());
-  ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
-  term.type("../up");
-  term.enter();
+  log_in(term, "../up");
   ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"))
       << term.screen_text();
   term.key(harness::Key::kDown);
@@ -181,9 +189,7 @@ TEST_F(TutorSession, ALongTutorDirectoryStillShowsTheLessonTexts) {
   harness::Launch l = launch();
   l.cwd = long_dir.string();
   harness::Terminal term(l);
-  ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
-  term.type("smith");
-  term.enter();
+  log_in(term, "smith");
   ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR")) << term.screen_text();
   term.enter();
   ASSERT_TRUE(term.wait_for_text("LOADING LESSON 1 -- OK?"));
@@ -199,9 +205,7 @@ TEST_F(TutorSession, ALongTutorDirectoryStillShowsTheLessonTexts) {
 TEST_F(TutorSession, SignalsGiveTheTerminalBack) {
   for (int sig : {SIGTERM, SIGHUP}) {
     harness::Terminal term(launch());
-    ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
-    term.type("smith");
-    term.enter();
+    log_in(term, "smith");
     ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR"));
     term.send_signal(sig);
     EXPECT_EQ(term.wait_exit(milliseconds(10000)), 128 + sig) << "signal " << sig;
@@ -210,15 +214,10 @@ TEST_F(TutorSession, SignalsGiveTheTerminalBack) {
 }
 
 TEST_F(TutorSession, ReturningStudentRestartsOrChoosesALesson) {
-  {
-    std::ofstream model(dir_ / "jones.dat");
-    for (const std::string& line : kAfterFirstProblem) model << line << "\n";
-  }
+  write_model("jones.dat", kAfterFirstProblem);
   {
     harness::Terminal term(launch());
-    ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
-    term.type("jones");
-    term.enter();
+    log_in(term, "jones");
     ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
     term.enter();  // YES: the next problem of lesson 1, which has none left
     dismiss(term, "LESSON 1 HAS BEEN COMPLETED.");
@@ -231,9 +230,7 @@ TEST_F(TutorSession, ReturningStudentRestartsOrChoosesALesson) {
   }
   {
     harness::Terminal term(launch());
-    ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
-    term.type("jones");
-    term.enter();
+    log_in(term, "jones");
     ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
     term.key(harness::Key::kDown);
     term.enter();  // NO: the lesson menu
@@ -252,14 +249,9 @@ TEST_F(TutorSession, ReturningStudentRestartsOrChoosesALesson) {
 }
 
 TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
-  {
-    std::ofstream model(dir_ / "jones.dat");
-    for (const std::string& line : kAfterFirstProblem) model << line << "\n";
-  }
+  write_model("jones.dat", kAfterFirstProblem);
   harness::Terminal term(launch());
-  ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
-  term.type("jones");
-  term.enter();
+  log_in(term, "jones");
   ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
   term.enter();
   dismiss(term, "LESSON 1 HAS BEEN COMPLETED.");
@@ -331,9 +323,7 @@ TEST_F(TutorSession, AWeaknessBringsItsExtraProblemWithACombinationInTheOtherOrd
              "(student-weakness variables-in-rules 3)\n";
   }
   harness::Terminal term(launch());
-  ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
-  term.type("brown");
-  term.enter();
+  log_in(term, "brown");
   ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
   term.enter();
   // The weakness counted three times puts its extra problem before the required one.
@@ -369,9 +359,7 @@ TEST_F(TutorSession, MissingFilesEndTheTutorCleanly) {
     // No model file and no new-student model: the message, then the end.
     fs::remove(dir_ / "new-student.dat");
     harness::Terminal term(launch());
-    ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
-    term.type("smith");
-    term.enter();
+    log_in(term, "smith");
     dismiss(term, "Can't find new-student.dat file in ");
     EXPECT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();
     expect_terminal_restored(term);
@@ -382,9 +370,7 @@ TEST_F(TutorSession, MissingFilesEndTheTutorCleanly) {
                   dir_ / "new-student.dat");
     fs::remove(dir_ / "prb1.dat");
     harness::Terminal term(launch());
-    ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
-    term.type("smith");
-    term.enter();
+    log_in(term, "smith");
     ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR"));
     term.enter();
     ASSERT_TRUE(term.wait_for_text("LOADING LESSON 1 -- OK?"));
@@ -404,9 +390,7 @@ TEST_F(TutorSession, ACorruptModelFileLoadsWhatItCan) {
              "(student-weakness wildcards\n";
   }
   harness::Terminal term(launch());
-  ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
-  term.type("jones");
-  term.enter();
+  log_in(term, "jones");
   ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
   term.enter();
   dismiss(term, "LESSON 1 HAS BEEN COMPLETED.");
@@ -425,9 +409,7 @@ TEST_F(TutorSession, AModelFileThatLeadsNowhereEndsTheRunWithTheTerminalRestored
     model << "(current-lesson 1)\n(current-problem 1\n(problems-required 1)\n";
   }
   harness::Terminal term(launch());
-  ASSERT_TRUE(term.wait_for_text("Please enter your last name."));
-  term.type("jones");
-  term.enter();
+  log_in(term, "jones");
   ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
   term.enter();  // no rule can choose a problem: the run ends without end-tutor
   EXPECT_EQ(term.wait_exit(), 0);
