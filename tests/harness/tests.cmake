@@ -17,4 +17,4 @@ target_link_libraries(harness_tests PRIVATE dorva_harness GTest::gtest GTest::gt
 target_compile_definitions(harness_tests PRIVATE
   CURSES_PROBE="$<TARGET_FILE:curses_probe>")
 add_dependencies(harness_tests curses_probe)
-gtest_discover_tests(harness_tests DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(harness_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)

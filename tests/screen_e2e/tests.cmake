@@ -14,5 +14,5 @@ if(screen_e2e_tests AND TARGET dorva_harness)
     SCREEN_SCRIPT="$<TARGET_FILE:screen_script>" DORVA_BINARY_DIR="${CMAKE_BINARY_DIR}"
     DORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(screen_e2e_tests screen_script dorva-kbc)
-  gtest_discover_tests(screen_e2e_tests DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(screen_e2e_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endif()

@@ -12,5 +12,5 @@ if(tutor_e2e_tests AND TARGET dorva_harness)
     JUDGING_PROBE="$<TARGET_FILE:judging_probe>" DORVAZUN="$<TARGET_FILE:dorvazun>"
     DORVA_BINARY_DIR="${CMAKE_BINARY_DIR}" DORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(tutor_e2e_tests judging_probe dorvazun)
-  gtest_discover_tests(tutor_e2e_tests DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(tutor_e2e_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endif()
