@@ -30,8 +30,19 @@ WindowRecord::WindowRecord(int16_t number, int16_t rows, int16_t columns)
 
 // ---- storing ------------------------------------------------------------------------------
 
+void WindowRecord::drop_oldest_lines() {
+  const int drop = std::min<int>(kDroppedLines, last());
+  lines_.erase(lines_.begin(), lines_.begin() + drop);
+  for (Line& l : lines_) l.number = i16(l.number - drop);
+  lines_.front().text[0] = static_cast<char>(kLineZeroMarker);
+  ++drops_;
+  top_ = i16(std::max(0, top_ - drop));
+  bottom_ = i16(std::max<int>(top_, bottom_ - drop));
+}
+
 void WindowRecord::begin_line(unsigned char first, bool store_first, bool follow,
                               WindowCanvas& canvas) {
+  if (last() >= kMaxLineNumber) drop_oldest_lines();
   Line line;
   line.number = i16(last() + 1);
   line.text.assign(1, static_cast<char>(kLineMarker));
@@ -154,9 +165,21 @@ void WindowRecord::print_to_window(std::string_view text, WindowCanvas& canvas) 
   }
   const int from_line = last();
   const int from_used = lines_.back().used;
+  const uint64_t drops = drops_;
   store_text(text, true, canvas);
-  print_line(from_line, from_used, canvas);
-  for (int n = from_line + 1; n <= last(); ++n) print_line(n, 0, canvas);
+  print_new_text(from_line, from_used, drops, canvas);
+}
+
+void WindowRecord::print_new_text(int from_line, int from_used, uint64_t drops,
+                                  WindowCanvas& canvas) {
+  if (drops != drops_) {
+    // The oldest lines went while storing: the remembered line moved, so draw the view anew.
+    redraw_window(canvas);
+    set_indicators(canvas);
+  } else {
+    print_line(from_line, from_used, canvas);
+    for (int n = from_line + 1; n <= last(); ++n) print_line(n, 0, canvas);
+  }
   canvas.refresh();
 }
 
@@ -168,10 +191,18 @@ void WindowRecord::hold_print(std::string_view text, WindowCanvas& canvas) {
       redraw_window(canvas);
       set_indicators(canvas);
     }
-    const int b = bottom_;
+    int b = bottom_;
     const int b_used = line(b).used;
+    const uint64_t drops = drops_;
     store_text(text, false, canvas);
-    if (line(b).used > b_used) print_line(b, b_used, canvas);
+    if (drops != drops_) {
+      // The oldest lines went while storing: the view moved with them; draw it anew.
+      b = bottom_;
+      redraw_window(canvas);
+      set_indicators(canvas);
+    } else if (line(b).used > b_used) {
+      print_line(b, b_used, canvas);
+    }
     for (int n = b + 1; n <= last() && hold_counter_ < rows_; ++n) {
       print_line(n, 0, canvas);
       ++hold_counter_;
@@ -193,11 +224,10 @@ void WindowRecord::store_direct(std::string_view text, WindowCanvas& canvas) {
   }
   const int from_line = last();
   const int from_used = lines_.back().used;
+  const uint64_t drops = drops_;
   for (const char c : text) store_char(static_cast<unsigned char>(c), true, canvas);
   typed_count_ = 0;
-  print_line(from_line, from_used, canvas);
-  for (int n = from_line + 1; n <= last(); ++n) print_line(n, 0, canvas);
-  canvas.refresh();
+  print_new_text(from_line, from_used, drops, canvas);
 }
 
 // ---- the view -----------------------------------------------------------------------------

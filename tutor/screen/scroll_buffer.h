@@ -11,6 +11,7 @@
 //  - bottom - top <= rows - 1, and top <= bottom <= last;
 //  - printed text holds at most W - 2 characters per line, typed text at most W - 1
 //    (W = columns), so the last screen column is never written by printing;
+//  - at most kMaxLineNumber + 1 lines (the oldest are dropped beyond that);
 //  - typed count >= 0; it counts the characters the student typed since the last print and
 //    is what the student's backspace may take back.
 //
@@ -29,6 +30,10 @@ inline constexpr int kMinimumWindowRows = 5;
 inline constexpr unsigned char kLineZeroMarker = 27;
 inline constexpr unsigned char kLineMarker = '\n';
 inline constexpr int kLineGrowth = 16;
+// Line numbers are 16-bit: a buffer about to pass the largest number gives up its oldest
+// lines, this many at a time, and the rest are renumbered from 0.
+inline constexpr int kMaxLineNumber = 32767;
+inline constexpr int kDroppedLines = 4096;
 
 // Window reader's backspace results (what the token assembly receives instead of a character).
 inline constexpr int kBackspaceBlank = -10;           // a blank or control character removed
@@ -143,6 +148,10 @@ class WindowRecord {
   void begin_line(unsigned char first, bool store_first, bool follow, WindowCanvas& canvas);
   void print_line(int n, int from, WindowCanvas& canvas) const;
   void remove_last_line();
+  void drop_oldest_lines();
+  // Shows what store_text added from (from_line, from_used); the whole view instead when the
+  // oldest lines were dropped meanwhile (drops: drops_ before storing).
+  void print_new_text(int from_line, int from_used, uint64_t drops, WindowCanvas& canvas);
   // Rows as the view arithmetic uses them: a record made for an absent window (0 rows) still
   // keeps a one-line view.
   int view_rows() const { return rows_ > 0 ? rows_ : 1; }
@@ -155,6 +164,7 @@ class WindowRecord {
   int16_t top_ = 0;
   int16_t bottom_ = 0;
   std::vector<Line> lines_;
+  uint64_t drops_ = 0;  // times the oldest lines were dropped
 };
 
 }  // namespace dorva::screen

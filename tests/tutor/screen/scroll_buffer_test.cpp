@@ -426,3 +426,44 @@ TEST(ScrollBufferRandomTest, ScreenAlwaysShowsTheView) {
 
 }  // namespace
 }  // namespace dorva::screen
+
+namespace dorva::screen {
+namespace {
+
+// Line numbers are 16-bit: a buffer that would pass 32767 lines gives up its oldest lines
+// instead of overflowing the numbers, and keeps showing the newest text.
+TEST(ScrollBufferTest, VeryLongBufferDropsItsOldestLines) {
+  WindowRecord w(0, 5, 20);
+  FakeCanvas canvas(5, 20);
+  int drops = 0;
+  for (int i = 0; i < 40000; ++i) {
+    const int before = w.last();
+    // Held printing after the first drop, so that both ways of printing meet one.
+    if (drops == 0) {
+      w.print_to_window("l" + std::to_string(i) + "\n", canvas);
+    } else {
+      w.reset_hold_counter();
+      w.hold_print("l" + std::to_string(i) + "\n", canvas);
+    }
+    if (w.last() < before) {
+      ++drops;
+      EXPECT_EQ(canvas.rows()[3], "l" + std::to_string(i)) << "the screen still shows the end";
+    }
+  }
+  EXPECT_EQ(drops, 2);
+  ASSERT_GT(w.last(), 30000);
+  EXPECT_EQ(w.line(0).text[0], static_cast<char>(kLineZeroMarker));
+  for (int n = 0; n <= w.last(); n += 997) EXPECT_EQ(w.line(n).number, n);
+  EXPECT_EQ(w.line(w.last() - 1).text, "\nl39999");
+  EXPECT_EQ(w.bottom(), w.last());
+  EXPECT_EQ(w.bottom() - w.top(), 4);
+  w.redraw_window(canvas);
+  EXPECT_EQ(canvas.rows().back(), "") << "the last line is the empty one after the newline";
+  EXPECT_EQ(canvas.rows()[3], "l39999");
+  EXPECT_TRUE(w.scroll_to_limit(true, canvas));
+  EXPECT_EQ(w.top(), 0);
+  EXPECT_EQ(w.bottom(), 4);
+}
+
+}  // namespace
+}  // namespace dorva::screen
