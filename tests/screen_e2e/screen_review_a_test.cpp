@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 // screen_script on a pseudo-terminal, in a scratch directory of its own.
 class ProgramRun {
  public:
-  explicit ProgramRun(const std::string& script, std::vector<std::string> env = {},
-                      int rows = 25, int cols = 80, std::string term = "xterm-256color") {
+  explicit ProgramRun(const std::string& script, std::vector<std::string> env = {}, int rows = 25,
+                      int cols = 80, std::string term = "xterm-256color") {
     char templ[] = "/tmp/dorva-srev-XXXXXX";
     dir_ = mkdtemp(templ);
     std::ofstream(dir_ / "s.scr") << script;
@@ -156,10 +156,10 @@ TEST(ScreenPrograms, AnyKeyAfterACommandIsTakenWhole) {
 TEST(ScreenResize, TextAfterNarrowingWrapsToTheNewWidth) {
   std::string words;
   for (int i = 10; i < 50; ++i) words += "w" + std::to_string(i) + " ";
-  ProgramRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n"
-                 "(format-print 0 system \"" + words + "\")\n(get-keystroke system 27)\n"
-                 "(end-tutor)\n",
-                 {}, 25, 100);
+  const std::string script = "(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n" +
+                             ("(format-print 0 system \"" + words + "\")\n") +
+                             "(get-keystroke system 27)\n(end-tutor)\n";
+  ProgramRun run(script, {}, 25, 100);
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   t.resize(25, 80);

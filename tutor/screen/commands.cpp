@@ -90,7 +90,8 @@ bool run_suspended(const std::vector<std::string>& argv, const char* banner) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  struct sigaction old_int {}, old_quit {};
+  struct sigaction old_int = ignore;
+  struct sigaction old_quit = ignore;
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
   posix_spawnattr_t attr;
@@ -131,7 +132,9 @@ void wait_for_any_key() {
   char c[32];
   ssize_t n = ::read(STDIN_FILENO, c, 1);
   if (n == 1) {
-    struct pollfd in {STDIN_FILENO, POLLIN, 0};
+    pollfd in{};
+    in.fd = STDIN_FILENO;
+    in.events = POLLIN;
     while (::poll(&in, 1, 50) == 1 && (in.revents & POLLIN) != 0 &&
            ::read(STDIN_FILENO, c, sizeof c) > 0) {
     }

@@ -394,9 +394,7 @@ TerminfoEntry look_up_terminfo(const char* name) {
 
 }  // namespace
 
-bool terminfo_knows(const char* name) {
-  return look_up_terminfo(name) != TerminfoEntry::kUnknown;
-}
+bool terminfo_knows(const char* name) { return look_up_terminfo(name) != TerminfoEntry::kUnknown; }
 
 OpenResult open_terminal(const char* terminfo_name, int min_lines, int min_cols) {
   TerminalState& st = state();

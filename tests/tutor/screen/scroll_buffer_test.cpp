@@ -71,10 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"aaaa bbbb cccc dddd ee"},
                   {"aaaa bbbb", "cccc dddd", "ee"}},
         // No place to break: a newline comes first, even on a line still empty.
-        StoreCase{"LongWordAtLineStartHardBreak",
-                  10,
-                  {"abcdefghijklmnop"},
-                  {"", "abcdefgh", "ijklmnop"}},
+        StoreCase{
+            "LongWordAtLineStartHardBreak", 10, {"abcdefghijklmnop"}, {"", "abcdefgh", "ijklmnop"}},
         StoreCase{"LongWordAfterTextStartsFreshLine",
                   10,
                   {"ab", "cdefghijklmn"},
