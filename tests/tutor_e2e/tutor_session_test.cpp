@@ -213,6 +213,38 @@ TEST_F(TutorSession, SignalsGiveTheTerminalBack) {
   }
 }
 
+// A terminal shrunk below 80x25 refuses keys until it grows back, all but the quit key, both
+// while the student reads a held text (get-keystroke) and while typing (the window reader).
+TEST_F(TutorSession, TheQuitKeyWorksWhileTheTerminalIsTooSmall) {
+  {
+    harness::Terminal term(launch());
+    log_in(term, "smith");
+    ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR"));
+    term.resize(20, 70);
+    term.settle();
+    term.enter();  // refused
+    term.ctrl('c');
+    EXPECT_EQ(term.wait_exit(milliseconds(10000)), 1);
+    expect_terminal_restored(term);
+  }
+  {
+    harness::Terminal term(launch());
+    log_in(term, "smith");
+    ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR"));
+    term.enter();
+    ASSERT_TRUE(term.wait_for_text("LOADING LESSON 1 -- OK?"));
+    term.enter();
+    ASSERT_TRUE(term.wait_for_text("LESSON 1 : JUST THE FACTS"));
+    term.enter();
+    ASSERT_TRUE(term.wait_for_text("; a fact about a dog:"));
+    term.resize(20, 70);
+    term.settle();
+    term.alt('q');
+    EXPECT_EQ(term.wait_exit(milliseconds(10000)), 1);
+    expect_terminal_restored(term);
+  }
+}
+
 TEST_F(TutorSession, ReturningStudentRestartsOrChoosesALesson) {
   write_model("jones.dat", kAfterFirstProblem);
   {
@@ -276,10 +308,10 @@ TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
   EXPECT_TRUE(term.wait_for_text("The pet's name is already in the second field."));
   term.escape();
   term.type("?)");
-  // The first level to end on this line gets the entry that keeps the cursor on the line.
-  ASSERT_TRUE(term.wait_for_text("(owner ?n ?) ; the pet"));
-
+  // The first level to end on this line gets the entry that keeps the cursor on the line: the
+  // second pattern follows on the same line, after one blank.
   term.type("(animal dog ");
+  ASSERT_TRUE(term.wait_for_text("(owner ?n ?) (animal dog")) << term.screen_text();
   term.type("? ");  // a wildcard where the variable is required
   dismiss(term, "The wildcard ? should not be used in this");
   term.type("?name ");  // the problem's name, replaced by the student's
@@ -290,7 +322,7 @@ TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
   // Erase the accepted variable and type it again.
   for (int i = 0; i < 3; ++i) term.key(harness::Key::kBackspace);
   term.settle();
-  auto answer_row = term.find_text("; the pet");
+  auto answer_row = term.find_text("(owner ?n ?) ");
   ASSERT_TRUE(answer_row);
   std::string answer = term.row_text(answer_row->first);
   EXPECT_NE(answer.find("(animal dog "), std::string::npos) << answer;
@@ -298,7 +330,10 @@ TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
   term.type("?n)");
   ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
       << term.screen_text();
-  EXPECT_TRUE(term.wait_for_text("=>"));
+  // The line's other entry puts "=>" on the next line, under the patterns.
+  auto arrow = term.find_text("  =>");
+  ASSERT_TRUE(arrow) << term.screen_text();
+  EXPECT_EQ(arrow->first, answer_row->first + 1) << term.screen_text();
   term.key(harness::Key::kDown);
   term.enter();
   ASSERT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();

@@ -330,10 +330,7 @@ double dv_get_keystroke() {
     e.current_input_window = n;
     w->refresh();
     InputEvent ev = read_input(*w, -1);
-    if (e.too_small && (ev.kind == InputKind::kKey || ev.kind == InputKind::kMouse)) {
-      beep_terminal();
-      continue;
-    }
+    if (refused_while_too_small(ev)) continue;
     int code;
     if (ev.kind == InputKind::kKey) {
       // The tutor's rules wait for Enter by its raw code 13; a caller asking for 13 gets it.

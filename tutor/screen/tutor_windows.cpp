@@ -284,6 +284,14 @@ bool scroll_to_limit(int which, bool to_top) {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
+bool refused_while_too_small(const InputEvent& ev) {
+  if (!env().too_small) return false;
+  if (ev.kind == InputKind::kKey && translate(ev.code) == kKeyQuit) return false;
+  if (ev.kind != InputKind::kKey && ev.kind != InputKind::kMouse) return false;
+  beep_terminal();
+  return true;
+}
+
 int read_window_key(int n) {
   ScreenEnvironment& e = env();
   for (;;) {
@@ -292,11 +300,7 @@ int read_window_key(int n) {
     e.current_input_window = n == 0 ? 0 : 1;
     w->refresh();
     InputEvent ev = read_input(*w, -1);
-    // While the terminal is too small nothing can be shown: only a resize is taken.
-    if (e.too_small && (ev.kind == InputKind::kKey || ev.kind == InputKind::kMouse)) {
-      beep_terminal();
-      continue;
-    }
+    if (refused_while_too_small(ev)) continue;
     switch (ev.kind) {
       case InputKind::kKey:
         return translate(ev.code);

@@ -36,6 +36,11 @@ bool scroll_window(int which, bool up, bool page);
 bool scroll_to_limit(int which, bool to_top);
 
 // ---- reading ------------------------------------------------------------------------------
+struct InputEvent;
+// While the terminal is too small nothing can be shown, so keys and clicks are refused with a
+// beep: true when `ev` is to be dropped. The quit key still goes through, so the student is
+// never held in a screen they cannot see.
+bool refused_while_too_small(const InputEvent& ev);
 // Makes n the current input window and waits for a key (translated) or a mouse action.
 int read_window_key(int n);
 // The router's getc for window n: a typed character (echoed), a backspace code, the help
