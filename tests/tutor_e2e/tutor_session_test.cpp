@@ -237,8 +237,13 @@ TEST_F(TutorSession, TheQuitKeyWorksWhileTheTerminalIsTooSmall) {
     ASSERT_TRUE(term.wait_for_text("LESSON 1 : JUST THE FACTS"));
     term.enter();
     ASSERT_TRUE(term.wait_for_text("; a fact about a dog:"));
+    term.type("(animal do");
+    ASSERT_TRUE(term.wait_for_text("(animal do"));
     term.resize(20, 70);
+    ASSERT_TRUE(term.wait_for_text("Please enlarge the terminal to 80x25."));
     term.settle();
+    // Only the note shows: the window being read is not drawn over it.
+    EXPECT_FALSE(term.find_text("(animal do")) << term.screen_text();
     term.alt('q');
     EXPECT_EQ(term.wait_exit(milliseconds(10000)), 1);
     expect_terminal_restored(term);
@@ -291,9 +296,9 @@ TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
   term.enter();
   // Two held texts, one after the other.
   ASSERT_TRUE(term.wait_for_text("LESSON 2 : FOLLOWING THE RULES"));
-  EXPECT_FALSE(term.find_text("Type the two patterns"));
+  EXPECT_FALSE(term.find_text("the two patterns of a rule"));
   term.enter();
-  ASSERT_TRUE(term.wait_for_text("Type the two patterns of a rule"));
+  ASSERT_TRUE(term.wait_for_text("the two patterns of a rule"));
   term.enter();
   ASSERT_TRUE(term.wait_for_text("(defrule dog-owner"));
 

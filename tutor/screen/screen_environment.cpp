@@ -400,6 +400,11 @@ void handle_resize() {
     note.clear_to(0x0700);
     note.put_text(0, 0, "Please enlarge the terminal to 80x25.", 0x0700);
     note.refresh();
+    // Curses marked every window changed when it took the new size, and reading a key from
+    // one would draw it over the note.
+    for (int n = 0; n < 2; ++n) {
+      if (Window* w = e.text_window(n)) w->untouch();
+    }
     return;
   }
   e.too_small = false;

@@ -713,6 +713,9 @@ void Window::set_keypad(bool on) {
 void Window::touch() {
   if (win_) touchwin(win_);
 }
+void Window::untouch() {
+  if (win_) untouchwin(win_);
+}
 void Window::stage() {
   if (win_) wnoutrefresh(win_);
 }

@@ -121,6 +121,7 @@ class Window {
   void set_nodelay(bool on);
   void set_keypad(bool on);
   void touch();
+  void untouch();  // nothing to send until the window is written again
   void stage();    // queue this window's changes (wnoutrefresh)
   void refresh();  // stage and update at once
 
