@@ -8,12 +8,11 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/harness/harness.h"
+#include "tests/screen_e2e/script_run.h"
 #include "tutor/screen/key_table.h"
 
 namespace {
@@ -21,6 +20,7 @@ namespace {
 using dorva::harness::Key;
 using dorva::harness::Launch;
 using dorva::harness::Terminal;
+using dorva::screen_e2e::ScriptRun;
 using std::chrono::milliseconds;
 namespace fs = std::filesystem;
 
@@ -29,89 +29,6 @@ int palette(int cga) {
   constexpr int kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   return kMap[cga & 7] + (cga & 8);
 }
-
-// The characters of n cells from (row, col).
-std::string cells_text(const Terminal& t, int row, int col, int n) {
-  std::string out;
-  for (int c = col; c < col + n; ++c) out += t.cell(row, c).text;
-  return out;
-}
-
-// One run of screen_script in a fresh directory.
-class ScriptRun {
- public:
-  // The locale of the next run made (empty: the harness default, a UTF-8 one).
-  static inline std::string locale_;
-
-  // `files`: names and contents written into the run's directory before the program starts.
-  explicit ScriptRun(const std::string& script, int rows = 25, int cols = 80,
-                     std::string term = "xterm-256color", std::vector<std::string> env = {},
-                     const std::vector<std::pair<std::string, std::string>>& files = {}) {
-    char templ[] = "/tmp/dorva-screen-XXXXXX";
-    dir_ = mkdtemp(templ);
-    std::ofstream(dir_ / "s.scr") << script;
-    for (const auto& [name, bytes] : files) {
-      std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    }
-    Launch launch;
-    launch.argv = {SCREEN_SCRIPT, (dir_ / "s.scr").string(), (dir_ / "s.log").string()};
-    launch.rows = rows;
-    launch.cols = cols;
-    launch.term = std::move(term);
-    launch.cwd = dir_.string();
-    launch.env = std::move(env);
-    if (!locale_.empty()) launch.locale = locale_;
-    // No console mouse server here: curses' attempt to load one for TERM=linux only leaves a
-    // leak report behind.
-    launch.env.push_back("NCURSES_GPM_TERMS=none");
-    term_ = std::make_unique<Terminal>(launch);
-  }
-  ~ScriptRun() {
-    term_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  Terminal& term() { return *term_; }
-  const fs::path& dir() const { return dir_; }
-
-  std::string log() const {
-    std::ifstream in(dir_ / "s.log");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  // Waits until the log holds `line` as a whole line.
-  bool wait_log(const std::string& line, milliseconds timeout = milliseconds(5000)) {
-    return term_->wait_until(
-        [&] {
-          std::string l = "\n" + log();
-          return l.find("\n" + line + "\n") != std::string::npos;
-        },
-        timeout);
-  }
-  // The screen as text, for failure messages.
-  std::string screen() const { return term_->screen_text(); }
-
-  // Waits for the end of the program, with the status and the terminal's normal modes.
-  void finish(int status) {
-    EXPECT_EQ(term_->wait_exit(), status);
-    expect_restored();
-  }
-
-  // After the run the terminal must be back in its normal modes.
-  void expect_restored() {
-    auto modes = term_->modes();
-    EXPECT_FALSE(modes.alt_screen);
-    EXPECT_FALSE(modes.mouse);
-    EXPECT_FALSE(modes.keypad());
-    EXPECT_TRUE(modes.cursor_visible);
-  }
-
- private:
-  fs::path dir_;
-  std::unique_ptr<Terminal> term_;
-};
 
 constexpr const char* kSplitScript =
     "(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n";
@@ -130,7 +47,7 @@ TEST_P(FrameTest, BannerFrameGlyphsAndColours) {
   const int w = cols - 4;   // text columns
   const int l = lines - 4;  // text lines
   const int s = 15;         // system rows, as split-screen asks
-  ScriptRun run(kSplitScript, lines, cols);
+  ScriptRun run(kSplitScript, {.rows = lines, .cols = cols});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1")) << run.screen();
   ASSERT_TRUE(t.settle());
@@ -155,10 +72,10 @@ TEST_P(FrameTest, BannerFrameGlyphsAndColours) {
                                                    << run.screen();
   }
   const std::string title = "DORVA INTELLIGENT TUTOR - Version 1.0";
-  EXPECT_EQ(cells_text(t, 1, 2, 7), "RANE-AI");
+  EXPECT_EQ(t.text_at(1, 2, 7), "RANE-AI");
   const int title_col = (w + 4) / 2 - static_cast<int>(title.size()) / 2;
-  EXPECT_EQ(cells_text(t, 1, title_col, static_cast<int>(title.size())), title);
-  EXPECT_EQ(cells_text(t, 1, w - 2, 4), "HELP");
+  EXPECT_EQ(t.text_at(1, title_col, static_cast<int>(title.size())), title);
+  EXPECT_EQ(t.text_at(1, w - 2, 4), "HELP");
 
   // Colours: border blue on black, tag red, title blue on grey, HELP white on magenta, the
   // active (system) light bar grey, the user one black, T/B white on red.
@@ -252,7 +169,7 @@ TEST(ScreenTokens, TypedStatementGivesOneFactPerToken) {
             std::string::npos)
       << run.log();
   // The text is echoed in the user window (screen row 19).
-  EXPECT_EQ(cells_text(t, 19, 1, 15), "(assert (a b)) ");
+  EXPECT_EQ(t.text_at(19, 1, 15), "(assert (a b)) ");
   t.escape();
   run.finish(0);
 }
@@ -274,7 +191,7 @@ TEST(ScreenTokens, BackspaceReopensAReportedToken) {
   EXPECT_NE(log.find("(user-response 0 0 \"asser\")"), std::string::npos) << log;
   EXPECT_EQ(log.find("(user-response 0 0 \"assert\")"), std::string::npos) << log;
   ASSERT_TRUE(t.settle());
-  EXPECT_EQ(cells_text(t, 19, 1, 7), "asser  ");
+  EXPECT_EQ(t.text_at(19, 1, 7), "asser  ");
   t.escape();
   run.finish(0);
 }
@@ -449,7 +366,7 @@ TEST(ScreenQuit, ChangedColoursAreOfferedForSaving) {
 class TerminalTypeTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TerminalTypeTest, KnownTypesDrawTheScreen) {
-  ScriptRun run(kSplitScript, 25, 80, GetParam());
+  ScriptRun run(kSplitScript, {.term = GetParam()});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1")) << run.log() << run.screen();
   EXPECT_TRUE(t.wait_for_text("DORVA INTELLIGENT TUTOR - Version 1.0")) << run.screen();
@@ -465,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(Types, TerminalTypeTest,
                                            "vt100", "ibm-pc", "bios-pc", ""));
 
 TEST(TerminalType, AnsiTypesLeaveTheLastColumnFree) {
-  ScriptRun run(kSplitScript, 25, 80, "ansi-pc");
+  ScriptRun run(kSplitScript, {.term = "ansi-pc"});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1")) << run.screen();
   ASSERT_TRUE(t.settle());
@@ -476,7 +393,7 @@ TEST(TerminalType, AnsiTypesLeaveTheLastColumnFree) {
 }
 
 TEST(TerminalType, UnknownTypeIsRefused) {
-  ScriptRun run(kSplitScript, 25, 80, "no-such-terminal");
+  ScriptRun run(kSplitScript, {.term = "no-such-terminal"});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("done")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("Bad terminal type no-such-terminal!")) << run.screen();
@@ -486,7 +403,7 @@ TEST(TerminalType, UnknownTypeIsRefused) {
 }
 
 TEST(TerminalSize, TooSmallIsRefusedPlainly) {
-  ScriptRun run(kSplitScript, 20, 70);
+  ScriptRun run(kSplitScript, {.rows = 20, .cols = 70});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("done")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("at least 80 columns and 25 lines")) << run.screen();
@@ -530,13 +447,13 @@ TEST(ScreenCommands, ScrollingMovesTheViewAndTheIndicators) {
   t.key(Key::kHome);
   ASSERT_TRUE(t.wait_until([&] { return t.cell(3, 78).glyph == U'T'; })) << run.screen();
   ASSERT_TRUE(t.settle());
-  EXPECT_EQ(cells_text(t, 3, 1, 6), "line 1");
+  EXPECT_EQ(t.text_at(3, 1, 6), "line 1");
   EXPECT_EQ(t.cell(17, 78).glyph, U'↓');
   const int bells = t.bell_count();
   t.key(Key::kHome);  // already at the top: a beep, nothing moves
   ASSERT_TRUE(t.wait_until([&] { return t.bell_count() > bells; }));
   t.key(Key::kDown);
-  ASSERT_TRUE(t.wait_until([&] { return cells_text(t, 3, 1, 6) == "line 2"; })) << run.screen();
+  ASSERT_TRUE(t.wait_until([&] { return t.text_at(3, 1, 6) == "line 2"; })) << run.screen();
   t.key(Key::kEnd);
   ASSERT_TRUE(t.wait_until([&] { return t.cell(17, 78).glyph == U'B'; }));
   EXPECT_TRUE(t.wait_for_text("line 30"));
@@ -748,8 +665,8 @@ TEST(ScreenFunctions, GetKeystrokeCodesCommandsAndHelp) {
 }
 
 TEST(ScreenFunctions, MouseCodesNeedAMouse) {
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 360)\n(end-tutor)\n", 25,
-                80, "vt100");
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 360)\n(end-tutor)\n",
+                {.term = "vt100"});
   ASSERT_TRUE(run.wait_log("done")) << run.screen();
   EXPECT_NE(run.log().find("get-keystroke -1\n"), std::string::npos);
   run.finish(0);
@@ -775,9 +692,9 @@ TEST(ScreenMouse, StripClicksScrollSwitchAndAskForHelp) {
     ASSERT_TRUE(t.settle(milliseconds(150)));
   };
   click(3, 78, 3);  // right on the system window's top cell: to the top
-  EXPECT_EQ(cells_text(t, 3, 1, 5), "row 1") << run.screen();
+  EXPECT_EQ(t.text_at(3, 1, 5), "row 1") << run.screen();
   click(17, 78, 1);  // left on its bottom cell: a page down
-  EXPECT_EQ(cells_text(t, 3, 1, 6), "row 15") << run.screen();
+  EXPECT_EQ(t.text_at(3, 1, 6), "row 15") << run.screen();
   click(21, 78, 3);  // right on the inactive user light bar: nothing
   EXPECT_EQ(t.cell(21, 78).bg, palette(0));
   click(21, 78, 1);  // left: the user window becomes active
@@ -799,7 +716,7 @@ TEST(ScreenModes, EgaFollowsTheTerminalHeight) {
       "(init-tutor)\n(split-screen 15)\n(get-mode)\n(set-mode ega)\n(set-mode cga)\n"
       "(forbid-change-mode 1)\n(set-mode cga)\n(end-tutor)\n";
   {
-    ScriptRun run(script, 25, 80);
+    ScriptRun run(script, {.rows = 25, .cols = 80});
     Terminal& t = run.term();
     ASSERT_TRUE(t.wait_for_text("Sorry, this machine does not support EGA!!")) << run.screen();
     t.escape();
@@ -810,7 +727,7 @@ TEST(ScreenModes, EgaFollowsTheTerminalHeight) {
     run.finish(0);
   }
   {
-    ScriptRun run(script, 43, 80);
+    ScriptRun run(script, {.rows = 43, .cols = 80});
     ASSERT_TRUE(run.wait_log("done")) << run.screen();
     EXPECT_EQ(run.log(),
               "init-tutor 1\nsplit-screen 1\nget-mode 1\nset-mode 1\nset-mode 0\n"
@@ -841,9 +758,9 @@ TEST(ScreenShell, CommandRunsWithTheScreenSuspended) {
 }
 
 TEST(ScreenShell, EmptyCommandRunsError) {
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n", 25, 80,
-                "xterm-256color", {"PATH=" + std::string(getenv("PATH")) + ":."},
-                {{"ERROR", "#!/bin/sh\necho the ERROR command ran\n"}});
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n",
+                {.env = {"PATH=" + std::string(getenv("PATH")) + ":."},
+                 .files = {{"ERROR", "#!/bin/sh\necho the ERROR command ran\n"}}});
   fs::permissions(run.dir() / "ERROR", fs::perms::owner_all);
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
@@ -859,8 +776,8 @@ TEST(ScreenShell, EmptyCommandRunsError) {
 }
 
 TEST(ScreenShell, ShellEscapeRunsComspec) {
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n", 25, 80,
-                "xterm-256color", {"COMSPEC=/bin/sh"});
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n",
+                {.env = {"COMSPEC=/bin/sh"}});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   t.alt('p');
@@ -943,9 +860,8 @@ std::string key_file_without_f1() {
 
 TEST(ScreenSettings, KeyFileRebindsAndCorruptColourFileIsReported) {
   std::string colours = "\xDE\xBC\xDC\xFE" + std::string(37, '\x11');  // 41 bytes
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n", 25, 80,
-                "xterm-256color", {},
-                {{"zunkey.dat", key_file_without_f1()}, {"zunclr.dat", colours}});
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n",
+                {.files = {{"zunkey.dat", key_file_without_f1()}, {"zunclr.dat", colours}}});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   ASSERT_TRUE(t.settle());
@@ -967,7 +883,7 @@ TEST(ScreenSettings, ForbiddenEgaRequestFallsBackWithAMessage) {
   ScriptRun run(
       "(forbid-change-mode 1)\n(init-tutor)\n(split-screen 15)\n(get-mode)\n"
       "(end-tutor)\n",
-      43, 80, "ega-pc");
+      {.rows = 43, .cols = 80, .term = "ega-pc"});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("done")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("EGA not supported...using CGA environment.")) << run.screen();
@@ -1122,7 +1038,7 @@ TEST(ScreenRules, CtrlCQuitsTheRunWithCodeOne) {
 // Fewer colours, no colours, no UTF-8
 
 TEST(ScreenLooks, EightColourTerminalsShowBrightAsBold) {
-  ScriptRun run(kSplitScript, 25, 80, "screen");
+  ScriptRun run(kSplitScript, {.term = "screen"});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   ASSERT_TRUE(t.settle());
@@ -1137,7 +1053,7 @@ TEST(ScreenLooks, EightColourTerminalsShowBrightAsBold) {
 }
 
 TEST(ScreenLooks, WithoutColoursHighlightsAreReverseVideo) {
-  ScriptRun run(kSplitScript, 25, 80, "vt100");
+  ScriptRun run(kSplitScript, {.term = "vt100"});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   ASSERT_TRUE(t.settle());
@@ -1151,9 +1067,7 @@ TEST(ScreenLooks, WithoutColoursHighlightsAreReverseVideo) {
 }
 
 TEST(ScreenLooks, WithoutUtf8TheFrameUsesLineDrawing) {
-  ScriptRun::locale_ = "C";
-  ScriptRun run(kSplitScript);
-  ScriptRun::locale_.clear();
+  ScriptRun run(kSplitScript, {.locale = "C"});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   ASSERT_TRUE(t.settle());
@@ -1174,7 +1088,7 @@ TEST(ScreenLooks, TextBytesAreCodePage437Glyphs) {
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("format-print 1"));
   ASSERT_TRUE(t.settle());
-  EXPECT_EQ(cells_text(t, 3, 1, 8), "café «ß»") << run.screen();
+  EXPECT_EQ(t.text_at(3, 1, 8), "café «ß»") << run.screen();
   t.escape();
   run.finish(0);
 }
@@ -1262,8 +1176,7 @@ TEST(ScreenKeys, EveryKindOfKeyArrivesAsItsRawCode) {
     expected += "get-keystroke " + std::to_string(p.raw) + "\n";
     p.send(t);
     // After the last key the script goes on to end-tutor, so the log may already hold more.
-    ASSERT_TRUE(t.wait_until([&] { return run.log().starts_with(expected); },
-                             milliseconds(5000)))
+    ASSERT_TRUE(t.wait_until([&] { return run.log().starts_with(expected); }, milliseconds(5000)))
         << "expected raw " << p.raw << "\n"
         << run.log();
   }
@@ -1289,7 +1202,7 @@ TEST(ScreenMouse, ClicksStillWorkAfterAMenuClosed) {
   EXPECT_NE(t.output().find("1000h"), std::string::npos);
   EXPECT_TRUE(t.modes().mouse);
   t.click(3, 78, 3);  // to the top of the system window
-  ASSERT_TRUE(t.wait_until([&] { return cells_text(t, 3, 1, 5) == "row 1"; })) << run.screen();
+  ASSERT_TRUE(t.wait_until([&] { return t.text_at(3, 1, 5) == "row 1"; })) << run.screen();
   t.escape();
   run.finish(0);
 }

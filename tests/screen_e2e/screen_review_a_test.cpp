@@ -1,76 +1,20 @@
 // The tutor's screen end to end, around programs run from it: the rule language's "system", the
 // command and shell keys, and what the student types to get back.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "tests/harness/harness.h"
+#include "tests/screen_e2e/script_run.h"
 
 namespace {
 
 using dorva::harness::Key;
-using dorva::harness::Launch;
 using dorva::harness::Terminal;
+using dorva::screen_e2e::ScriptRun;
 using std::chrono::milliseconds;
 namespace fs = std::filesystem;
-
-// screen_script on a pseudo-terminal, in a scratch directory of its own.
-class ProgramRun {
- public:
-  explicit ProgramRun(const std::string& script, std::vector<std::string> env = {}, int rows = 25,
-                      int cols = 80, std::string term = "xterm-256color") {
-    char templ[] = "/tmp/dorva-srev-XXXXXX";
-    dir_ = mkdtemp(templ);
-    std::ofstream(dir_ / "s.scr") << script;
-    Launch launch;
-    launch.argv = {SCREEN_SCRIPT, (dir_ / "s.scr").string(), (dir_ / "s.log").string()};
-    launch.term = std::move(term);
-    launch.rows = rows;
-    launch.cols = cols;
-    launch.cwd = dir_.string();
-    launch.env = std::move(env);
-    term_ = std::make_unique<Terminal>(launch);
-  }
-  ~ProgramRun() {
-    term_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  Terminal& term() { return *term_; }
-  const fs::path& dir() const { return dir_; }
-  std::string file(const std::string& name) const {
-    std::ifstream in(dir_ / name);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  std::string log() const { return file("s.log"); }
-  bool wait_log(const std::string& line, milliseconds timeout = milliseconds(8000)) {
-    return term_->wait_until(
-        [&] { return ("\n" + log()).find("\n" + line + "\n") != std::string::npos; }, timeout);
-  }
-  bool wait_file(const std::string& name, milliseconds timeout = milliseconds(8000)) {
-    return term_->wait_until([&] { return fs::exists(dir_ / name); }, timeout);
-  }
-  void finish(int status) {
-    EXPECT_EQ(term_->wait_exit(milliseconds(8000)), status);
-    auto modes = term_->modes();
-    EXPECT_FALSE(modes.alt_screen);
-    EXPECT_FALSE(modes.mouse);
-    EXPECT_FALSE(modes.keypad());
-  }
-
- private:
-  fs::path dir_;
-  std::unique_ptr<Terminal> term_;
-};
 
 // The terminal as the command saw it: canonical input and echo on, as in a plain shell.
 bool cooked(const std::string& stty) {
@@ -79,7 +23,7 @@ bool cooked(const std::string& stty) {
 }
 
 TEST(ScreenPrograms, SystemRunsWithTheScreenSuspendedAndRedrawsIt) {
-  ProgramRun run(
+  ScriptRun run(
       "(init-tutor)\n(split-screen 15)\n(format-print 0 system \"before the command\")\n"
       "(system \"stty -a > stty.txt; echo STRAY OUTPUT\")\n(get-keystroke system 27)\n"
       "(end-tutor)\n");
@@ -98,7 +42,7 @@ TEST(ScreenPrograms, SystemRunsWithTheScreenSuspendedAndRedrawsIt) {
 }
 
 TEST(ScreenPrograms, SystemWithoutTheScreenRunsPlainly) {
-  ProgramRun run("(system \"stty -a > stty.txt\")\n");
+  ScriptRun run("(system \"stty -a > stty.txt\")\n");
   ASSERT_TRUE(run.wait_log("system 1")) << run.term().screen_text();
   EXPECT_NE(run.file("stty.txt").find("speed"), std::string::npos);
   run.finish(0);
@@ -106,7 +50,7 @@ TEST(ScreenPrograms, SystemWithoutTheScreenRunsPlainly) {
 
 // Ctrl-C in cooked mode interrupts the program the student started, not the tutor.
 TEST(ScreenPrograms, CtrlCStopsTheCommandAndTheTutorGoesOn) {
-  ProgramRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n");
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   t.alt('d');
@@ -130,7 +74,7 @@ TEST(ScreenPrograms, CtrlCStopsTheCommandAndTheTutorGoesOn) {
 // is left over for the tutor to read as typed characters. (get-keystroke returns the first of
 // its codes it reads, or -2 for the help key.)
 TEST(ScreenPrograms, AnyKeyAfterACommandIsTakenWhole) {
-  ProgramRun run(
+  ScriptRun run(
       "(init-tutor)\n(split-screen 15)\n(get-keystroke system 27 65 79 91)\n(end-tutor)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
@@ -159,7 +103,7 @@ TEST(ScreenResize, TextAfterNarrowingWrapsToTheNewWidth) {
   const std::string script = "(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n" +
                              ("(format-print 0 system \"" + words + "\")\n") +
                              "(get-keystroke system 27)\n(end-tutor)\n";
-  ProgramRun run(script, {}, 25, 100);
+  ScriptRun run(script, {.cols = 100});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   t.resize(25, 80);
@@ -178,8 +122,8 @@ TEST(ScreenResize, TextAfterNarrowingWrapsToTheNewWidth) {
 }
 
 TEST(ScreenPrograms, ShellThatCannotStartIsReported) {
-  ProgramRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n",
-                 {"COMSPEC=/nonexistent/shell"});
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n",
+                {.env = {"COMSPEC=/nonexistent/shell"}});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   const int bells = t.bell_count();
@@ -196,8 +140,8 @@ TEST(ScreenPrograms, ShellThatCannotStartIsReported) {
 // A terminal type without cursor addressing cannot show the screen: it is refused plainly
 // instead of being drawn on line by line.
 TEST(ScreenPrograms, TerminalThatCannotAddressTheCursorIsRefused) {
-  ProgramRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n", {},
-                 25, 80, "dumb");
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n",
+                {.term = "dumb"});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("done")) << t.screen_text();
   EXPECT_EQ(run.log(), "init-tutor 0\nsplit-screen 0\nget-keystroke -1\nend-tutor 0\ndone\n");
@@ -209,9 +153,9 @@ TEST(ScreenPrograms, TerminalThatCannotAddressTheCursorIsRefused) {
 // A tab near the end of a line stops at the window's edge instead of wrapping onto the next
 // row, so each stored line stays one screen row.
 TEST(ScreenPrograms, TabAtTheEndOfALineKeepsToItsRow) {
-  ProgramRun run("(init-tutor)\n(split-screen 15)\n(printout system \"" + std::string(73, 'x') +
-                 "\" tab)\n(printout system crlf \"second\")\n(get-keystroke system 27)\n"
-                 "(end-tutor)\n");
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(printout system \"" + std::string(73, 'x') +
+                "\" tab)\n(printout system crlf \"second\")\n(get-keystroke system 27)\n"
+                "(end-tutor)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(t.wait_for_text("second")) << t.screen_text();
   ASSERT_TRUE(t.settle());

@@ -1,85 +1,32 @@
 // The tutor's boxes end to end: what happens to an open menu, text entry or message box when
 // the terminal is resized, and where a mouse press counts in a pop-up menu.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 
 #include "tests/harness/harness.h"
+#include "tests/screen_e2e/script_run.h"
 
 namespace {
 
 using dorva::harness::Key;
-using dorva::harness::Launch;
 using dorva::harness::Terminal;
+using dorva::screen_e2e::ScriptRun;
 using std::chrono::milliseconds;
 namespace fs = std::filesystem;
 
-// One run of screen_script (one tutor-function call per line) in a fresh directory.
-class BoxRun {
- public:
-  explicit BoxRun(const std::string& script) {
-    char templ[] = "/tmp/dorva-boxes-XXXXXX";
-    dir_ = mkdtemp(templ);
-    std::ofstream(dir_ / "s.scr") << script;
-    Launch launch;
-    launch.argv = {SCREEN_SCRIPT, (dir_ / "s.scr").string(), (dir_ / "s.log").string()};
-    launch.rows = 25;
-    launch.cols = 80;
-    launch.term = "xterm-256color";
-    launch.cwd = dir_.string();
-    launch.env = {"NCURSES_GPM_TERMS=none"};
-    term_ = std::make_unique<Terminal>(launch);
-  }
-  ~BoxRun() {
-    term_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  Terminal& term() { return *term_; }
-  std::string log() const {
-    std::ifstream in(dir_ / "s.log");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  bool wait_log(const std::string& line) {
-    return term_->wait_until(
-        [&] { return ("\n" + log()).find("\n" + line + "\n") != std::string::npos; });
-  }
-  std::string screen() const { return term_->screen_text(); }
-  const fs::path& dir() const { return dir_; }
-
-  // Resizes and waits until the frame has been drawn again at the new size.
-  bool resize_and_redraw(int rows, int cols) {
-    term_->resize(rows, cols);
-    return term_->wait_until([&] {
-      return term_->cell(rows - 1, 0).glyph == U'╚' && term_->cell(0, cols - 1).glyph == U'╗';
-    }) && term_->settle();
-  }
-
-  void finish() {
-    EXPECT_EQ(term_->wait_exit(), 0);
-    auto modes = term_->modes();
-    EXPECT_FALSE(modes.alt_screen);
-    EXPECT_FALSE(modes.mouse);
-    EXPECT_FALSE(modes.keypad());
-    EXPECT_TRUE(modes.cursor_visible);
-  }
-
- private:
-  fs::path dir_;
-  std::unique_ptr<Terminal> term_;
-};
+// Resizes and waits until the frame has been drawn again at the new size.
+bool resize_and_redraw(Terminal& t, int rows, int cols) {
+  t.resize(rows, cols);
+  return t.wait_until([&] {
+    return t.cell(rows - 1, 0).glyph == U'╚' && t.cell(0, cols - 1).glyph == U'╗';
+  }) && t.settle();
+}
 
 // A box stays on the screen across a resize, with its frame, and keeps working.
 TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
-  BoxRun run(
+  ScriptRun run(
       "(init-tutor)\n(split-screen 15)\n"
       "(format-print 0 1 message \"Box survives\" crlf \"the resize\")\n"
       "(pop-up 5 10 \"MENU\" \"ONE\" \"TWO\")\n"
@@ -88,7 +35,7 @@ TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
 
   ASSERT_TRUE(t.wait_for_text("Box survives")) << run.screen();
   ASSERT_TRUE(t.settle());
-  ASSERT_TRUE(run.resize_and_redraw(30, 90)) << run.screen();
+  ASSERT_TRUE(resize_and_redraw(t, 30, 90)) << run.screen();
   EXPECT_TRUE(t.wait_for_text("Box survives")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("<ESC> or <RIGHT-CLICK> TO CANCEL"));
   t.escape();
@@ -96,7 +43,7 @@ TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
   ASSERT_TRUE(run.wait_log("format-print 1")) << run.log();
   ASSERT_TRUE(t.wait_for_text("MENU"));
   ASSERT_TRUE(t.settle());
-  ASSERT_TRUE(run.resize_and_redraw(28, 84)) << run.screen();
+  ASSERT_TRUE(resize_and_redraw(t, 28, 84)) << run.screen();
   EXPECT_TRUE(t.wait_for_text("MENU")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("<CR> or <LEFT-CLICK> TO SELECT"));
   auto two = t.find_text("TWO");
@@ -112,7 +59,7 @@ TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
   ASSERT_TRUE(t.settle());
   t.type("ab");
   ASSERT_TRUE(t.settle());
-  ASSERT_TRUE(run.resize_and_redraw(25, 80)) << run.screen();
+  ASSERT_TRUE(resize_and_redraw(t, 25, 80)) << run.screen();
   EXPECT_TRUE(t.wait_for_text("Name:")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("ab")) << "the text typed so far";
   t.type("c");
@@ -126,7 +73,7 @@ TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
   t.enter();
   ASSERT_TRUE(t.wait_for_text("<ESC> Select Another Item")) << run.screen();
   ASSERT_TRUE(t.settle());
-  ASSERT_TRUE(run.resize_and_redraw(27, 82)) << run.screen();
+  ASSERT_TRUE(resize_and_redraw(t, 27, 82)) << run.screen();
   EXPECT_TRUE(t.wait_for_text("<ESC> Select Another Item")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("Color SetUp Menu")) << run.screen();
   t.escape();
@@ -141,7 +88,7 @@ TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
 // While the terminal is too small to show the screen, keys do not reach the open box unseen;
 // once it is large enough again the box is back and answers.
 TEST(ScreenBoxResize, TooSmallTerminalRefusesKeysToABox) {
-  BoxRun run(
+  ScriptRun run(
       "(init-tutor)\n(split-screen 15)\n(format-print 0 message \"Still here\")\n(end-tutor)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(t.wait_for_text("Still here")) << run.screen();
@@ -153,7 +100,7 @@ TEST(ScreenBoxResize, TooSmallTerminalRefusesKeysToABox) {
   t.escape();
   ASSERT_TRUE(t.wait_until([&] { return t.bell_count() > bells; })) << "refused with a beep";
   EXPECT_EQ(run.log().find("format-print"), std::string::npos) << run.log();
-  ASSERT_TRUE(run.resize_and_redraw(25, 80)) << run.screen();
+  ASSERT_TRUE(resize_and_redraw(t, 25, 80)) << run.screen();
   EXPECT_TRUE(t.wait_for_text("Still here")) << run.screen();
   EXPECT_EQ(run.log().find("format-print"), std::string::npos) << run.log();
   t.escape();
@@ -165,7 +112,7 @@ TEST(ScreenBoxResize, TooSmallTerminalRefusesKeysToABox) {
 // A left press counts on an item of the menu; anywhere else it does nothing. A right press
 // cancels wherever it is.
 TEST(ScreenBoxMouse, PopUpTakesLeftPressesOnlyOnItsItems) {
-  BoxRun run(
+  ScriptRun run(
       "(init-tutor)\n(split-screen 15)\n"
       "(pop-up 5 10 \"CHOOSE\" \"ONE\" \"TWO\" \"THREE\")\n"
       "(pop-up 5 10 \"CHOOSE\" \"ONE\" \"TWO\" \"THREE\")\n(end-tutor)\n");
@@ -217,7 +164,7 @@ namespace {
 // ALT-S "SAVE COLORS" says nothing while the colours are unchanged and saves them once they
 // changed; key bindings are saved under a typed name and a load that fails says so.
 TEST(ScreenEnvironmentMenus, SaveColoursOnlyWhenChangedAndKeyBindings) {
-  BoxRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n");
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   ASSERT_TRUE(t.settle());
@@ -282,7 +229,7 @@ namespace {
 // The colour grid of ALT-K: the blinking X follows the keys, wrapping at both edges, and
 // Enter gives the item the colour under it.
 TEST(ScreenColourGrid, MovesWrapAndEnterSetsTheColour) {
-  BoxRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n");
+  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   ASSERT_TRUE(t.settle());
