@@ -286,6 +286,30 @@ void put_cell(WINDOW* w, int y, int x, unsigned char c, AttrWord a) {
   add_glyph(w, y, x, c, ca.attr, ca.pair);
 }
 
+// The code page 437 line characters of a box frame.
+struct BoxGlyphs {
+  unsigned char horizontal, vertical, top_left, top_right, bottom_left, bottom_right;
+};
+constexpr BoxGlyphs kDoubleBox = {205, 186, 201, 187, 200, 188};
+constexpr BoxGlyphs kSingleBox = {196, 179, 218, 191, 192, 217};
+
+// A frame around the window's edge cells.
+void draw_box(WINDOW* w, const BoxGlyphs& g, AttrWord a) {
+  const int h = getmaxy(w), wd = getmaxx(w);
+  for (int x = 1; x < wd - 1; ++x) {
+    put_cell(w, 0, x, g.horizontal, a);
+    put_cell(w, h - 1, x, g.horizontal, a);
+  }
+  for (int y = 1; y < h - 1; ++y) {
+    put_cell(w, y, 0, g.vertical, a);
+    put_cell(w, y, wd - 1, g.vertical, a);
+  }
+  put_cell(w, 0, 0, g.top_left, a);
+  put_cell(w, 0, wd - 1, g.top_right, a);
+  put_cell(w, h - 1, 0, g.bottom_left, a);
+  put_cell(w, h - 1, wd - 1, g.bottom_right, a);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Keys
 
@@ -668,37 +692,11 @@ void Window::scroll_up() {
 }
 
 void Window::double_box(AttrWord a) {
-  if (!win_) return;
-  int h = rows(), w = cols();
-  for (int x = 1; x < w - 1; ++x) {
-    put_cell(win_, 0, x, 205, a);
-    put_cell(win_, h - 1, x, 205, a);
-  }
-  for (int y = 1; y < h - 1; ++y) {
-    put_cell(win_, y, 0, 186, a);
-    put_cell(win_, y, w - 1, 186, a);
-  }
-  put_cell(win_, 0, 0, 201, a);
-  put_cell(win_, 0, w - 1, 187, a);
-  put_cell(win_, h - 1, 0, 200, a);
-  put_cell(win_, h - 1, w - 1, 188, a);
+  if (win_) draw_box(win_, kDoubleBox, a);
 }
 
 void Window::single_box(AttrWord a) {
-  if (!win_) return;
-  int h = rows(), w = cols();
-  for (int x = 1; x < w - 1; ++x) {
-    put_cell(win_, 0, x, 196, a);
-    put_cell(win_, h - 1, x, 196, a);
-  }
-  for (int y = 1; y < h - 1; ++y) {
-    put_cell(win_, y, 0, 179, a);
-    put_cell(win_, y, w - 1, 179, a);
-  }
-  put_cell(win_, 0, 0, 218, a);
-  put_cell(win_, 0, w - 1, 191, a);
-  put_cell(win_, h - 1, 0, 192, a);
-  put_cell(win_, h - 1, w - 1, 217, a);
+  if (win_) draw_box(win_, kSingleBox, a);
 }
 
 void Window::set_scrolling(bool on) {
