@@ -62,9 +62,7 @@ void resize_active_window() {
   e.split.system_rows = static_cast<int16_t>(system_rows);
   e.split.user_rows = static_cast<int16_t>(lines - system_rows - 1);
   e.split.user_origin_row = static_cast<int16_t>(system_rows + 4);
-  draw_split_frame();
-  set_active_window(active);
-  refit_windows();
+  draw_frame_and_windows();
   refresh_all_windows();
 }
 

@@ -161,20 +161,12 @@ void close_screen() {
 void rebuild_after_resize(int old_system_rows, int old_text_lines) {
   ScreenEnvironment& e = env();
   ScreenMode mode = e.split.mode;
-  int active = e.active_window;
   e.split = split_for_mode_switch(old_system_rows, old_text_lines, e.text_lines(), mode);
   for (int n = 0; n < 2; ++n) {
     if (WindowRecord* r = window_record(n)) r->set_columns(static_cast<int16_t>(e.text_columns()));
   }
   draw_banner();
-  if (e.split.mode == ScreenMode::kSingle) {
-    draw_single_frame();
-    set_active_window(0);
-  } else {
-    draw_split_frame();
-    set_active_window(active < 0 ? 0 : active);
-  }
-  refit_windows();
+  draw_frame_and_windows();
   refresh_all_windows();
 }
 
@@ -295,6 +287,20 @@ void draw_single_frame() {
   refresh_all_windows();
 }
 
+void draw_frame_and_windows() {
+  ScreenEnvironment& e = env();
+  // Drawing a frame clears the active marker: the window active before gets it back.
+  const int active = e.active_window;
+  if (e.single_mode()) {
+    draw_single_frame();
+    set_active_window(0);
+  } else {
+    draw_split_frame();
+    set_active_window(active < 0 ? 0 : active);
+  }
+  refit_windows();
+}
+
 void set_active_window(int n) {
   ScreenEnvironment& e = env();
   if (!e.open || n == e.active_window || (e.single_mode() && n == 1)) return;
@@ -373,18 +379,10 @@ void refresh_all_windows() {
 void redraw_whole_screen() {
   ScreenEnvironment& e = env();
   if (!e.open) return;
-  int active = e.active_window;
   e.banner.reset();
   e.bottom_border.reset();
   draw_banner();
-  if (e.single_mode()) {
-    draw_single_frame();
-    set_active_window(0);
-  } else {
-    draw_split_frame();
-    set_active_window(active < 0 ? 0 : active);
-  }
-  refit_windows();
+  draw_frame_and_windows();
   refresh_all_windows();
 }
 

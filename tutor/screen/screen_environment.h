@@ -67,6 +67,9 @@ bool set_up_screen(bool load_colours, bool load_keys);
 void draw_banner();
 void draw_split_frame();
 void draw_single_frame();
+// The frame of the current split mode, its text windows refitted, and the window active
+// before marked again (the system window in single mode).
+void draw_frame_and_windows();
 void set_active_window(int n);
 void show_indicator(int window, int which, bool at_limit);
 void tear_down_screen(bool offer_save);

@@ -111,17 +111,8 @@ double dv_init_tutor() {
 double dv_split_screen() {
   if (!g_initialised || core::num_args() != 1) return 0.0;
   ScreenEnvironment& e = env();
-  int active = e.active_window;
-  WindowSplit s = split_for_request(int_arg(1), e.text_lines());
-  e.split = s;
-  if (s.mode == ScreenMode::kSingle) {
-    draw_single_frame();
-    set_active_window(0);
-  } else {
-    draw_split_frame();
-    set_active_window(active < 0 ? 0 : active);
-  }
-  refit_windows();
+  e.split = split_for_request(int_arg(1), e.text_lines());
+  draw_frame_and_windows();
   g_split_done = true;
   return 1.0;
 }
