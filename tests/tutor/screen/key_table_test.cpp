@@ -13,54 +13,100 @@ using testing::read_bytes;
 using testing::TempDir;
 using testing::write_bytes;
 
-TEST(KeyTableTest, DefaultBindings) {
+// ncurses' fixed key codes; the Ctrl forms are assigned at run time (kUP5 is 571 on
+// xterm-256color, the others stand for whatever the terminal assigns).
+CursesKeyCodes xterm_keys() {
+  CursesKeyCodes k;
+  k.key_down = 258;
+  k.key_up = 259;
+  k.key_left = 260;
+  k.key_right = 261;
+  k.key_home = 262;
+  k.key_backspace = 263;
+  k.key_f0 = 264;
+  k.key_dc = 330;
+  k.key_ic = 331;
+  k.key_npage = 338;
+  k.key_ppage = 339;
+  k.key_enter = 343;
+  k.key_btab = 353;
+  k.key_end = 360;
+  k.ctrl_up = 571;
+  k.ctrl_down = 530;
+  k.ctrl_left = 550;
+  k.ctrl_right = 565;
+  k.ctrl_home = 540;
+  k.ctrl_end = 535;
+  k.ctrl_pgup = 560;
+  k.ctrl_pgdn = 555;
+  return k;
+}
+
+// What each key does by default, from what the terminal reports for it.
+TEST(KeyTableTest, DefaultBindingsOfTheKeysPressed) {
   const KeyTable table = default_key_table();
-  const std::pair<int, int> cases[] = {
-      {8, kKeyBackspace},
-      {13, kKeyEnter},
-      {10, kKeyEnter},
-      {27, kKeyEscape},
-      {3, kKeyQuit},
-      {9, kKeyUnbound},
-      {0, kKeyUnbound},
-      {kRawLeft, kKeyLeft},
-      {kRawRight, kKeyRight},
-      {kRawUp, kKeyLineUp},
-      {kRawDown, kKeyLineDown},
-      {kRawPgUp, kKeyPageUp},
-      {kRawPgDn, kKeyPageDown},
-      {kRawHome, kKeyTop},
-      {kRawEnd, kKeyBottom},
-      {kRawF1, kKeyHelp},
-      {347, kKeyHelp},
-      {342, kKeyToggleWindow},
-      {335, kKeyResize},
-      {kRawAltEquals, kKeyInformation},
-      {349, kKeyColourSetUp},
-      {345, kKeyNextForeground},
-      {355, kKeyNextBackground},
-      {343, kKeyEnvironmentSave},
-      {350, kKeyEnvironmentLoad},
-      {357, kKeyToggleMode},
-      {332, kKeyQuit},
-      {341, kKeyShell},
-      {344, kKeyCommand},
-      {kRawF1 + 1, kKeyUnbound},
-      {kRawDel, kKeyUnbound},
-      {kRawCtrlDown, kKeyUnbound},
-      // Unchanged: printable characters and codes above the table (mouse actions).
-      {'a', 'a'},
-      {' ', ' '},
-      {126, 126},
-      {363, 363},
-      {kRawMouseLeft, kRawMouseLeft},
-      // No entry: unbound.
-      {127, kKeyUnbound},
-      {200, kKeyUnbound},
-      {260, kKeyUnbound},
-      {-1, kKeyUnbound},
+  const CursesKeyCodes keys = xterm_keys();
+  struct Case {
+    const char* name;
+    int code;
+    bool is_key;
+    bool alt;
+    int logical;
   };
-  for (const auto& [raw, logical] : cases) EXPECT_EQ(translate_key(table, raw), logical) << raw;
+  const Case cases[] = {
+      {"Ctrl-H", 8, false, false, kKeyBackspace},
+      {"Backspace", 127, false, false, kKeyBackspace},
+      {"Enter", 13, false, false, kKeyEnter},
+      {"Ctrl-J", 10, false, false, kKeyEnter},
+      {"Escape", 27, false, false, kKeyEscape},
+      {"Ctrl-C", 3, false, false, kKeyQuit},
+      {"Tab", 9, false, false, kKeyUnbound},
+      {"Ctrl-@", 0, false, false, kKeyUnbound},
+      {"Left", keys.key_left, true, false, kKeyLeft},
+      {"Right", keys.key_right, true, false, kKeyRight},
+      {"Up", keys.key_up, true, false, kKeyLineUp},
+      {"Down", keys.key_down, true, false, kKeyLineDown},
+      {"PgUp", keys.key_ppage, true, false, kKeyPageUp},
+      {"PgDn", keys.key_npage, true, false, kKeyPageDown},
+      {"Home", keys.key_home, true, false, kKeyTop},
+      {"End", keys.key_end, true, false, kKeyBottom},
+      {"F1", keys.key_f0 + 1, true, false, kKeyHelp},
+      {"Alt-H", 'h', false, true, kKeyHelp},
+      {"Alt-A", 'a', false, true, kKeyToggleWindow},
+      {"Alt-R", 'r', false, true, kKeyResize},
+      {"Alt-=", '=', false, true, kKeyInformation},
+      {"Alt-K", 'k', false, true, kKeyColourSetUp},
+      {"Alt-F", 'f', false, true, kKeyNextForeground},
+      {"Alt-B", 'b', false, true, kKeyNextBackground},
+      {"Alt-S", 's', false, true, kKeyEnvironmentSave},
+      {"Alt-L", 'l', false, true, kKeyEnvironmentLoad},
+      {"Alt-M", 'm', false, true, kKeyToggleMode},
+      {"Alt-Q", 'q', false, true, kKeyQuit},
+      {"Alt-P", 'p', false, true, kKeyShell},
+      {"Alt-D", 'd', false, true, kKeyCommand},
+      {"F2", keys.key_f0 + 2, true, false, kKeyUnbound},
+      {"Delete", keys.key_dc, true, false, kKeyUnbound},
+      {"Ctrl-Down", keys.ctrl_down, true, false, kKeyUnbound},
+      // Printable characters are not translated.
+      {"a", 'a', false, false, 'a'},
+      {"space", ' ', false, false, ' '},
+      {"~", '~', false, false, '~'},
+  };
+  for (const Case& c : cases) {
+    const int raw = raw_key_code(c.code, c.is_key, c.alt, keys);
+    ASSERT_GE(raw, 0) << c.name;
+    EXPECT_EQ(translate_key(table, raw), c.logical) << c.name;
+  }
+  // Codes that no key gives: mouse presses and scroll-bar actions above the table pass
+  // unchanged; codes without an entry are unbound.
+  const std::pair<int, int> other_codes[] = {
+      {363, 363},         {kRawMouseLeft, kRawMouseLeft},
+      {127, kKeyUnbound}, {200, kKeyUnbound},
+      {260, kKeyUnbound}, {-1, kKeyUnbound},
+  };
+  for (const auto& [raw, logical] : other_codes) {
+    EXPECT_EQ(translate_key(table, raw), logical) << raw;
+  }
 }
 
 TEST(KeyTableTest, AltLetters) {
@@ -130,35 +176,6 @@ TEST(KeyTableTest, SaveWritesSignatureAndTableAtomically) {
   EXPECT_EQ(translate_key(loaded, raw_alt_letter('h')), kKeyHelp);
 
   EXPECT_EQ(save_key_file(table, dir.file("no/such/dir/keys.dat")), -1);
-}
-
-// ncurses' fixed key codes; the Ctrl forms are assigned at run time (kUP5 is 571 on
-// xterm-256color, the others stand for whatever the terminal assigns).
-CursesKeyCodes xterm_keys() {
-  CursesKeyCodes k;
-  k.key_down = 258;
-  k.key_up = 259;
-  k.key_left = 260;
-  k.key_right = 261;
-  k.key_home = 262;
-  k.key_backspace = 263;
-  k.key_f0 = 264;
-  k.key_dc = 330;
-  k.key_ic = 331;
-  k.key_npage = 338;
-  k.key_ppage = 339;
-  k.key_enter = 343;
-  k.key_btab = 353;
-  k.key_end = 360;
-  k.ctrl_up = 571;
-  k.ctrl_down = 530;
-  k.ctrl_left = 550;
-  k.ctrl_right = 565;
-  k.ctrl_home = 540;
-  k.ctrl_end = 535;
-  k.ctrl_pgup = 560;
-  k.ctrl_pgdn = 555;
-  return k;
 }
 
 TEST(KeyTableTest, TerminalKeysToRawCodes) {
