@@ -159,10 +159,7 @@ void WindowRecord::print_line(int n, int from, WindowCanvas& canvas) const {
 
 void WindowRecord::print_to_window(std::string_view text, WindowCanvas& canvas) {
   hold_counter_ = 1;
-  if (view_to_end()) {
-    redraw_window(canvas);
-    set_indicators(canvas);
-  }
+  show_end(canvas);
   const int from_line = last();
   const int from_used = lines_.back().used;
   const uint64_t drops = drops_;
@@ -187,10 +184,7 @@ void WindowRecord::hold_print(std::string_view text, WindowCanvas& canvas) {
   if (hold_counter_ > rows_) {
     store_text(text, false, canvas);
   } else {
-    if (hold_counter_ == 1 && view_to_end()) {
-      redraw_window(canvas);
-      set_indicators(canvas);
-    }
+    if (hold_counter_ == 1) show_end(canvas);
     int b = bottom_;
     const int b_used = line(b).used;
     const uint64_t drops = drops_;
@@ -218,10 +212,7 @@ void WindowRecord::hold_print(std::string_view text, WindowCanvas& canvas) {
 }
 
 void WindowRecord::store_direct(std::string_view text, WindowCanvas& canvas) {
-  if (view_to_end()) {
-    redraw_window(canvas);
-    set_indicators(canvas);
-  }
+  show_end(canvas);
   const int from_line = last();
   const int from_used = lines_.back().used;
   const uint64_t drops = drops_;
@@ -237,6 +228,24 @@ bool WindowRecord::view_to_end() {
   bottom_ = last();
   top_ = bottom_;
   while (top_ > 0 && bottom_ - top_ < view_rows() - 1) --top_;
+  return true;
+}
+
+void WindowRecord::show_end(WindowCanvas& canvas) {
+  if (view_to_end()) {
+    redraw_window(canvas);
+    set_indicators(canvas);
+  }
+}
+
+bool WindowRecord::show_scrolled(bool moved, WindowCanvas& canvas) {
+  if (!moved) {
+    canvas.beep();
+    return false;
+  }
+  redraw_window(canvas);
+  set_indicators(canvas);
+  canvas.refresh();
   return true;
 }
 
@@ -275,14 +284,7 @@ bool WindowRecord::scroll_window(bool up, bool page, WindowCanvas& canvas) {
     }
     moved = true;
   }
-  if (!moved) {
-    canvas.beep();
-    return false;
-  }
-  redraw_window(canvas);
-  set_indicators(canvas);
-  canvas.refresh();
-  return true;
+  return show_scrolled(moved, canvas);
 }
 
 bool WindowRecord::scroll_to_limit(bool to_top, WindowCanvas& canvas) {
@@ -296,14 +298,7 @@ bool WindowRecord::scroll_to_limit(bool to_top, WindowCanvas& canvas) {
   } else {
     moved = view_to_end();
   }
-  if (!moved) {
-    canvas.beep();
-    return false;
-  }
-  redraw_window(canvas);
-  set_indicators(canvas);
-  canvas.refresh();
-  return true;
+  return show_scrolled(moved, canvas);
 }
 
 // ---- erasing ------------------------------------------------------------------------------
@@ -359,10 +354,7 @@ BufferPosition WindowRecord::last_position() const { return {last(), i16(lines_.
 // ---- typing -------------------------------------------------------------------------------
 
 void WindowRecord::type_char(unsigned char c, WindowCanvas& canvas) {
-  if (view_to_end()) {
-    redraw_window(canvas);
-    set_indicators(canvas);
-  }
+  show_end(canvas);
   if (lines_.back().used >= columns_) {
     begin_line('\n', false, true, canvas);
     canvas.new_line();
@@ -381,10 +373,7 @@ int WindowRecord::type_backspace(WindowCanvas& canvas) {
     canvas.beep();
     return 0;
   }
-  if (view_to_end()) {
-    redraw_window(canvas);
-    set_indicators(canvas);
-  }
+  show_end(canvas);
   // An empty last line (left by an erase) holds nothing to take back: the character is the
   // last one of the line before.
   bool redraw = false;

@@ -155,6 +155,11 @@ class WindowRecord {
   // Rows as the view arithmetic uses them: a record made for an absent window (0 rows) still
   // keeps a one-line view.
   int view_rows() const { return rows_ > 0 ? rows_ : 1; }
+  // The view to the end of the text, drawn again (with its indicators) if it moved.
+  void show_end(WindowCanvas& canvas);
+  // The end of a scroll: a beep and false when the view did not move; otherwise the view
+  // drawn, its indicators set and the window refreshed.
+  bool show_scrolled(bool moved, WindowCanvas& canvas);
 
   int16_t number_;
   int16_t rows_;
