@@ -96,11 +96,11 @@ class FakeHost : public TokenHost {
   std::deque<std::string> facts_;  // stable addresses serve as fact handles
 };
 
-class TokenInputTest : public ::testing::Test {
- protected:
-  TokenInputTest() : input_(host_) { host_.attach(&input_); }
+// A token reader on a fake host.
+struct TokenSession {
+  TokenSession() : input_(host_) { host_.attach(&input_); }
 
-  // Types the keys and calls get-token until the input is used up.
+  // Types the keys and calls get-token until the input is used up; the host's log.
   Strings run(std::string_view keys) {
     host_.type(keys);
     while (input_.get_token(kWindow) == 1.0) {
@@ -112,6 +112,8 @@ class TokenInputTest : public ::testing::Test {
   FakeHost host_;
   TokenInput input_;
 };
+
+class TokenInputTest : public ::testing::Test, public TokenSession {};
 
 // ---- typed input to tokens ----------------------------------------------------------------
 
@@ -138,14 +140,9 @@ TEST_F(TokenInputTest, TypedInputToTokens) {
       {"x;y ", {"(0 0 x)", "(0 1 ;)", "(0 2 y)"}},
   };
   for (const Case& c : cases) {
-    FakeHost host;
-    TokenInput input(host);
-    host.attach(&input);
-    host.type(c.typed);
-    while (input.get_token(kWindow) == 1.0) {
-    }
-    EXPECT_EQ(host.log_, c.facts) << c.typed;
-    EXPECT_FALSE(input.token_in_progress(kWindow)) << c.typed;
+    TokenSession s;
+    EXPECT_EQ(s.run(c.typed), c.facts) << c.typed;
+    EXPECT_FALSE(s.input_.token_in_progress(kWindow)) << c.typed;
   }
 }
 
@@ -246,13 +243,8 @@ TEST_F(TokenInputTest, BackspaceIntoReportedTokens) {
       {"removing the opening quote leaves the string", "\"" + bs + "ab ", {"(0 0 ab)"}},
   };
   for (const Case& c : cases) {
-    FakeHost host;
-    TokenInput input(host);
-    host.attach(&input);
-    host.type(c.typed);
-    while (input.get_token(kWindow) == 1.0) {
-    }
-    EXPECT_EQ(host.log_, c.facts) << c.name;
+    TokenSession s;
+    EXPECT_EQ(s.run(c.typed), c.facts) << c.name;
   }
 }
 
@@ -354,13 +346,11 @@ TEST_F(TokenInputTest, InformationTexts) {
       {"\"a\\\"", waiting + heading + "                      '\"'         \n"},
   };
   for (const Case& c : cases) {
-    FakeHost host;
-    TokenInput input(host);
-    host.attach(&input);
-    host.type(c.typed + kInformation);
-    input.get_token(kWindow);
-    ASSERT_EQ(host.information_.size(), 1u) << c.typed;
-    EXPECT_EQ(host.information_[0], c.text) << c.typed;
+    TokenSession s;
+    s.host_.type(c.typed + kInformation);
+    s.input_.get_token(kWindow);
+    ASSERT_EQ(s.host_.information_.size(), 1u) << c.typed;
+    EXPECT_EQ(s.host_.information_[0], c.text) << c.typed;
   }
   EXPECT_FALSE(input_.information_text().has_value()) << "no token is being read";
 }
@@ -370,16 +360,14 @@ TEST_F(TokenInputTest, InformationTexts) {
 TEST(TokenInputRandomTest, RecordsAndFactsStayInStep) {
   const std::string alphabet = "ab?$ ()&|<=->;\"\\\b\b\b";
   for (unsigned seed = 1; seed <= 20; ++seed) {
-    FakeHost host;
-    TokenInput input(host);
-    host.attach(&input);
+    TokenSession s;
+    FakeHost& host = s.host_;
+    TokenInput& input = s.input_;
     std::mt19937 random(seed);
     for (int round = 0; round < 300; ++round) {
       std::string keys;
       for (int k = 0; k < 4; ++k) keys += alphabet[random() % alphabet.size()];
-      host.type(keys);
-      while (input.get_token(kWindow) == 1.0) {
-      }
+      s.run(keys);
       const int action = static_cast<int>(random() % 20);
       if (action == 0) input.new_response(kWindow);
       if (action == 1 && !input.tokens(kWindow).empty()) {
