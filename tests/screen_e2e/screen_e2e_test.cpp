@@ -740,10 +740,7 @@ TEST(ScreenShell, CommandRunsWithTheScreenSuspended) {
   ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
-  t.alt('d');
-  ASSERT_TRUE(t.wait_for_text("Enter DOS command :")) << run.screen();
-  t.type("echo ran > out.txt");
-  t.enter();
+  ASSERT_TRUE(run.enter_command("echo ran > out.txt")) << run.screen();
   ASSERT_TRUE(t.wait_for_text("Press any key to return to DORVA ZUN...")) << run.screen();
   EXPECT_FALSE(t.modes().alt_screen);
   t.type("k");
@@ -764,9 +761,7 @@ TEST(ScreenShell, EmptyCommandRunsError) {
   fs::permissions(run.dir() / "ERROR", fs::perms::owner_all);
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
-  t.alt('d');
-  ASSERT_TRUE(t.wait_for_text("Enter DOS command :")) << run.screen();
-  t.enter();
+  ASSERT_TRUE(run.enter_command("")) << run.screen();
   ASSERT_TRUE(t.wait_for_text("the ERROR command ran")) << run.screen();
   ASSERT_TRUE(t.wait_for_text("Press any key to return to DORVA ZUN..."));
   t.type(" ");

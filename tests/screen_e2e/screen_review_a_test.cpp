@@ -53,10 +53,7 @@ TEST(ScreenPrograms, CtrlCStopsTheCommandAndTheTutorGoesOn) {
   ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
-  t.alt('d');
-  ASSERT_TRUE(t.wait_for_text("Enter DOS command :")) << t.screen_text();
-  t.type("touch started; sleep 30; touch finished");
-  t.enter();
+  ASSERT_TRUE(run.enter_command("touch started; sleep 30; touch finished")) << t.screen_text();
   ASSERT_TRUE(run.wait_file("started")) << t.screen_text();
   t.ctrl('c');
   ASSERT_TRUE(t.wait_for_text("Press any key to return to DORVA ZUN...", milliseconds(8000)))
@@ -78,10 +75,7 @@ TEST(ScreenPrograms, AnyKeyAfterACommandIsTakenWhole) {
       "(init-tutor)\n(split-screen 15)\n(get-keystroke system 27 65 79 91)\n(end-tutor)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
-  t.alt('d');
-  ASSERT_TRUE(t.wait_for_text("Enter DOS command :")) << t.screen_text();
-  t.type("true");
-  t.enter();
+  ASSERT_TRUE(run.enter_command("true")) << t.screen_text();
   ASSERT_TRUE(t.wait_for_text("Press any key to return to DORVA ZUN...")) << t.screen_text();
   t.key(Key::kUp);
   ASSERT_TRUE(t.wait_for_text("DORVA INTELLIGENT TUTOR")) << t.screen_text();

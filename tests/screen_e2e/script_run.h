@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,15 @@ class ScriptRun {
   }
   bool wait_file(const std::string& name, milliseconds timeout = kWait) {
     return term_->wait_until([&] { return std::filesystem::exists(dir_ / name); }, timeout);
+  }
+
+  // Opens the command prompt (ALT-D) and enters `command` at it; false when no prompt came.
+  bool enter_command(std::string_view command) {
+    term_->alt('d');
+    if (!term_->wait_for_text("Enter DOS command :")) return false;
+    term_->type(command);
+    term_->enter();
+    return true;
   }
 
   // Waits for the end of the program, with the status and the terminal's normal modes.
