@@ -40,16 +40,16 @@ bool ColourTable::restore_defaults() {
   return differs;
 }
 
+// After the signature, each item's attribute word, low byte first.
+constexpr std::size_t kItems = kColourItemCount;
+static_assert(kColourFileSize == kColourFileSignature.size() + 2 * kItems);
+
 int load_colour_file(ColourTable& table, const std::string& path) {
-  const auto bytes = read_settings_file(path, kColourFileSize);
-  if (!bytes) return 0;
-  if (bytes->size() != kColourFileSize ||
-      !std::equal(kColourFileSignature.begin(), kColourFileSignature.end(), bytes->begin())) {
-    return -1;
-  }
-  for (int i = 0; i < kColourItemCount; ++i) {
-    const std::size_t at = 4 + 2 * static_cast<std::size_t>(i);
-    table.words[i] = static_cast<uint16_t>((*bytes)[at] | ((*bytes)[at + 1] << 8));
+  std::array<unsigned char, 2 * kItems> payload;
+  const int read = read_settings_file(path, kColourFileSignature, payload);
+  if (read != 1) return read;
+  for (std::size_t i = 0; i < kItems; ++i) {
+    table.words[i] = static_cast<uint16_t>(payload[2 * i] | (payload[2 * i + 1] << 8));
   }
   table.saved = table.words;
   return 1;
@@ -57,12 +57,12 @@ int load_colour_file(ColourTable& table, const std::string& path) {
 
 int save_colour_file(ColourTable& table, const std::string& path, bool only_if_changed) {
   if (only_if_changed && !table.changed()) return 0;
-  std::vector<unsigned char> bytes(kColourFileSignature.begin(), kColourFileSignature.end());
-  for (const uint16_t word : table.words) {
-    bytes.push_back(static_cast<unsigned char>(word & 0xFF));
-    bytes.push_back(static_cast<unsigned char>(word >> 8));
+  std::array<unsigned char, 2 * kItems> payload;
+  for (std::size_t i = 0; i < kItems; ++i) {
+    payload[2 * i] = static_cast<unsigned char>(table.words[i] & 0xFF);
+    payload[2 * i + 1] = static_cast<unsigned char>(table.words[i] >> 8);
   }
-  if (!write_settings_file(path, bytes)) return -1;
+  if (!write_settings_file(path, kColourFileSignature, payload)) return -1;
   table.saved = table.words;
   return 1;
 }

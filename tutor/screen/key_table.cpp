@@ -84,21 +84,14 @@ int translate_key(const KeyTable& table, int raw) {
   return at < 0 ? static_cast<int>(kKeyUnbound) : table[static_cast<std::size_t>(at)];
 }
 
+static_assert(kKeyFileSize == kKeyFileSignature.size() + kKeyTableSize);
+
 int load_key_file(KeyTable& table, const std::string& path) {
-  const auto bytes = read_settings_file(path, kKeyFileSize);
-  if (!bytes) return 0;
-  if (bytes->size() != kKeyFileSize ||
-      !std::equal(kKeyFileSignature.begin(), kKeyFileSignature.end(), bytes->begin())) {
-    return -1;
-  }
-  std::copy(bytes->begin() + 4, bytes->end(), table.begin());
-  return 1;
+  return read_settings_file(path, kKeyFileSignature, table);
 }
 
 int save_key_file(const KeyTable& table, const std::string& path) {
-  std::vector<unsigned char> bytes(kKeyFileSignature.begin(), kKeyFileSignature.end());
-  bytes.insert(bytes.end(), table.begin(), table.end());
-  return write_settings_file(path, bytes) ? 1 : -1;
+  return write_settings_file(path, kKeyFileSignature, table) ? 1 : -1;
 }
 
 int raw_key_code(int code, bool is_key, bool alt, const CursesKeyCodes& keys) {

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace dorva::screen {
 
@@ -32,18 +34,27 @@ bool write_all(int fd, std::span<const unsigned char> bytes) {
 
 }  // namespace
 
-std::optional<std::vector<unsigned char>> read_settings_file(const std::string& path,
-                                                             std::size_t max_bytes) {
+int read_settings_file(const std::string& path, std::span<const unsigned char> signature,
+                       std::span<unsigned char> payload) {
   File f(std::fopen(path.c_str(), "rb"));
-  if (!f) return std::nullopt;
-  std::vector<unsigned char> bytes(max_bytes + 1);
+  if (!f) return 0;
+  // One byte more than the file should hold tells a file of the right length from a longer one.
+  std::vector<unsigned char> bytes(signature.size() + payload.size() + 1);
   const std::size_t n = std::fread(bytes.data(), 1, bytes.size(), f.get());
-  if (std::ferror(f.get())) return std::nullopt;  // a directory, for one: nothing to read
-  bytes.resize(n);
-  return bytes;
+  if (std::ferror(f.get())) return 0;  // a directory, for one: nothing to read
+  if (n != signature.size() + payload.size() ||
+      !std::equal(signature.begin(), signature.end(), bytes.begin())) {
+    return -1;
+  }
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(signature.size()), payload.size(),
+              payload.begin());
+  return 1;
 }
 
-bool write_settings_file(const std::string& path, std::span<const unsigned char> bytes) {
+bool write_settings_file(const std::string& path, std::span<const unsigned char> signature,
+                         std::span<const unsigned char> payload) {
+  std::vector<unsigned char> bytes(signature.begin(), signature.end());
+  bytes.insert(bytes.end(), payload.begin(), payload.end());
   std::string temp = path + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;

@@ -5,18 +5,20 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace dorva::screen {
 
-// The whole file, or nullopt when it cannot be opened. At most max_bytes + 1 bytes are read,
-// enough to tell a file of the right length from a longer one.
-std::optional<std::vector<unsigned char>> read_settings_file(const std::string& path,
-                                                             std::size_t max_bytes);
-// True when the bytes are in place under path.
-bool write_settings_file(const std::string& path, std::span<const unsigned char> bytes);
+// Every settings file is a signature and then a payload of fixed length.
+//
+// Reads one: 1 with the bytes after the signature copied into `payload`; 0 when the file
+// cannot be read; -1 when its length or its signature is wrong (`payload` left as it was).
+int read_settings_file(const std::string& path, std::span<const unsigned char> signature,
+                       std::span<unsigned char> payload);
+// Writes the signature and the payload; true when they are in place under path.
+bool write_settings_file(const std::string& path, std::span<const unsigned char> signature,
+                         std::span<const unsigned char> payload);
 
 }  // namespace dorva::screen
