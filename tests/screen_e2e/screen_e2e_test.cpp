@@ -20,6 +20,7 @@ namespace {
 using dorva::harness::Key;
 using dorva::harness::Launch;
 using dorva::harness::Terminal;
+using dorva::screen_e2e::kSplitScript;
 using dorva::screen_e2e::ScriptRun;
 using std::chrono::milliseconds;
 namespace fs = std::filesystem;
@@ -29,9 +30,6 @@ int palette(int cga) {
   constexpr int kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   return kMap[cga & 7] + (cga & 8);
 }
-
-constexpr const char* kSplitScript =
-    "(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n";
 
 // ---------------------------------------------------------------------------------------------
 // Banner and frame
@@ -502,7 +500,7 @@ TEST(ScreenCommands, InformationTextForATokenBeingTyped) {
 }
 
 TEST(ScreenCommands, SaveAndReloadColours) {
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n");
+  ScriptRun run(kSplitScript);
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   t.alt('s');
@@ -543,7 +541,7 @@ TEST(ScreenCommands, SaveAndReloadColours) {
 }
 
 TEST(ScreenCommands, ColourSetUpGridAndDefaults) {
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n");
+  ScriptRun run(kSplitScript);
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   t.alt('k');
@@ -737,7 +735,7 @@ TEST(ScreenModes, EgaFollowsTheTerminalHeight) {
 }
 
 TEST(ScreenShell, CommandRunsWithTheScreenSuspended) {
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n");
+  ScriptRun run(kSplitScript);
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   ASSERT_TRUE(run.enter_command("echo ran > out.txt")) << run.screen();
@@ -755,9 +753,8 @@ TEST(ScreenShell, CommandRunsWithTheScreenSuspended) {
 }
 
 TEST(ScreenShell, EmptyCommandRunsError) {
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n",
-                {.env = {"PATH=" + std::string(getenv("PATH")) + ":."},
-                 .files = {{"ERROR", "#!/bin/sh\necho the ERROR command ran\n"}}});
+  ScriptRun run(kSplitScript, {.env = {"PATH=" + std::string(getenv("PATH")) + ":."},
+                               .files = {{"ERROR", "#!/bin/sh\necho the ERROR command ran\n"}}});
   fs::permissions(run.dir() / "ERROR", fs::perms::owner_all);
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
@@ -771,8 +768,7 @@ TEST(ScreenShell, EmptyCommandRunsError) {
 }
 
 TEST(ScreenShell, ShellEscapeRunsComspec) {
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n",
-                {.env = {"COMSPEC=/bin/sh"}});
+  ScriptRun run(kSplitScript, {.env = {"COMSPEC=/bin/sh"}});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   t.alt('p');
@@ -855,7 +851,7 @@ std::string key_file_without_f1() {
 
 TEST(ScreenSettings, KeyFileRebindsAndCorruptColourFileIsReported) {
   std::string colours = "\xDE\xBC\xDC\xFE" + std::string(37, '\x11');  // 41 bytes
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n",
+  ScriptRun run(kSplitScript,
                 {.files = {{"zunkey.dat", key_file_without_f1()}, {"zunclr.dat", colours}}});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));

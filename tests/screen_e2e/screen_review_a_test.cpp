@@ -12,6 +12,7 @@ namespace {
 
 using dorva::harness::Key;
 using dorva::harness::Terminal;
+using dorva::screen_e2e::kSplitScript;
 using dorva::screen_e2e::ScriptRun;
 using std::chrono::milliseconds;
 namespace fs = std::filesystem;
@@ -50,7 +51,7 @@ TEST(ScreenPrograms, SystemWithoutTheScreenRunsPlainly) {
 
 // Ctrl-C in cooked mode interrupts the program the student started, not the tutor.
 TEST(ScreenPrograms, CtrlCStopsTheCommandAndTheTutorGoesOn) {
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n");
+  ScriptRun run(kSplitScript);
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   ASSERT_TRUE(run.enter_command("touch started; sleep 30; touch finished")) << t.screen_text();
@@ -116,8 +117,7 @@ TEST(ScreenResize, TextAfterNarrowingWrapsToTheNewWidth) {
 }
 
 TEST(ScreenPrograms, ShellThatCannotStartIsReported) {
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n",
-                {.env = {"COMSPEC=/nonexistent/shell"}});
+  ScriptRun run(kSplitScript, {.env = {"COMSPEC=/nonexistent/shell"}});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   const int bells = t.bell_count();
@@ -134,8 +134,7 @@ TEST(ScreenPrograms, ShellThatCannotStartIsReported) {
 // A terminal type without cursor addressing cannot show the screen: it is refused plainly
 // instead of being drawn on line by line.
 TEST(ScreenPrograms, TerminalThatCannotAddressTheCursorIsRefused) {
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n",
-                {.term = "dumb"});
+  ScriptRun run(kSplitScript, {.term = "dumb"});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("done")) << t.screen_text();
   EXPECT_EQ(run.log(), "init-tutor 0\nsplit-screen 0\nget-keystroke -1\nend-tutor 0\ndone\n");

@@ -12,6 +12,7 @@ namespace {
 
 using dorva::harness::Key;
 using dorva::harness::Terminal;
+using dorva::screen_e2e::kSplitScript;
 using dorva::screen_e2e::ScriptRun;
 using std::chrono::milliseconds;
 namespace fs = std::filesystem;
@@ -164,7 +165,7 @@ namespace {
 // ALT-S "SAVE COLORS" says nothing while the colours are unchanged and saves them once they
 // changed; key bindings are saved under a typed name and a load that fails says so.
 TEST(ScreenEnvironmentMenus, SaveColoursOnlyWhenChangedAndKeyBindings) {
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n");
+  ScriptRun run(kSplitScript);
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   ASSERT_TRUE(t.settle());
@@ -229,7 +230,7 @@ namespace {
 // The colour grid of ALT-K: the blinking X follows the keys, wrapping at both edges, and
 // Enter gives the item the colour under it.
 TEST(ScreenColourGrid, MovesWrapAndEnterSetsTheColour) {
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n");
+  ScriptRun run(kSplitScript);
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   ASSERT_TRUE(t.settle());

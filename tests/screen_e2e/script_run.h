@@ -19,6 +19,11 @@
 
 namespace dorva::screen_e2e {
 
+// The screen opened and split, then nothing until Escape: the run for a test of what the
+// keys and the screen do by themselves.
+inline constexpr const char* kSplitScript =
+    "(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n(end-tutor)\n";
+
 // How to start the run.
 struct ScriptOptions {
   int rows = 25;
