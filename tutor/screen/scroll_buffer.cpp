@@ -309,6 +309,13 @@ void WindowRecord::remove_last_line() {
   if (top_ > bottom_) top_ = bottom_;
 }
 
+bool WindowRecord::take_back_last_line() {
+  const bool was_top = top_ == last();
+  if (was_top) top_ = i16(std::max(0, top_ - (view_rows() - 1)));
+  remove_last_line();
+  return was_top;
+}
+
 int WindowRecord::erase_back_to(int target, int column, WindowCanvas& canvas) {
   target = std::clamp(target, 0, static_cast<int>(last()));
   bool jumped = false;
@@ -383,15 +390,8 @@ int WindowRecord::type_backspace(WindowCanvas& canvas) {
       canvas.beep();
       return 0;
     }
-    if (top_ == last()) {
-      top_ = i16(std::max(0, top_ - (view_rows() - 1)));
-      redraw = true;
-    }
-    remove_last_line();
-    if (!redraw) {
-      const Line& l = lines_.back();
-      canvas.move_to(last() - top_, l.used - 1);
-    }
+    redraw = take_back_last_line();
+    if (!redraw) canvas.move_to(last() - top_, lines_.back().used - 1);
   }
   const bool several_typed = typed_count_ > 1;
   Line& l = lines_.back();
@@ -410,16 +410,10 @@ int WindowRecord::type_backspace(WindowCanvas& canvas) {
   typed_count_ = i16(typed_count_ - 1);
 
   if (whole_line) {
-    const bool was_top = top_ == last();
-    if (was_top) {
-      top_ = i16(std::max(0, top_ - (view_rows() - 1)));
-      redraw = true;
-    }
-    remove_last_line();
+    redraw = take_back_last_line() || redraw;
     if (!redraw) {
       canvas.erase_left();
-      const Line& p = lines_.back();
-      canvas.move_to(last() - top_, p.used - 1);
+      canvas.move_to(last() - top_, lines_.back().used - 1);
     }
   } else if (!redraw) {
     canvas.erase_left();

@@ -148,6 +148,9 @@ class WindowRecord {
   void begin_line(unsigned char first, bool store_first, bool follow, WindowCanvas& canvas);
   void print_line(int n, int from, WindowCanvas& canvas) const;
   void remove_last_line();
+  // The last line taken away by a backspace; true when it was the view's top line, the view
+  // then starting a page further back (the caller redraws it).
+  bool take_back_last_line();
   void drop_oldest_lines();
   // Shows what store_text added from (from_line, from_used); the whole view instead when the
   // oldest lines were dropped meanwhile (drops: drops_ before storing).
