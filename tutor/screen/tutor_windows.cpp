@@ -259,26 +259,30 @@ int target_window(int which) {
   if (which == 2) return 1;
   return env().active_window < 0 ? 0 : env().active_window;
 }
+
+// The record of the window a scroll goes to (its number in n); null after a beep when that
+// window is not on the screen.
+WindowRecord* scroll_target(int which, int& n) {
+  n = target_window(which);
+  WindowRecord* r = window_record(n);
+  if (!r || user_absent(n)) {
+    beep_terminal();
+    return nullptr;
+  }
+  return r;
+}
 }  // namespace
 
 bool scroll_window(int which, bool up, bool page) {
-  int n = target_window(which);
-  WindowRecord* r = window_record(n);
-  if (!r || user_absent(n)) {
-    beep_terminal();
-    return false;
-  }
-  return r->scroll_window(up, page, window_canvas(n));
+  int n = 0;
+  WindowRecord* r = scroll_target(which, n);
+  return r && r->scroll_window(up, page, window_canvas(n));
 }
 
 bool scroll_to_limit(int which, bool to_top) {
-  int n = target_window(which);
-  WindowRecord* r = window_record(n);
-  if (!r || user_absent(n)) {
-    beep_terminal();
-    return false;
-  }
-  return r->scroll_to_limit(to_top, window_canvas(n));
+  int n = 0;
+  WindowRecord* r = scroll_target(which, n);
+  return r && r->scroll_to_limit(to_top, window_canvas(n));
 }
 
 // ---------------------------------------------------------------------------------------------
