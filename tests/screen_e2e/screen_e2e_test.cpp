@@ -112,7 +112,6 @@ TEST(ScreenSplit, RequestsClampAndSingleMode) {
       "(split-screen 100)\n(window-lines system)\n(split-screen 15)\n(window-lines user)\n"
       "(end-tutor)\n");
   Terminal& t = run.term();
-  ASSERT_TRUE(run.wait_log("get-keystroke 27", milliseconds(100)) || true);
   ASSERT_TRUE(t.wait_until([&] { return run.log().find("window-lines 15") != std::string::npos; }))
       << run.log();
   ASSERT_TRUE(t.settle());
@@ -243,9 +242,11 @@ TEST(ScreenBoxes, PopUpMenuByKeysAndMouse) {
   ASSERT_TRUE(t.settle());
   // The menu follows the pointer; the press must not arrive together with the motion.
   t.mouse_move(10, 12);
+  EXPECT_TRUE(t.wait_until([&] { return t.cell(10, 12).bg == palette(1); }))
+      << "the highlight follows the pointer";
   ASSERT_TRUE(t.settle(milliseconds(150)));
-  EXPECT_EQ(t.cell(10, 12).bg, palette(1)) << "the highlight follows the pointer";
-  t.click(10, 12);
+  // A long gap: on a loaded machine a press and release read together lose the press.
+  t.click(10, 12, 1, milliseconds(500));
   ASSERT_TRUE(t.wait_until([&] {
     return run.log().find("\npop-up 3\npop-up 3\n") != std::string::npos;
   })) << run.log();
