@@ -929,28 +929,6 @@ INSTANTIATE_TEST_SUITE_P(Types, TmuxTest, ::testing::Values("tmux-256color", "sc
 // ---------------------------------------------------------------------------------------------
 // Rule files run by the rule-base compiler's runner
 
-// True when `dorva-kbc run` compiles and runs rules (a rule that prints a line).
-bool rule_runner_works() {
-  static const bool works =
-      [] {
-        char templ[] = "/tmp/dorva-screen-probe-XXXXXX";
-        fs::path dir = mkdtemp(templ);
-        std::ofstream(dir / "p.dvr")
-            << "(deffacts F (probe))\n(defrule P (probe) => (printout t \"probe ok\" crlf))\n";
-        std::string command =
-            std::string(DORVA_BINARY_DIR "/dorva-kbc run ") + (dir / "p.dvr").string();
-        std::string out;
-        if (std::FILE* p = popen(command.c_str(), "r")) {
-          char buf[256];
-          while (std::fgets(buf, sizeof buf, p)) out += buf;
-          pclose(p);
-        }
-        fs::remove_all(dir);
-        return out.find("probe ok") != std::string::npos;
-      }();
-  return works;
-}
-
 Launch rule_launch(const std::string& file, int rows = 25, int cols = 80) {
   Launch launch;
   launch.argv = {DORVA_BINARY_DIR "/dorva-kbc", "run",
@@ -962,7 +940,6 @@ Launch rule_launch(const std::string& file, int rows = 25, int cols = 80) {
 }
 
 TEST(ScreenRules, RuleDrawsTheScreenAndAMessageBox) {
-  if (!rule_runner_works()) GTEST_SKIP() << "dorva-kbc run does not compile rules yet";
   Terminal t(rule_launch("split_and_print.dvr"));
   ASSERT_TRUE(t.wait_for_text("A box from a rule.")) << t.screen_text();
   EXPECT_TRUE(t.wait_for_text("printed through t"));
@@ -978,7 +955,6 @@ TEST(ScreenRules, RuleDrawsTheScreenAndAMessageBox) {
 }
 
 TEST(ScreenRules, TokensReportedToRules) {
-  if (!rule_runner_works()) GTEST_SKIP() << "dorva-kbc run does not compile rules yet";
   Terminal t(rule_launch("read_tokens.dvr"));
   ASSERT_TRUE(t.wait_for_text("HELP")) << t.screen_text();
   ASSERT_TRUE(t.settle());
@@ -996,7 +972,6 @@ TEST(ScreenRules, TokensReportedToRules) {
 }
 
 TEST(ScreenRules, BackspaceIntoATokenWhoseFactARuleRetracted) {
-  if (!rule_runner_works()) GTEST_SKIP() << "dorva-kbc run does not compile rules yet";
   Terminal t(rule_launch("retracted_token.dvr"));
   ASSERT_TRUE(t.wait_for_text("HELP")) << t.screen_text();
   ASSERT_TRUE(t.settle());
@@ -1016,7 +991,6 @@ TEST(ScreenRules, BackspaceIntoATokenWhoseFactARuleRetracted) {
 }
 
 TEST(ScreenRules, CtrlCQuitsTheRunWithCodeOne) {
-  if (!rule_runner_works()) GTEST_SKIP() << "dorva-kbc run does not compile rules yet";
   Terminal t(rule_launch("read_tokens.dvr"));
   ASSERT_TRUE(t.wait_for_text("HELP")) << t.screen_text();
   ASSERT_TRUE(t.settle());
