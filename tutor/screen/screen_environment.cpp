@@ -161,7 +161,13 @@ void close_screen() {
 void rebuild_after_resize(int old_system_rows, int old_text_lines) {
   ScreenEnvironment& e = env();
   ScreenMode mode = e.split.mode;
-  e.split = split_for_mode_switch(old_system_rows, old_text_lines, e.text_lines(), mode);
+  // Back at the height the split was chosen for, it is that split again (scaling by the
+  // single-precision ratio can come out one row short).
+  if (mode == ScreenMode::kSplit && old_text_lines == e.text_lines()) {
+    e.split = split_for_request(old_system_rows, old_text_lines);
+  } else {
+    e.split = split_for_mode_switch(old_system_rows, old_text_lines, e.text_lines(), mode);
+  }
   for (int n = 0; n < 2; ++n) {
     if (WindowRecord* r = window_record(n)) r->set_columns(static_cast<int16_t>(e.text_columns()));
   }
@@ -389,8 +395,11 @@ void redraw_whole_screen() {
 void handle_resize() {
   ScreenEnvironment& e = env();
   if (!e.open) return;
-  int old_rows = e.split.system_rows;
-  int old_lines = e.text_lines();
+  // A split that is not what the last resize left was chosen since: it is the one to keep.
+  if (e.split.system_rows != e.resized_system_rows || e.text_lines() != e.resized_text_lines) {
+    e.chosen_system_rows = e.split.system_rows;
+    e.chosen_text_lines = e.text_lines();
+  }
   if (screen_lines() < kMinLines || screen_columns() < kMinColumns) {
     // Nothing sensible fits: say so until the terminal is large enough again.
     e.too_small = true;
@@ -411,7 +420,9 @@ void handle_resize() {
   e.banner.reset();
   e.bottom_border.reset();
   repaint_screen();
-  rebuild_after_resize(old_rows, old_lines);
+  rebuild_after_resize(e.chosen_system_rows, e.chosen_text_lines);
+  e.resized_system_rows = e.split.system_rows;
+  e.resized_text_lines = e.text_lines();
 }
 
 }  // namespace dorva::screen

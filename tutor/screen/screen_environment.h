@@ -29,6 +29,13 @@ struct ScreenEnvironment {
   WindowSplit split;
   IndicatorRows indicators;
   int active_window = 0;  // -1 none yet
+  // The split as last chosen (split-screen, the resize command, a mode switch) and what the
+  // last terminal resize made of it: every resize scales the chosen split, so that the steps
+  // of a drag do not wear it down by rounding one after the other.
+  int chosen_system_rows = 0;
+  int chosen_text_lines = 0;
+  int resized_system_rows = -1;
+  int resized_text_lines = -1;
   int current_input_window = 1;
 
   // Tables.
