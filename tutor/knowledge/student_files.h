@@ -12,7 +12,9 @@ namespace dorva::knowledge {
 
 // The name with every "/", "\" and ":" removed: what is left cannot name another directory
 // ("..", robbed of its separators, is an ordinary file name). "ERROR" when nothing is left,
-// the same text pop-text-entry gives for an empty entry.
+// the same text pop-text-entry gives for an empty entry. A name that would make the model
+// file one of the tutor's own files (new-student, prb..., zunclr, zunkey), or that begins
+// with "_", gets a "_" in front, so that every typed name keeps a model file of its own.
 std::string plain_file_name(std::string_view name);
 
 // "plain-file-name" (letter s): one word or string argument.
