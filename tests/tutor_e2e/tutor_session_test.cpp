@@ -250,6 +250,17 @@ TEST_F(TutorSession, TheQuitKeyWorksWhileTheTerminalIsTooSmall) {
   }
 }
 
+// A word too long for the scanner in the model file ends the program with code 2; the error
+// text, hidden while the screen was up, is shown once the terminal is given back.
+TEST_F(TutorSession, AFatalErrorIsExplainedAfterTheScreenCloses) {
+  write_model("jones.dat", {"(current-lesson 1)", "(current-problem " + std::string(600, 'x') + ")"});
+  harness::Terminal term(launch());
+  log_in(term, "jones");
+  EXPECT_EQ(term.wait_exit(milliseconds(10000)), 2);
+  expect_terminal_restored(term);
+  EXPECT_TRUE(term.wait_for_text("Maximum token length of 512 exceeded")) << term.screen_text();
+}
+
 TEST_F(TutorSession, ReturningStudentRestartsOrChoosesALesson) {
   write_model("jones.dat", kAfterFirstProblem);
   {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/fact.h"
@@ -380,10 +381,35 @@ void assert_help_request_fact(int window) { token_host().assert_help_request(win
 // ---------------------------------------------------------------------------------------------
 // Router
 
+// Error text is not shown while the screen is up, but the last of it is kept: when the
+// program then ends on a fatal error (exit codes 2, 4, 5) it is the only explanation the
+// student can get, so it is printed once the terminal is given back.
+constexpr std::size_t kKeptErrorText = 2048;
+
+std::string& kept_error_text() {
+  static std::string text;
+  return text;
+}
+
+void keep_error_text(std::string_view t) {
+  std::string& kept = kept_error_text();
+  kept.append(t);
+  if (kept.size() > kKeptErrorText) kept.erase(0, kept.size() - kKeptErrorText);
+}
+
+void report_kept_errors_on_fatal_exit(int code) {
+  if (code == 0 || code == 1 || kept_error_text().empty()) return;
+  write_diagnostic(kept_error_text());
+  kept_error_text().clear();
+}
+
 void tutor_print(const char* logical_name, const char* text) {
   std::string_view name = logical_name ? logical_name : "";
   std::string_view t = text ? text : "";
-  if (name == "werror") return;
+  if (name == "werror") {
+    keep_error_text(t);
+    return;
+  }
   if (name == "user") {
     print_to_window(1, t);
   } else if (name == "system-hold") {
@@ -396,6 +422,11 @@ void tutor_print(const char* logical_name, const char* text) {
 }
 
 void install_tutor_router() {
+  static const bool hooked = [] {
+    io::add_exit_hook(report_kept_errors_on_fatal_exit);
+    return true;
+  }();
+  (void)hooked;
   if (ws().router) return;
   io::append_router("tutor", 50, router_query, tutor_print, router_getc, router_ungetc, nullptr);
   ws().router = true;
