@@ -19,7 +19,8 @@ bootstrap:
 # in the source tree.
 run: bootstrap all
 	rm -rf $(BUILD)/run && mkdir -p $(BUILD)/run && cp -R lessons/. $(BUILD)/run/
-	cd $(BUILD)/run && ../dorvazun
+	@# The quit keys end the tutor with status 1: that is an ordinary end, not a failed build.
+	cd $(BUILD)/run && ../dorvazun; status=$$?; [ $$status -le 1 ] || exit $$status
 
 test: bootstrap
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDORVA_SANITIZE=ON -DDORVA_WERROR=ON \
