@@ -1,7 +1,4 @@
 // The tutor itself on an 80x25 pseudo-terminal: a student works the sample lessons.
-//
-// Each test runs build/dorvazun in a scratch folder holding a copy of lessons/, so that the
-// student model files it writes stay out of the source tree.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,11 +10,13 @@
 #include <vector>
 
 #include "tests/harness/harness.h"
+#include "tests/tutor_e2e/tutor_fixture.h"
 
 namespace dorva {
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::TutorSession;
 using std::chrono::milliseconds;
 
 std::vector<std::string> sorted_lines(const fs::path& file) {
@@ -38,54 +37,6 @@ const std::vector<std::string> kAfterFirstProblem = {
     "(problem-description required 3 none)",
     "(problems-required 1)",
     "(problems-required 2 3)",
-};
-
-class TutorSession : public ::testing::Test {
- protected:
-  void SetUp() override {
-    static int serial = 0;
-    dir_ = fs::temp_directory_path() /
-           ("dorva-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    for (const auto& entry : fs::directory_iterator(fs::path(DORVA_SOURCE_DIR) / "lessons")) {
-      fs::copy_file(entry.path(), dir_ / entry.path().filename());
-    }
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  harness::Launch launch() const {
-    harness::Launch l;
-    l.argv = {DORVAZUN};
-    l.cwd = dir_.string();
-    return l;
-  }
-
-  // Answers the name box.
-  static void log_in(harness::Terminal& term, std::string_view name) {
-    ASSERT_TRUE(term.wait_for_text("Please enter your last name.")) << term.screen_text();
-    term.type(name);
-    term.enter();
-  }
-
-  void write_model(const std::string& file, const std::vector<std::string>& lines) const {
-    std::ofstream model(dir_ / file);
-    for (const std::string& line : lines) model << line << "\n";
-  }
-
-  // Waits for a message box's text and closes the box.
-  static void dismiss(harness::Terminal& term, std::string_view text) {
-    ASSERT_TRUE(term.wait_for_text(text)) << "no box with: " << text << "\n" << term.screen_text();
-    term.escape();
-  }
-
-  static void expect_terminal_restored(harness::Terminal& term) {
-    EXPECT_FALSE(term.modes().alt_screen);
-    EXPECT_FALSE(term.modes().mouse);
-    EXPECT_TRUE(term.modes().cursor_visible);
-  }
-
-  fs::path dir_;
 };
 
 TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
@@ -229,14 +180,7 @@ TEST_F(TutorSession, TheQuitKeyWorksWhileTheTerminalIsTooSmall) {
   }
   {
     harness::Terminal term(launch());
-    log_in(term, "smith");
-    ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR"));
-    term.enter();
-    ASSERT_TRUE(term.wait_for_text("LOADING LESSON 1 -- OK?"));
-    term.enter();
-    ASSERT_TRUE(term.wait_for_text("LESSON 1 : JUST THE FACTS"));
-    term.enter();
-    ASSERT_TRUE(term.wait_for_text("; a fact about a dog:"));
+    open_first_problem(term, "smith");
     term.type("(animal do");
     ASSERT_TRUE(term.wait_for_text("(animal do"));
     term.resize(20, 70);

@@ -6,26 +6,14 @@
 #include <string>
 
 #include "tests/harness/harness.h"
+#include "tests/tutor_e2e/tutor_fixture.h"
 
 namespace dorva {
 namespace {
 
 namespace fs = std::filesystem;
 
-class WindowSplit : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("dorva-split-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    for (const auto& entry : fs::directory_iterator(fs::path(DORVA_SOURCE_DIR) / "lessons")) {
-      fs::copy_file(entry.path(), dir_ / entry.path().filename());
-    }
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
-};
+using WindowSplit = e2e::TutorSession;
 
 // The row of the frame line between the two windows, or -1.
 int separator_row(const harness::Terminal& term) {
@@ -37,20 +25,8 @@ int separator_row(const harness::Terminal& term) {
 // size, and at the old size the lesson's split is the one it set, not one worn down by the
 // rounding of each step.
 TEST_F(WindowSplit, DraggingTheTerminalTallerAndBackKeepsTheSplit) {
-  harness::Launch l;
-  l.argv = {DORVAZUN};
-  l.cwd = dir_.string();
-  harness::Terminal term(l);
-  ASSERT_TRUE(term.wait_for_text("Please enter your last name.")) << term.screen_text();
-  term.type("smith");
-  term.enter();
-  ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR"));
-  term.enter();
-  ASSERT_TRUE(term.wait_for_text("LOADING LESSON 1 -- OK?"));
-  term.enter();
-  ASSERT_TRUE(term.wait_for_text("LESSON 1 : JUST THE FACTS"));
-  term.enter();
-  ASSERT_TRUE(term.wait_for_text("; a fact about a dog:"));
+  harness::Terminal term(launch());
+  open_first_problem(term, "smith");
   const int before = separator_row(term);
   ASSERT_GT(before, 0) << term.screen_text();
 

@@ -1,0 +1,81 @@
+// The fixture of the tutor's end-to-end tests: build/dorvazun in a scratch folder holding a
+// copy of lessons/, so that the student model files it writes stay out of the source tree.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/harness/harness.h"
+
+namespace dorva::e2e {
+
+namespace fs = std::filesystem;
+
+class TutorSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int serial = 0;
+    dir_ = fs::temp_directory_path() /
+           ("dorva-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (const auto& entry : fs::directory_iterator(fs::path(DORVA_SOURCE_DIR) / "lessons")) {
+      fs::copy_file(entry.path(), dir_ / entry.path().filename());
+    }
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  harness::Launch launch() const {
+    harness::Launch l;
+    l.argv = {DORVAZUN};
+    l.cwd = dir_.string();
+    return l;
+  }
+
+  // Answers the name box.
+  static void log_in(harness::Terminal& term, std::string_view name) {
+    ASSERT_TRUE(term.wait_for_text("Please enter your last name.")) << term.screen_text();
+    term.type(name);
+    term.enter();
+  }
+
+  void write_model(const std::string& file, const std::vector<std::string>& lines) const {
+    std::ofstream model(dir_ / file);
+    for (const std::string& line : lines) model << line << "\n";
+  }
+
+  // From the name box to the first problem's answer window, for a new student.
+  static void open_first_problem(harness::Terminal& term, std::string_view name) {
+    log_in(term, name);
+    ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR"))
+        << term.screen_text();
+    term.enter();
+    ASSERT_TRUE(term.wait_for_text("LOADING LESSON 1 -- OK?"));
+    term.enter();
+    ASSERT_TRUE(term.wait_for_text("LESSON 1 : JUST THE FACTS")) << term.screen_text();
+    term.enter();
+    ASSERT_TRUE(term.wait_for_text("; a fact about a dog:")) << term.screen_text();
+  }
+
+  // Waits for a message box's text and closes the box.
+  static void dismiss(harness::Terminal& term, std::string_view text) {
+    ASSERT_TRUE(term.wait_for_text(text)) << "no box with: " << text << "\n" << term.screen_text();
+    term.escape();
+  }
+
+  static void expect_terminal_restored(harness::Terminal& term) {
+    EXPECT_FALSE(term.modes().alt_screen);
+    EXPECT_FALSE(term.modes().mouse);
+    EXPECT_TRUE(term.modes().cursor_visible);
+  }
+
+  fs::path dir_;
+};
+
+}  // namespace dorva::e2e
