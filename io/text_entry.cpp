@@ -211,8 +211,8 @@ int load_text_file(const char* file_name, char* message, int size) {
   if (message != nullptr && size > 0) message[0] = '\0';
   if (std::strlen(file_name) >= kFileNameSize) {
     if (can_hold_message(message, size)) {
-      std::snprintf(message, static_cast<std::size_t>(size),
-                    "File name longer than %d characters.", kFileNameSize - 1);
+      std::snprintf(message, static_cast<std::size_t>(size), "File name longer than %d characters.",
+                    kFileNameSize - 1);
     }
     return 0;
   }

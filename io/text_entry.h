@@ -19,7 +19,7 @@
 
 namespace dorva::io {
 
-inline constexpr int kEntryNameSize = 80;    // 79 characters and the terminating zero
+inline constexpr int kEntryNameSize = 80;   // 79 characters and the terminating zero
 inline constexpr int kFileNameSize = 4096;  // a path of up to 4095 characters
 
 enum EntryKind : int16_t { kMenuEntry = -45, kInfoEntry = -50 };

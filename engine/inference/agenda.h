@@ -16,7 +16,7 @@ namespace dorva::inference {
 
 // Field order: basis, actions, rule name, salience, next.
 struct Activation {
-  PartialMatch* basis;  // owned by the activation
+  PartialMatch* basis;      // owned by the activation
   core::ExprNode* actions;  // the "progn" call of the rule's actions
   const char* rule_name;
   int16_t salience;

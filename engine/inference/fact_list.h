@@ -17,7 +17,7 @@ using core::Fact;
 using core::FieldElement;
 
 Fact* create_fact(int field_count);
-void return_fact(Fact* fact);  // field array and record back to the pool; symbols untouched
+void return_fact(Fact* fact);   // field array and record back to the pool; symbols untouched
 Fact* assert_fact(Fact* fact);  // null (and the fact reclaimed) for a duplicate
 // False, touching nothing, if the fact is no longer in the fact list: retracted earlier in this
 // firing, or reclaimed after an earlier one (the record is then not read). A kept pointer whose
@@ -29,9 +29,9 @@ bool retract_fact(Fact* fact);
 bool retract_fact_if_current(Fact* fact, int32_t id);
 void flush_retracted_facts();
 void remove_all_facts();
-Fact* next_fact(Fact* fact);  // first fact for null
+Fact* next_fact(Fact* fact);             // first fact for null
 Fact* string_to_fact(const char* text);  // null when the text holds no token
-void reset_fact_counter();  // next fact is number 0
+void reset_fact_counter();               // next fact is number 0
 Fact* find_fact_by_id(long id);
 int fact_count();
 

@@ -498,8 +498,8 @@ void my_get_bind(core::Value* result) {
   const core::ExprNode* name_node = core::current_call()->args;
   core::HashNode* name = name_node != nullptr ? name_node->value.symbol : nullptr;
   if (const BindEntry* binding = name != nullptr ? find_binding(name) : nullptr) {
-    *result = core::Value{binding->type, binding->value, binding->origin, binding->begin,
-                          binding->end};
+    *result =
+        core::Value{binding->type, binding->value, binding->origin, binding->begin, binding->end};
     return;
   }
   const core::ExprNode* p = name_node != nullptr ? name_node->next_arg : nullptr;

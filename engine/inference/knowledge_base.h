@@ -18,13 +18,13 @@ namespace dorva::inference {
 // Field order: name, pretty-print form, actions, next.
 struct Deffacts {
   const char* name;
-  const char* pretty_print;   // none in this build
-  core::ExprNode* actions;    // one "assert" call or a "progn" of them
+  const char* pretty_print;  // none in this build
+  core::ExprNode* actions;   // one "assert" call or a "progn" of them
   Deffacts* next;
 };
 
 struct KnowledgeBase {
-  core::HashNode** symbol_table;     // kSymbolBuckets heads
+  core::HashNode** symbol_table;  // kSymbolBuckets heads
   PatternNode* pattern_root;
   Deffacts* deffacts;
   core::FunctionEntry* functions;

@@ -53,8 +53,7 @@ class TutorSession : public ::testing::Test {
   // From the name box to the first problem's answer window, for a new student.
   static void open_first_problem(harness::Terminal& term, std::string_view name) {
     log_in(term, name);
-    ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR"))
-        << term.screen_text();
+    ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR")) << term.screen_text();
     term.enter();
     ASSERT_TRUE(term.wait_for_text("LOADING LESSON 1 -- OK?"));
     term.enter();

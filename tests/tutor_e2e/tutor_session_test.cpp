@@ -118,7 +118,8 @@ TEST_F(TutorSession, ANameWithAPathStaysInsideTheTutorDirectory) {
       << term.screen_text();
   term.key(harness::Key::kDown);
   term.enter();  // NO: the lesson menu; leaving it and saying YES to quitting ends the run
-  ASSERT_TRUE(term.wait_for_text("CAUTION -- LOADING A LESSON OUT OF SEQUENCE IS NOT RECOMMENDED."));
+  ASSERT_TRUE(
+      term.wait_for_text("CAUTION -- LOADING A LESSON OUT OF SEQUENCE IS NOT RECOMMENDED."));
   term.escape();
   ASSERT_TRUE(term.wait_for_text("WOULD YOU REALLY LIKE TO QUIT?"));
   term.key(harness::Key::kDown);
@@ -197,7 +198,8 @@ TEST_F(TutorSession, TheQuitKeyWorksWhileTheTerminalIsTooSmall) {
 // A word too long for the scanner in the model file ends the program with code 2; the error
 // text, hidden while the screen was up, is shown once the terminal is given back.
 TEST_F(TutorSession, AFatalErrorIsExplainedAfterTheScreenCloses) {
-  write_model("jones.dat", {"(current-lesson 1)", "(current-problem " + std::string(600, 'x') + ")"});
+  write_model("jones.dat",
+              {"(current-lesson 1)", "(current-problem " + std::string(600, 'x') + ")"});
   harness::Terminal term(launch());
   log_in(term, "jones");
   EXPECT_EQ(term.wait_exit(milliseconds(10000)), 2);

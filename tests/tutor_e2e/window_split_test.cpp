@@ -32,9 +32,11 @@ TEST_F(WindowSplit, DraggingTheTerminalTallerAndBackKeepsTheSplit) {
 
   for (int rows : {26, 27, 28, 29, 30, 29, 28, 27, 26, 25}) {
     term.resize(rows, 80);
-    ASSERT_TRUE(term.wait_until([&] { return term.find_text("╚═") &&
-                                             term.find_text("╚═")->first == rows - 1; }))
-        << rows << " rows\n" << term.screen_text();
+    ASSERT_TRUE(term.wait_until([&] {
+      return term.find_text("╚═") && term.find_text("╚═")->first == rows - 1;
+    })) << rows
+        << " rows\n"
+        << term.screen_text();
     term.settle();
   }
   EXPECT_EQ(separator_row(term), before) << term.screen_text();

@@ -41,8 +41,7 @@ std::span<const core::FunctionTable> system_function_tables() {
        library::kLibraryFunctionCount},
       {"dorva::library::kStringFunctions", library::kStringFunctions,
        library::kStringFunctionCount},
-      {"dorva::screen::kScreenFunctions", screen::kScreenFunctions,
-       screen::kScreenFunctionCount},
+      {"dorva::screen::kScreenFunctions", screen::kScreenFunctions, screen::kScreenFunctionCount},
       {"dorva::knowledge::kKnowledgeFunctions", kKnowledgeFunctions, kKnowledgeFunctionCount},
   }};
   return tables;

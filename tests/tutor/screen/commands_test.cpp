@@ -37,11 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cells, MouseAction,
     ::testing::Values(ClickCase{1, 75, 0, kKeyHelp}, ClickCase{1, 73, 1, kKeyHelp},
                       ClickCase{1, 72, 0, kIgnoredClick}, ClickCase{1, 10, 0, kIgnoredClick},
-                      ClickCase{3, 78, 0, kMouseSystemPageUp},
-                      ClickCase{3, 78, 1, kMouseSystemTop},
+                      ClickCase{3, 78, 0, kMouseSystemPageUp}, ClickCase{3, 78, 1, kMouseSystemTop},
                       ClickCase{17, 78, 0, kMouseSystemPageDown},
-                      ClickCase{19, 78, 1, kMouseUserTop},
-                      ClickCase{23, 78, 0, kMouseUserPageDown},
+                      ClickCase{19, 78, 1, kMouseUserTop}, ClickCase{23, 78, 0, kMouseUserPageDown},
                       ClickCase{8, 78, 0, kKeyToggleWindow}, ClickCase{8, 78, 1, kKeyResize},
                       ClickCase{21, 78, 1, -1},  // right on the inactive bar: nothing to do
                       ClickCase{18, 78, 0, -1},  // the divider's junction
