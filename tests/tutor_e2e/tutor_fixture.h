@@ -68,6 +68,12 @@ class TutorSession : public ::testing::Test {
     term.escape();
   }
 
+  // The program ends with `status` and gives the terminal back.
+  static void expect_end(harness::Terminal& term, int status) {
+    EXPECT_EQ(term.wait_exit(std::chrono::milliseconds(10000)), status) << term.screen_text();
+    expect_terminal_restored(term);
+  }
+
   static void expect_terminal_restored(harness::Terminal& term) {
     EXPECT_FALSE(term.modes().alt_screen);
     EXPECT_FALSE(term.modes().mouse);

@@ -124,8 +124,7 @@ TEST_F(TutorSession, ANameWithAPathStaysInsideTheTutorDirectory) {
   ASSERT_TRUE(term.wait_for_text("WOULD YOU REALLY LIKE TO QUIT?"));
   term.key(harness::Key::kDown);
   term.enter();
-  EXPECT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();
-  expect_terminal_restored(term);
+  expect_end(term, 0);
   EXPECT_FALSE(fs::exists(dir_.parent_path() / "up.dat"));
 }
 
@@ -148,8 +147,7 @@ TEST_F(TutorSession, ALongTutorDirectoryStillShowsTheLessonTexts) {
   term.enter();
   EXPECT_TRUE(term.wait_for_text("LESSON 1 : JUST THE FACTS")) << term.screen_text();
   term.ctrl('c');
-  EXPECT_EQ(term.wait_exit(milliseconds(10000)), 1);
-  expect_terminal_restored(term);
+  expect_end(term, 1);
 }
 
 // Hang-up and termination while the student types: the terminal is given back and the
@@ -176,8 +174,7 @@ TEST_F(TutorSession, TheQuitKeyWorksWhileTheTerminalIsTooSmall) {
     term.settle();
     term.enter();  // refused
     term.ctrl('c');
-    EXPECT_EQ(term.wait_exit(milliseconds(10000)), 1);
-    expect_terminal_restored(term);
+    expect_end(term, 1);
   }
   {
     harness::Terminal term(launch());
@@ -190,8 +187,7 @@ TEST_F(TutorSession, TheQuitKeyWorksWhileTheTerminalIsTooSmall) {
     // Only the note shows: the window being read is not drawn over it.
     EXPECT_FALSE(term.find_text("(animal do")) << term.screen_text();
     term.alt('q');
-    EXPECT_EQ(term.wait_exit(milliseconds(10000)), 1);
-    expect_terminal_restored(term);
+    expect_end(term, 1);
   }
 }
 
@@ -202,8 +198,7 @@ TEST_F(TutorSession, AFatalErrorIsExplainedAfterTheScreenCloses) {
               {"(current-lesson 1)", "(current-problem " + std::string(600, 'x') + ")"});
   harness::Terminal term(launch());
   log_in(term, "jones");
-  EXPECT_EQ(term.wait_exit(milliseconds(10000)), 2);
-  expect_terminal_restored(term);
+  expect_end(term, 2);
   EXPECT_TRUE(term.wait_for_text("Maximum token length of 512 exceeded")) << term.screen_text();
 }
 
@@ -219,8 +214,7 @@ TEST_F(TutorSession, ReturningStudentRestartsOrChoosesALesson) {
     term.enter();
     ASSERT_TRUE(term.wait_for_text("LESSON 2 : FOLLOWING THE RULES"));
     term.ctrl('c');  // the quit key
-    EXPECT_EQ(term.wait_exit(), 1);
-    expect_terminal_restored(term);
+    expect_end(term, 1);
   }
   {
     harness::Terminal term(launch());
@@ -235,8 +229,7 @@ TEST_F(TutorSession, ReturningStudentRestartsOrChoosesALesson) {
     ASSERT_TRUE(term.wait_for_text("WOULD YOU REALLY LIKE TO QUIT?"));
     term.key(harness::Key::kDown);
     term.enter();  // YES
-    EXPECT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();
-    expect_terminal_restored(term);
+    expect_end(term, 0);
   }
   // Quitting never rewrites the model file.
   EXPECT_EQ(sorted_lines(dir_ / "jones.dat"), kAfterFirstProblem);
@@ -358,8 +351,7 @@ TEST_F(TutorSession, MissingFilesEndTheTutorCleanly) {
     harness::Terminal term(launch());
     log_in(term, "smith");
     dismiss(term, "Can't find new-student.dat file in ");
-    EXPECT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();
-    expect_terminal_restored(term);
+    expect_end(term, 0);
   }
   {
     // A problem's fact file is missing: its name is shown and the tutor ends.
@@ -373,8 +365,7 @@ TEST_F(TutorSession, MissingFilesEndTheTutorCleanly) {
     ASSERT_TRUE(term.wait_for_text("LOADING LESSON 1 -- OK?"));
     term.enter();
     dismiss(term, "/prb1.dat");
-    EXPECT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();
-    expect_terminal_restored(term);
+    expect_end(term, 0);
   }
 }
 
@@ -395,8 +386,7 @@ TEST_F(TutorSession, ACorruptModelFileLoadsWhatItCan) {
   term.enter();
   ASSERT_TRUE(term.wait_for_text("LESSON 2 : FOLLOWING THE RULES"));
   term.alt('q');  // the other quit key
-  EXPECT_EQ(term.wait_exit(), 1);
-  expect_terminal_restored(term);
+  expect_end(term, 1);
 }
 
 TEST_F(TutorSession, AModelFileThatLeadsNowhereEndsTheRunWithTheTerminalRestored) {
@@ -409,8 +399,7 @@ TEST_F(TutorSession, AModelFileThatLeadsNowhereEndsTheRunWithTheTerminalRestored
   log_in(term, "jones");
   ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
   term.enter();  // no rule can choose a problem: the run ends without end-tutor
-  EXPECT_EQ(term.wait_exit(), 0);
-  expect_terminal_restored(term);
+  expect_end(term, 0);
 }
 
 TEST_F(TutorSession, WithoutAScreenTheCauseComesBeforeTheStartUpMessage) {
