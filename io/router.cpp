@@ -9,6 +9,7 @@
 
 #include "engine/core/memory_pool.h"
 #include "engine/core/utilities.h"
+#include "io/atomic_file.h"
 
 namespace dorva::io {
 
@@ -21,6 +22,11 @@ std::FILE* fact_input = nullptr;
 
 std::FILE* standard_out = nullptr;  // null: the process's stdout
 std::FILE* standard_in = nullptr;   // null: the process's stdin
+
+// Printed by exit_router once the terminal is the user's again (exit_router_reporting).
+const char* last_words = nullptr;
+
+std::FILE* standard_output() { return standard_out != nullptr ? standard_out : stdout; }
 
 std::vector<void (*)(int)>& exit_hooks() {
   static std::vector<void (*)(int)> hooks;
@@ -80,7 +86,7 @@ bool is_output_name(std::string_view name) {
 }
 
 std::FILE* stream_for(const char* logical_name) {
-  if (is_output_name(logical_name)) return standard_out != nullptr ? standard_out : stdout;
+  if (is_output_name(logical_name)) return standard_output();
   if (std::strcmp(logical_name, "stdin") == 0) return standard_in != nullptr ? standard_in : stdin;
   FileId* entry = find_entry(logical_name);
   return entry != nullptr ? entry->stream : nullptr;
@@ -251,15 +257,35 @@ void exit_router(int code) {
   static bool exiting = false;
   if (!exiting) {
     exiting = true;
+    // A fatal end may come in the middle of writing a file: the previous contents are whole.
+    if (code != 0) abandon_replacements();
     for (const Router* r = router_list; r != nullptr; r = r->next) {
       if (r->exit != nullptr) r->exit(code);
     }
     for (void (*hook)(int) : exit_hooks()) hook(code);
+    if (last_words != nullptr) std::fputs(last_words, standard_output());
     std::fflush(nullptr);
     std::exit(code);
   }
+  if (last_words != nullptr) std::fputs(last_words, standard_output());
   std::fflush(nullptr);
   std::_Exit(code);
+}
+
+void exit_router_reporting(int code, const char* message) {
+  fact_output = nullptr;
+  fact_input = nullptr;
+  const Router* server = router_list;
+  while (server != nullptr &&
+         (server->print == nullptr || server->query == nullptr || server->query("werror") != 1)) {
+    server = server->next;
+  }
+  if (server == nullptr || std::strcmp(server->name, "fileio") == 0) {
+    print_router("werror", message);
+  } else {
+    last_words = message;
+  }
+  exit_router(code);
 }
 
 void add_exit_hook(void (*hook)(int code)) { exit_hooks().push_back(hook); }

@@ -11,7 +11,9 @@
 //
 // `exit_router` is the one orderly way out of the program: it runs every router's exit
 // operation and ends the process with the code. Called again while that runs (an error inside
-// an exit operation), it only flushes the streams and ends the process at once.
+// an exit operation), it only flushes the streams and ends the process at once. Files being
+// replaced (atomic_file.h) are committed only by the normal end, code 0: any other code keeps
+// their previous contents.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +50,11 @@ int print_router(const char* logical_name, std::string_view text);
 int getc_router(const char* logical_name);
 int ungetc_router(int ch, const char* logical_name);
 [[noreturn]] void exit_router(int code);
+// exit_router with a last message that must reach the user. It is printed to "werror" when the
+// standard output serves "werror"; while another router holds "werror" (the tutor's screen shows
+// none of it) it is written to the standard output after the exit operations and hooks have run,
+// when the terminal is the user's again. Prints nothing into a fact file being written.
+[[noreturn]] void exit_router_reporting(int code, const char* message);
 
 // Process-wide hooks run by exit_router after the routers' exit operations and before the
 // process ends (the screen registers one so the terminal is always given back).

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "io/router.h"
 
@@ -81,8 +82,23 @@ void* gen_alloc(std::size_t size) {
   release_mem(-1, true);
   if (void* block = system_malloc(size)) return block;
 
-  io::print_router("werror", "ERROR: out of memory\n");
+  out_of_memory();
+}
+
+void out_of_memory() {
+  // Whatever runs on the way out (a router's print, an exit operation) may itself ask for memory
+  // and fail again: the second time round only the exit is left to do.
+  static bool reported = false;
+  if (!reported) {
+    reported = true;
+    release_mem(-1, false);
+    io::exit_router_reporting(1, "ERROR: out of memory\n");
+  }
   io::exit_router(1);
+}
+
+void install_out_of_memory_handler() {
+  std::set_new_handler([] { out_of_memory(); });
 }
 
 void gen_free(void* block, std::size_t /*size*/) { std::free(block); }

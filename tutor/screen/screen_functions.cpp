@@ -9,6 +9,8 @@
 
 #include "engine/core/evaluator.h"
 #include "engine/core/function_registry.h"
+#include "engine/core/regular_file.h"
+#include "engine/core/run_state.h"
 #include "engine/core/utilities.h"
 #include "tutor/screen/commands.h"
 #include "tutor/screen/menus.h"
@@ -99,6 +101,8 @@ double dv_init_tutor() {
   token_input().reset_levels();
   if (!set_up_terminal() || !set_up_screen(true, true)) {
     token_input().clear_all();
+    // Both have said why on "werror": a run that cannot start ends with a status that says so.
+    core::set_exit_status(kCannotStartStatus);
     return 0.0;
   }
   install_tutor_router();
@@ -374,7 +378,8 @@ double dv_probe() {
   if (core::num_args() != 1) return 0.0;
   const char* name = core::rstring(1);
   if (!name) return 0.0;
-  std::FILE* f = std::fopen(name, "r");
+  // Only a regular file counts, and a pipe planted under the name is not waited on.
+  std::FILE* f = core::open_regular_file(name, "r");
   if (!f) return 0.0;
   std::fclose(f);
   return 1.0;
