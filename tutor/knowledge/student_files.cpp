@@ -108,19 +108,20 @@ std::string wrapped(std::string_view text) {
   return out;
 }
 
+// The text of a message box as one line for the terminal.
+std::string one_line(std::string_view text) {
+  std::string line(text);
+  for (char& c : line) {
+    if (c == '\n') c = ' ';
+  }
+  return line + '\n';
+}
+
 // Shown in a message box now, and printed on the terminal once the screen is given back, so
 // that what went wrong is still there to read (and to show a teacher) after the session.
 void tell(std::string_view text, bool keep) {
   screen::message_box(wrapped(text), 0, true);
-  if (keep) {
-    std::string line = "dorvazun: ";
-    line.append(text);
-    for (char& c : line) {
-      if (c == '\n') c = ' ';
-    }
-    line += '\n';
-    screen::write_diagnostic(line);
-  }
+  if (keep) screen::write_diagnostic("dorvazun: " + one_line(text));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -268,14 +269,14 @@ Claim claim_model_file(const std::string& path) {
       break;
     case Lock::kInUse:
       tell(
-          "This name is in use: a session of the tutor is already running under it. Finish "
-          "that session first, or enter another name.",
+          "This name is in use by another session of the tutor.\nFinish that session first, or "
+          "enter another name.",
           false);
       return Claim::kRetry;
     case Lock::kRefused:
-      tell("The model file " + path + " cannot be used, as its lock file " + lock_path_of(path) +
-               " cannot be used (" + core::file_failure_reason(error) +
-               "). Ask your teacher about it, or enter another name.",
+      tell("The model file\n" + path + "\ncannot be used, as its lock file\n" + lock_path_of(path) +
+               "\ncannot be used (" + core::file_failure_reason(error) +
+               ").\nAsk your teacher about it, or enter another name.",
            false);
       return Claim::kRetry;
   }
@@ -284,8 +285,8 @@ Claim claim_model_file(const std::string& path) {
   File model(core::open_regular_file(path.c_str(), "r", core::Links::kRefuse));
   if (!model) {
     if (errno == ENOENT) return Claim::kNew;
-    tell("The model file " + path + " cannot be used (" + core::file_failure_reason(errno) +
-             "). Ask your teacher about it, or enter another name.",
+    tell("The model file\n" + path + "\ncannot be used (" + core::file_failure_reason(errno) +
+             ").\nAsk your teacher about it, or enter another name.",
          false);
     give_up_claim();
     return Claim::kRetry;
@@ -296,13 +297,13 @@ Claim claim_model_file(const std::string& path) {
     model.reset();
     const std::string aside = move_aside(path);
     if (aside.empty()) {
-      tell("The model file " + path + " holds no progress the tutor can read, and it could " +
-               "not be moved aside (" + core::file_failure_reason(errno) +
+      tell("The model file\n" + path + "\nholds no progress the tutor can read, and it could " +
+               "not be moved aside\n(" + core::file_failure_reason(errno) +
                "). You start as a new student.",
            true);
     } else {
-      tell("The model file " + path + " holds no progress the tutor can read. It has been " +
-               "kept as " + aside + ", and you start as a new student.",
+      tell("The model file\n" + path + "\nholds no progress the tutor can read. It has been " +
+               "kept as\n" + aside + "\nand you start as a new student.",
            true);
     }
     return Claim::kNew;
@@ -328,9 +329,9 @@ double dv_check_tutor_directory() {
   if (error == ENOMEM) core::out_of_memory();
   const std::string where =
       config.file.empty() ? "a dorvazun.cfg in the current directory" : config.file;
-  tell("Your progress cannot be saved, as the tutor directory " + config.tutor_directory +
-           " cannot be written (" + core::file_failure_reason(error) + "): set ZUNPATH in " +
-           where + " to a directory you may write.",
+  tell("Your progress cannot be saved, as the tutor directory\n" + config.tutor_directory +
+           "\ncannot be written (" + core::file_failure_reason(error) + "): set ZUNPATH in\n" +
+           where + "\nto a directory you may write.",
        true);
   return 0.0;
 }
@@ -339,11 +340,11 @@ void report_failed_save(const char* path, const char* reason) {
   if (claimed().path.empty() || claimed().path != path) return;
   core::set_exit_status(kSaveFailedStatus);
   const std::string text =
-      std::string("Your progress could not be saved in ") + path + " (" + reason + ").";
+      std::string("Your progress could not be saved in\n") + path + "\n(" + reason + ").";
   if (screen::terminal_open()) {
     tell(text, true);
   } else {
-    screen::write_diagnostic("dorvazun: " + text + "\n");
+    screen::write_diagnostic("dorvazun: " + one_line(text));
   }
 }
 
