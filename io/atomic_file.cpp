@@ -161,9 +161,11 @@ void finish(Replacement* r) {
 int close_replacement(void* cookie) {
   auto* r = static_cast<Replacement*>(cookie);
   finish(r);
-  const bool failed = r->error != 0;
+  const int error = r->error;
   delete r;
-  return failed ? EOF : 0;
+  if (error == 0) return 0;
+  errno = error;  // for the caller of fclose
+  return EOF;
 }
 
 // An orderly end of the process (return from main, exit) would have written a plain "w" file

@@ -31,3 +31,8 @@ if(TARGET tools_tests)
     TUTOR_KB_DUMP="$<TARGET_FILE:tutor_kb_dump>"
     TUTOR_RULE_FILES="'${tutor_rule_words}'")
 endif()
+
+# dorva-kbc compile when its reads or writes fail, run as a user (or a build) would run it.
+add_test(NAME kbc_compile_failures
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tools/kbc_compile_failures.sh
+                 $<TARGET_FILE:dorva-kbc>)
