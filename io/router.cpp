@@ -280,7 +280,9 @@ void exit_router_reporting(int code, const char* message) {
          (server->print == nullptr || server->query == nullptr || server->query("werror") != 1)) {
     server = server->next;
   }
-  if (server == nullptr || std::strcmp(server->name, "fileio") == 0) {
+  if (server == nullptr) {
+    std::fputs(message, stderr);  // before the routers exist
+  } else if (std::strcmp(server->name, "fileio") == 0) {
     print_router("werror", message);
   } else {
     last_words = message;
