@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "io/router.h"
+#include "io/text/router.h"
 #include "tools/code_generator.h"
 #include "tools/network_builder.h"
 #include "tools/network_dump.h"

@@ -8,7 +8,7 @@
 #include "engine/core/run_state.h"
 #include "engine/inference/agenda.h"
 #include "engine/inference/knowledge_base.h"
-#include "io/router.h"
+#include "io/text/router.h"
 #include "tutor/knowledge/compiled_kb.h"
 
 int main() {
