@@ -15,6 +15,7 @@
 
 #include "engine/core/memory_pool.h"
 #include "engine/core/regular_file.h"
+#include "io/text/router.h"
 
 namespace dorva::io {
 
@@ -261,8 +262,15 @@ std::FILE* open_replacing(const char* path) {
     delete r;
     return fail(path, error);
   }
-  static const bool exit_handler = std::atexit(finish_all_at_exit) == 0;
-  (void)exit_handler;
+  static const bool exit_handlers = [] {
+    std::atexit(finish_all_at_exit);
+    // Any end but the normal one may come half way through a file.
+    add_exit_preparation([](int code) {
+      if (code != 0) abandon_replacements();
+    });
+    return true;
+  }();
+  (void)exit_handlers;
   r->stream = stream;
   link_unfinished(r);
   return stream;

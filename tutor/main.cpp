@@ -1,4 +1,5 @@
-// dorvazun: the DORVA intelligent tutor. Arguments are ignored.
+// dorvazun: the DORVA intelligent tutor. The options (tutor/command_line.h) end the program
+// before anything is set up; without them the tutor starts.
 //
 // Each start-up step runs only if the previous one returned; the program ends when the run loop
 // returns (empty agenda or halt flag), with the exit status the run recorded (0 when all went
@@ -12,7 +13,8 @@
 #include "engine/inference/agenda.h"
 #include "engine/inference/knowledge_base.h"
 #include "io/atomic_file.h"
-#include "io/router.h"
+#include "io/text/router.h"
+#include "tutor/command_line.h"
 #include "tutor/knowledge/compiled_kb.h"
 #include "tutor/knowledge/student_files.h"
 #include "tutor/screen/screen_functions.h"
@@ -25,12 +27,13 @@ constexpr int kStoppedStatus = 8;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace dorva;
   core::install_out_of_memory_handler();
   // A write beyond a file size limit fails like a full disk instead of killing the tutor with
   // the screen still up.
   std::signal(SIGXFSZ, SIG_IGN);
+  if (const auto status = tutor::handle_command_line(argc, argv)) return *status;
   // Nothing is initialised before the configuration is known: no routers, no screen.
   if (!core::read_configuration()) {
     std::fputs("Invalid configuration file!\n", stderr);

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "io/router.h"
+#include "engine/core/text_output.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -92,9 +92,9 @@ void out_of_memory() {
   if (!reported) {
     reported = true;
     release_mem(-1, false);
-    io::exit_router_reporting(1, "ERROR: out of memory\n");
+    exit_program_reporting(1, "ERROR: out of memory\n");
   }
-  io::exit_router(1);
+  exit_program(1);
 }
 
 void install_out_of_memory_handler() {
@@ -127,7 +127,7 @@ void return_mem(void* block, std::size_t size) {
 }
 
 long release_mem(long amount, bool verbose) {
-  if (verbose) io::print_router("wdialog", "\n*** DEALLOCATING MEMORY ***\n");
+  if (verbose) print_text("wdialog", "\n*** DEALLOCATING MEMORY ***\n");
   long total = 0;
   for (int size = kPoolMaxBlock; size >= kPoolMinBlock; --size) {
     FreeBlock* block = free_lists[size];
@@ -141,7 +141,7 @@ long release_mem(long amount, bool verbose) {
     free_lists[size] = nullptr;
     if (amount > 0 && total > amount) break;
   }
-  if (verbose) io::print_router("wdialog", "*** MEMORY  DEALLOCATED ***\n");
+  if (verbose) print_text("wdialog", "*** MEMORY  DEALLOCATED ***\n");
   return total;
 }
 

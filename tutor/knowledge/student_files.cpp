@@ -28,14 +28,6 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Names
 
-// Model files are the name followed by ".dat", beside the tutor's own ".dat" files: the
-// new-student model, the problem files ("prb" and the problem's identifier) and the default
-// colour and key files. A student named after one of them would load it as his model and
-// then overwrite it for everybody.
-bool names_a_tutor_file(std::string_view name) {
-  return name == "new-student" || name == "zunclr" || name == "zunkey" || name.starts_with("prb");
-}
-
 // The length of the UTF-8 character that starts `text`, or 0 when it does not start one.
 std::size_t utf8_length(std::string_view text) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -224,6 +216,12 @@ int directory_write_error(const std::string& directory) {
 }
 
 }  // namespace
+
+// Model files are the name followed by ".dat", beside the tutor's own ".dat" files. A student
+// named after one of them would load it as his model and then overwrite it for everybody.
+bool names_a_tutor_file(std::string_view name) {
+  return name == "new-student" || name == "zunclr" || name == "zunkey" || name.starts_with("prb");
+}
 
 std::string plain_file_name(std::string_view name) {
   name = trimmed(name);

@@ -34,6 +34,11 @@ inline constexpr int kSaveFailedStatus = 7;
 // an empty or blank name, or "ERROR", which pop-text-entry gives for an empty entry.
 std::string plain_file_name(std::string_view name);
 
+// True when "<name>.dat" is one of the tutor's own files beside the model files: the
+// new-student model, a problem file ("prb" and the problem's identifier) or a default colour or
+// key file.
+bool names_a_tutor_file(std::string_view name);
+
 // "plain-file-name" (letter s): one word or string argument.
 core::HashNode* dv_plain_file_name();
 

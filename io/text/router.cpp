@@ -1,5 +1,5 @@
 // The router list, the "fileio" and "string" routers, the fact file bypass and exit_router.
-#include "io/router.h"
+#include "io/text/router.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/core/memory_pool.h"
+#include "engine/core/text_output.h"
 #include "engine/core/utilities.h"
-#include "io/atomic_file.h"
 
 namespace dorva::io {
 
@@ -27,6 +27,11 @@ std::FILE* standard_in = nullptr;   // null: the process's stdin
 const char* last_words = nullptr;
 
 std::FILE* standard_output() { return standard_out != nullptr ? standard_out : stdout; }
+
+std::vector<void (*)(int)>& exit_preparations() {
+  static std::vector<void (*)(int)> preparations;
+  return preparations;
+}
 
 std::vector<void (*)(int)>& exit_hooks() {
   static std::vector<void (*)(int)> hooks;
@@ -152,6 +157,15 @@ int string_ungetc(int /*ch*/, const char* logical_name) {
   return 1;
 }
 
+// The core lies below the routers and prints and ends the program through this seam; it is
+// connected before main runs, so that no message of the core takes another road.
+[[maybe_unused]] const bool core_connected = [] {
+  core::set_text_output(static_cast<int (*)(const char*, const char*)>(&print_router),
+                        &exit_router);
+  core::set_reporting_exit(&exit_router_reporting);
+  return true;
+}();
+
 bool has_router(const char* name) {
   for (const Router* r = router_list; r != nullptr; r = r->next) {
     if (std::strcmp(r->name, name) == 0) return true;
@@ -257,8 +271,7 @@ void exit_router(int code) {
   static bool exiting = false;
   if (!exiting) {
     exiting = true;
-    // A fatal end may come in the middle of writing a file: the previous contents are whole.
-    if (code != 0) abandon_replacements();
+    for (void (*preparation)(int) : exit_preparations()) preparation(code);
     for (const Router* r = router_list; r != nullptr; r = r->next) {
       if (r->exit != nullptr) r->exit(code);
     }
@@ -291,6 +304,10 @@ void exit_router_reporting(int code, const char* message) {
 }
 
 void add_exit_hook(void (*hook)(int code)) { exit_hooks().push_back(hook); }
+
+void add_exit_preparation(void (*preparation)(int code)) {
+  exit_preparations().push_back(preparation);
+}
 
 // ---------------------------------------------------------------------------------------------
 // String routers

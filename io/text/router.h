@@ -11,9 +11,7 @@
 //
 // `exit_router` is the one orderly way out of the program: it runs every router's exit
 // operation and ends the process with the code. Called again while that runs (an error inside
-// an exit operation), it only flushes the streams and ends the process at once. Files being
-// replaced (atomic_file.h) are committed only by the normal end, code 0: any other code keeps
-// their previous contents.
+// an exit operation), it only flushes the streams and ends the process at once.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +58,9 @@ int ungetc_router(int ch, const char* logical_name);
 // Process-wide hooks run by exit_router after the routers' exit operations and before the
 // process ends (the screen registers one so the terminal is always given back).
 void add_exit_hook(void (*hook)(int code));
+// Run by exit_router first, before the routers' exit operations close the files (the writer of
+// atomically replaced files registers one, so that a fatal end keeps the previous contents).
+void add_exit_preparation(void (*preparation)(int code));
 
 int open_string_router(const char* name, const char* text, int start);
 void close_string_router(const char* name);
