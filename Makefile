@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 TEST_BUILD := build-test
 
-.PHONY: all run test install bootstrap bench clean
+.PHONY: all run test test-build faults install bootstrap bench clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDORVA_TESTS=OFF -DDORVA_BENCH=ON \
@@ -22,13 +22,22 @@ run: bootstrap all
 	@# The quit keys end the tutor with status 1: that is an ordinary end, not a failed build.
 	cd $(BUILD)/run && ../dorvazun; status=$$?; [ $$status -le 1 ] || exit $$status
 
-test: bootstrap
+SANITIZER_OPTIONS := ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+test-build: bootstrap
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDORVA_SANITIZE=ON -DDORVA_WERROR=ON \
 	  -DDORVA_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
-	cd $(TEST_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 300
+
+test: test-build
+	cd $(TEST_BUILD) && $(SANITIZER_OPTIONS) ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# The allocation-failure sweeps with every allocation made to fail in turn (`make test` tries a
+# sample spread over each run); they print what every run ended with. Takes some minutes.
+faults: test-build
+	cd $(TEST_BUILD) && DORVA_FAULT_SWEEP=all $(SANITIZER_OPTIONS) \
+	  ctest -L faults -j $(JOBS) --timeout 7200 -V
 
 bench: all
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done

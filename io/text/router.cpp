@@ -288,16 +288,11 @@ void exit_router(int code) {
 void exit_router_reporting(int code, const char* message) {
   fact_output = nullptr;
   fact_input = nullptr;
-  const Router* server = router_list;
-  while (server != nullptr &&
-         (server->print == nullptr || server->query == nullptr || server->query("werror") != 1)) {
-    server = server->next;
-  }
-  if (server == nullptr) {
+  if (router_list == nullptr) {
     std::fputs(message, stderr);  // before the routers exist
-  } else if (std::strcmp(server->name, "fileio") == 0) {
-    print_router("werror", message);
   } else {
+    // Where "werror" goes when no screen holds it; printed last, since a screen may be up (or
+    // half set up) now, and only the exit hooks give the terminal back.
     last_words = message;
   }
   exit_router(code);

@@ -48,11 +48,10 @@ int print_router(const char* logical_name, std::string_view text);
 int getc_router(const char* logical_name);
 int ungetc_router(int ch, const char* logical_name);
 [[noreturn]] void exit_router(int code);
-// exit_router with a last message that must reach the user. It is printed to "werror" when the
-// standard output serves "werror"; while another router holds "werror" (the tutor's screen shows
-// none of it) it is written to the standard output after the exit operations and hooks have run,
-// when the terminal is the user's again; before any router exists it goes to the standard error
-// stream. Prints nothing into a fact file being written.
+// exit_router with a last message that must reach the user: written where "werror" goes when
+// no screen holds it (the standard output), after the exit operations and hooks have run, so
+// after a screen has given the terminal back. Before any router exists it goes to the standard
+// error stream. Nothing of it reaches a fact file being written.
 [[noreturn]] void exit_router_reporting(int code, const char* message);
 
 // Process-wide hooks run by exit_router after the routers' exit operations and before the

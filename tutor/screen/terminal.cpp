@@ -36,6 +36,7 @@
 #include <deque>
 #include <thread>
 
+#include "engine/core/memory_pool.h"
 #include "io/text/router.h"
 #include "tutor/screen/colour_table.h"
 #include "tutor/screen/key_table.h"
@@ -404,7 +405,10 @@ TerminfoEntry look_up_terminfo(const char* name) {
   if (name == nullptr || *name == 0) return TerminfoEntry::kUnknown;
   int err = 0;
   TERMINAL* saved = cur_term;
+  errno = 0;
   if (setupterm(const_cast<char*>(name), STDOUT_FILENO, &err) != OK) {
+    // An entry that could not be read for lack of memory is no unknown terminal.
+    if (errno == ENOMEM) core::out_of_memory();
     set_curterm(saved);
     return TerminfoEntry::kUnknown;
   }
@@ -444,8 +448,13 @@ OpenResult open_terminal(const char* terminfo_name, int min_lines, int min_cols)
   g_have_saved_tty = tcgetattr(STDIN_FILENO, &g_saved_tty) == 0;
   set_escdelay(25);
   st.out = stdout;
+  errno = 0;
   st.screen = newterm(terminfo_name, st.out, stdin);
-  if (st.screen == nullptr) return OpenResult::kFailed;
+  if (st.screen == nullptr) {
+    // Curses sets ENOMEM only when its own allocations failed.
+    if (errno == ENOMEM) core::out_of_memory();
+    return OpenResult::kFailed;
+  }
   set_term(st.screen);
   if (LINES < min_lines || COLS < min_cols) {
     endwin();
@@ -576,7 +585,10 @@ Window::Window(_win_st* w, bool is_sub) : win_(w), sub_(is_sub), generation_(sta
 
 Window::Window(int rows, int cols, int y, int x) {
   if (!state().open) return;
+  errno = 0;
   win_ = newwin(rows, cols, y, x);
+  // A window that could not be made for lack of memory ends like every other allocation.
+  if (win_ == nullptr && errno == ENOMEM) core::out_of_memory();
   generation_ = state().generation;
 }
 
