@@ -4,8 +4,10 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 TEST_BUILD := build-test
+FUZZ_BUILD := build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all run test test-build faults install bootstrap bench clean
+.PHONY: all run test test-build faults fuzz install bootstrap bench clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDORVA_TESTS=OFF -DDORVA_BENCH=ON \
@@ -39,6 +41,14 @@ faults: test-build
 	cd $(TEST_BUILD) && DORVA_FAULT_SWEEP=all $(SANITIZER_OPTIONS) \
 	  ctest -L faults -j $(JOBS) --timeout 7200 -V
 
+# The loaders' fuzz targets under libFuzzer (clang), each run for FUZZ_SECONDS; what they find
+# new stays in $(FUZZ_BUILD)/fuzz-corpus, a crash in $(FUZZ_BUILD)/NAME-crash-*. `make test`
+# runs the same targets over their corpora for a few seconds each.
+fuzz: bootstrap
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DDORVA_FUZZ=ON -DDORVA_TESTS=OFF -DDORVA_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz-run
+
 bench: all
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 
@@ -46,4 +56,4 @@ install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD)

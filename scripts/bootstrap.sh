@@ -19,6 +19,10 @@ need libgmock-dev have_header gmock/gmock.h
 need libbenchmark-dev have_header benchmark/benchmark.h
 need libvterm-dev have_header vterm.h
 need tmux command -v tmux
+# make fuzz: clang with libFuzzer's runtime.
+need clang command -v clang++
+need libclang-rt-dev sh -c 'test -e "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)"'
+
 need ncurses-term [ -e /usr/share/terminfo/x/xterm-1003 ] || [ -e /lib/terminfo/x/xterm-1003 ]
 
 if [ -z "$missing" ]; then

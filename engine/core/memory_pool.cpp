@@ -97,6 +97,12 @@ void out_of_memory() {
   exit_program(1);
 }
 
+bool memory_exhausted() {
+  void* probe = std::malloc(4096);
+  std::free(probe);
+  return probe == nullptr;
+}
+
 void install_out_of_memory_handler() {
   std::set_new_handler([] { out_of_memory(); });
 }

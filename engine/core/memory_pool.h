@@ -42,6 +42,10 @@ long release_mem(long amount, bool verbose);
 // program ends through exit_router with code 1. Needs no memory of its own on the way out.
 [[noreturn]] void out_of_memory();
 
+// For a library call that failed without saying why (curses does not always set ENOMEM): true
+// when even a small allocation fails now, so that the failure was for lack of memory.
+bool memory_exhausted();
+
 // Makes operator new's failure end in out_of_memory, so that no std::bad_alloc is ever thrown.
 // The program entries call it first.
 void install_out_of_memory_handler();

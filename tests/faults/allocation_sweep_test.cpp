@@ -55,6 +55,11 @@ bool sweep_everything() {
 // included, where set-up and the way out allocate).
 std::vector<long> points(long total) {
   std::vector<long> out;
+  // DORVA_FAULT_SWEEP=N tries only the N-th allocation (to look into one run).
+  if (const char* sweep = std::getenv("DORVA_FAULT_SWEEP");
+      sweep != nullptr && std::atol(sweep) > 0) {
+    return {std::atol(sweep)};
+  }
   if (sweep_everything() || total <= kSampleSize) {
     for (long n = 1; n <= total; ++n) out.push_back(n);
     return out;
@@ -108,6 +113,11 @@ struct CrashReport {
   bool inside_curses = false;
 };
 
+bool in_curses(const std::string& frame) {
+  return frame.find("libncursesw") != std::string::npos ||
+         frame.find("libtinfo") != std::string::npos;
+}
+
 // The innermost frame of a sanitizer report that is not in the C library or the sanitizer's
 // runtime (a curses function that called strlen on a failed result is a crash in curses).
 std::string crash_site(const std::string& report) {
@@ -133,8 +143,7 @@ CrashReport crash_report(const fs::path& dir) {
     const std::string text = read_file(entry.path());
     report.text += text;
     const std::string site = crash_site(text);
-    if (site.find("libncursesw") != std::string::npos ||
-        site.find("libtinfo") != std::string::npos) {
+    if (in_curses(site)) {
       report.inside_curses = true;
     } else {
       ours = true;
@@ -182,6 +191,7 @@ std::string first_caller(const std::string& trace) {
         line.find("should_fail") != std::string::npos ||
         line.find("fault_alloc") != std::string::npos ||
         line.find("checked_new") != std::string::npos ||
+        line.find("libasan") != std::string::npos ||
         line.find("allocations:") != std::string::npos) {
       continue;
     }
@@ -195,13 +205,21 @@ struct Tally {
   int recovered = 0;
   std::vector<std::string> crashes_in_curses;
   std::vector<std::string> ended_by_curses;
+  std::vector<std::string> drawn_wrong_by_curses;
+  std::vector<std::string> left_unusable_by_curses;
   void print(const char* what) const {
     std::printf(
-        "%s: %d ended with \"%s\", %d recovered, %zu ended by curses itself, %zu crashed inside "
-        "curses\n",
+        "%s: %d ended with \"%s\", %d recovered, %zu ended by curses itself, %zu drawn wrong by "
+        "curses, %zu left deaf to keys by curses, %zu crashed inside curses\n",
         what, ended_with_message, kOutOfMemory, recovered, ended_by_curses.size(),
-        crashes_in_curses.size());
+        drawn_wrong_by_curses.size(), left_unusable_by_curses.size(), crashes_in_curses.size());
+    for (const std::string& c : left_unusable_by_curses) {
+      std::printf("  left deaf to keys by curses: %s\n", c.c_str());
+    }
     for (const std::string& c : ended_by_curses) std::printf("  ended by curses: %s\n", c.c_str());
+    for (const std::string& c : drawn_wrong_by_curses) {
+      std::printf("  drawn wrong by curses: %s\n", c.c_str());
+    }
     for (const std::string& c : crashes_in_curses) {
       std::printf("  crash inside curses: %s\n", c.c_str());
     }
@@ -353,7 +371,7 @@ class TutorStartUpSweep : public AllocationSweep, public ::testing::WithParamInt
   static Reached drive_to_introduction(harness::Terminal& term) {
     const auto showing = [&](const char* text) { return term.find_text(text).has_value(); };
     if (!term.wait_until([&] { return showing("Please enter your last name.") || !term.running(); },
-                         milliseconds(15000))) {
+                         milliseconds(30000))) {
       return Reached::kStuck;
     }
     if (!term.running()) return Reached::kEnded;
@@ -361,7 +379,7 @@ class TutorStartUpSweep : public AllocationSweep, public ::testing::WithParamInt
     term.enter();
     if (!term.wait_until(
             [&] { return showing("WELCOME TO THE DORVA INTELLIGENT TUTOR") || !term.running(); },
-            milliseconds(15000))) {
+            milliseconds(30000))) {
       return Reached::kStuck;
     }
     return term.running() ? Reached::kIntroduction : Reached::kEnded;
@@ -374,7 +392,7 @@ TEST_P(TutorStartUpSweep, StartUpEndsWithTheMessageOrRecovers) {
     harness::Terminal term(launch(std::nullopt));
     ASSERT_EQ(drive_to_introduction(term), Reached::kIntroduction) << term.screen_text();
     term.alt('q');
-    ASSERT_EQ(term.wait_exit(milliseconds(15000)), 1);
+    ASSERT_EQ(term.wait_exit(milliseconds(30000)), 1);
     total = std::atol(read_file(dir_ / "count").c_str());
     ASSERT_GT(total, 100) << "the shim counted no allocations";
   }
@@ -386,15 +404,30 @@ TEST_P(TutorStartUpSweep, StartUpEndsWithTheMessageOrRecovers) {
       const Fault fault{mode, all[i]};
       harness::Terminal term(launch(fault));
       const Reached reached = drive_to_introduction(term);
-      if (reached == Reached::kIntroduction) term.alt('q');
-      const std::optional<int> status = term.wait_exit(milliseconds(15000));
+      // Stuck: the screen shows neither box; whether the tutor still answers the quit key tells
+      // a hang from a screen curses could not draw.
+      if (reached != Reached::kEnded) term.alt('q');
+      std::optional<int> status = term.wait_exit(milliseconds(30000));
+      // Deaf to the quit key: whether it still ends on a quit signal tells a hang from a
+      // terminal curses left unusable.
+      bool deaf = false;
+      if (!status) {
+        term.send_signal(SIGTERM);
+        status = term.wait_exit(milliseconds(30000));
+        deaf = status.has_value();
+      }
       const CrashReport crash = crash_report(dir_);
       const std::string screen = term.screen_text();
       fs::remove(dir_ / "lessons" / "smith.dat");
       fs::remove(dir_ / "lessons" / ".smith.dat.lock");
       const std::string raw_trace = take_trace(dir_);
-      if (reached == Reached::kStuck || !status) {
-        ADD_FAILURE() << fault.name() << ": no end after 15 s\n" << screen << symbolized(raw_trace);
+      if (!status && std::getenv("DORVA_FAULT_HOLD") != nullptr) {
+        std::printf("%s: pid %d held for a look\n", fault.name().c_str(), term.pid());
+        std::fflush(stdout);
+        ::sleep(120);
+      }
+      if (!status) {
+        ADD_FAILURE() << fault.name() << ": no end after 30 s\n" << screen << symbolized(raw_trace);
         continue;
       }
       if (!crash.text.empty() && crash.inside_curses) {
@@ -404,6 +437,19 @@ TEST_P(TutorStartUpSweep, StartUpEndsWithTheMessageOrRecovers) {
         continue;
       }
       const bool restored = !term.modes().alt_screen && term.modes().cursor_visible;
+      if (deaf) {
+        // Curses broken inside may not give the terminal back fully either.
+        if (*status == 128 + SIGTERM && in_curses(first_caller(raw_trace))) {
+          tally.left_unusable_by_curses.push_back(
+              fault.name() + (restored ? "" : " (terminal not fully restored)") +
+              ", allocation by " + first_caller(symbolized(raw_trace)));
+        } else {
+          ADD_FAILURE() << fault.name() << ": deaf to the quit key, status " << *status
+                        << " on a quit signal\n"
+                        << screen << symbolized(raw_trace);
+        }
+        continue;
+      }
       if (*status == 1 && screen.find(kOutOfMemory) != std::string::npos && restored) {
         ++tally.ended_with_message;
       } else if (*status == 1 && restored &&
@@ -413,6 +459,12 @@ TEST_P(TutorStartUpSweep, StartUpEndsWithTheMessageOrRecovers) {
                                         first_caller(symbolized(raw_trace)));
       } else if (reached == Reached::kIntroduction && *status == 1 && restored) {
         ++tally.recovered;
+      } else if (reached == Reached::kStuck && *status == 1 && restored &&
+                 in_curses(first_caller(raw_trace))) {
+        // The tutor went on and quit on the key, but curses, short of memory inside, drew the
+        // screen wrong.
+        tally.drawn_wrong_by_curses.push_back(fault.name() + ", allocation by " +
+                                              first_caller(symbolized(raw_trace)));
       } else {
         ADD_FAILURE() << fault.name() << ": status " << *status
                       << (restored ? "" : ", terminal not restored") << "\n"

@@ -405,10 +405,17 @@ TerminfoEntry look_up_terminfo(const char* name) {
   if (name == nullptr || *name == 0) return TerminfoEntry::kUnknown;
   int err = 0;
   TERMINAL* saved = cur_term;
-  errno = 0;
-  if (setupterm(const_cast<char*>(name), STDOUT_FILENO, &err) != OK) {
-    // An entry that could not be read for lack of memory is no unknown terminal.
-    if (errno == ENOMEM) core::out_of_memory();
+  // An entry that could not be read for lack of memory is no unknown terminal. Curses does not
+  // always say so in errno: a failure is tried once more, and a second one while memory is
+  // short ends the program like every other allocation that failed.
+  bool read = false;
+  for (int attempt = 0; attempt < 2 && !read; ++attempt) {
+    errno = 0;
+    read = setupterm(const_cast<char*>(name), STDOUT_FILENO, &err) == OK;
+    if (!read && errno == ENOMEM) core::out_of_memory();
+  }
+  if (!read) {
+    if (core::memory_exhausted()) core::out_of_memory();
     set_curterm(saved);
     return TerminfoEntry::kUnknown;
   }
@@ -451,8 +458,7 @@ OpenResult open_terminal(const char* terminfo_name, int min_lines, int min_cols)
   errno = 0;
   st.screen = newterm(terminfo_name, st.out, stdin);
   if (st.screen == nullptr) {
-    // Curses sets ENOMEM only when its own allocations failed.
-    if (errno == ENOMEM) core::out_of_memory();
+    if (errno == ENOMEM || core::memory_exhausted()) core::out_of_memory();
     return OpenResult::kFailed;
   }
   set_term(st.screen);
