@@ -45,8 +45,8 @@ TEST(ScreenOutput, EchoAndMessageBoxSendOnlyWhatChanged) {
   RecordProperty("echo_bytes", static_cast<int>(echo));
   RecordProperty("message_box_bytes", static_cast<int>(box));
   // A full redraw of the 80x25 screen is several thousand bytes; these must be far less. The
-  // echo is the character with its colour set and reset around it.
-  EXPECT_LE(echo, 48u);
+  // echo, in the window's own colour where the cursor already stands, is the character alone.
+  EXPECT_LE(echo, 1u);
   EXPECT_LE(box, 1200u);
   run.finish(0);
 }
