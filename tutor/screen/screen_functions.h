@@ -1,5 +1,8 @@
 // The tutor's rule-language functions (the dv_ family): screen set-up and tear-down, the
-// windows, token input, boxes and key reading, as the rule base calls them.
+// windows, token input, boxes and key reading, as the rule base calls them. They are the top
+// of the screen layer: they check their arguments and call the modules below, and nothing
+// below calls them. One that ran a reader or a box ends the program when the quit key was
+// pressed in it (tutor_session's honour_quit).
 //
 // All return their failure value (mostly 0.0) when called out of order: before init-tutor,
 // before split-screen, or after end-tutor. None prints a message of its own.
@@ -35,8 +38,5 @@ double dv_set_mode();
 double dv_forbid_change_mode();
 double dv_probe();
 double dv_reset_hold_print();
-
-// The screen is up (init-tutor ran and end-tutor did not).
-bool tutor_initialised();
 
 }  // namespace dorva::screen
