@@ -104,7 +104,9 @@ double dv_split_screen() {
 
 double dv_end_tutor() {
   if (!session_started() || !screen_split()) return 0.0;
+  honour_quit();
   end_session();
+  // The quit key in the colour question.
   honour_quit();
   return 1.0;
 }
@@ -195,6 +197,7 @@ double dv_get_token() {
   if (!screen_split() || core::num_args() != 1) return 0.0;
   int n = window_arg(1);
   if (user_missing(n)) return 0.0;
+  honour_quit();
   const double read = token_input().get_token(n);
   honour_quit();
   return read;
@@ -239,9 +242,8 @@ double dv_pop_up_menu() {
   if (items.empty()) return 0.0;
   int width = static_cast<int>(title.size());
   for (const std::string& i : items) width = std::max(width, static_cast<int>(i.size()));
-  const int chosen = pop_up_menu(row, column, width, title, items, default_item);
   honour_quit();
-  return chosen;
+  return pop_up_menu(row, column, width, title, items, default_item);
 }
 
 core::HashNode* dv_pop_text_entry() {
@@ -255,9 +257,8 @@ core::HashNode* dv_pop_text_entry() {
     first = 4;
   }
   std::string prompt = concatenate_args(first);
-  const std::string typed = text_entry(row, column, max_length, "ERROR", prompt);
   honour_quit();
-  return core::add_symbol(typed);
+  return core::add_symbol(text_entry(row, column, max_length, "ERROR", prompt));
 }
 
 double dv_format_print() {
@@ -275,8 +276,8 @@ double dv_format_print() {
   std::string name = text_of_arg(name_arg);
   std::string text = concatenate_args(name_arg + 1);
   if (name == "message") {
-    message_box(text, justification, beep);
     honour_quit();
+    message_box(text, justification, beep);
   } else {
     tutor_print(name.c_str(), text.c_str());
   }
@@ -302,6 +303,7 @@ double dv_get_keystroke() {
       accepted[static_cast<std::size_t>(code)] = true;
     }
   }
+  honour_quit();
   const int code = get_keystroke(n, accepted);
   honour_quit();
   if (code == kKeystrokeHelp) assert_help_request_fact(n);
@@ -312,9 +314,8 @@ double dv_get_mode() { return env().ega_mode ? 1.0 : 0.0; }
 
 double dv_set_mode() {
   if (!screen_split() || core::num_args() != 1) return 0.0;
-  const bool in_mode = switch_display_mode(text_arg(1) == "ega", true);
   honour_quit();
-  return in_mode ? 1.0 : 0.0;
+  return switch_display_mode(text_arg(1) == "ega", true) ? 1.0 : 0.0;
 }
 
 double dv_forbid_change_mode() {

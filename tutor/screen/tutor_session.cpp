@@ -47,6 +47,7 @@ int router_query(const char* name) {
 }
 
 int router_getc(const char* name) {
+  honour_quit();
   const int c = window_getc(window_number(name ? name : ""), &token_input());
   honour_quit();
   return c;

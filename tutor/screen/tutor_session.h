@@ -23,8 +23,8 @@ void set_screen_split();
 // saving) and the program exits with code 1 through exit_router. Model files stay as the rules
 // last wrote them.
 [[noreturn]] void quit_tutor();
-// Carries out the quit when the quit key was pressed in a reader or a box just run (or in the
-// colour question of end_session); does nothing otherwise.
+// Carries out the quit when the quit key has been pressed (in a reader, a box, or the colour
+// question of end_session) and not yet obeyed; does nothing otherwise.
 void honour_quit();
 
 // ---- router -------------------------------------------------------------------------------
