@@ -37,7 +37,7 @@
 #include <thread>
 
 #include "engine/core/utilities.h"
-#include "io/router.h"
+#include "io/text/router.h"
 #include "tutor/screen/colour_table.h"
 #include "tutor/screen/key_table.h"
 

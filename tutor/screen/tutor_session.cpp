@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/configuration.h"
-#include "io/router.h"
+#include "io/text/router.h"
 #include "tutor/screen/boxes.h"
 #include "tutor/screen/commands.h"
 #include "tutor/screen/input_loop.h"

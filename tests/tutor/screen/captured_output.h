@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "io/router.h"
+#include "io/text/router.h"
 
 namespace dorva::screen::testing {
 
