@@ -28,13 +28,44 @@ Window* bring_forward(int n) {
   return w;
 }
 
-// The window reader: one character (or backspace code, or the help key) for the router.
-class WindowReader final : public Modal {
+// What both readers share: the window they read, command keys and clicks carried out at
+// once, and the help key answered with `help_result`.
+class Reader : public Modal {
+ public:
+  Window* input_window() override { return bring_forward(n_); }
+  int result() const { return result_; }
+
+ protected:
+  Reader(int n, int help_result, const TokenInput* tokens)
+      : n_(n), tokens_(tokens), help_result_(help_result) {}
+
+  Next act(int code) {
+    if (code == kKeyHelp) return deliver(help_result_);
+    execute_command(code, tokens_);
+    return Next::kStay;
+  }
+  Next act_on(const InputEvent& press) {
+    const int action = mouse_action(press.button, press.row, press.column);
+    return action == kIgnoredClick ? Next::kStay : act(action);
+  }
+  Next deliver(int c) {
+    result_ = c;
+    return Next::kDone;
+  }
+
+  const int n_;
+  const TokenInput* const tokens_;
+
+ private:
+  const int help_result_;
+  int result_ = -1;
+};
+
+// The window reader: one character, backspace code or the help key for the router.
+class WindowReader final : public Reader {
  public:
   WindowReader(int n, WindowRecord& record, const TokenInput* tokens)
-      : n_(n), record_(record), tokens_(tokens) {}
-
-  Window* input_window() override { return bring_forward(n_); }
+      : Reader(n, kKeyHelp, tokens), record_(record) {}
 
   Next on_key(KeyPress key) override {
     int code = key.code;
@@ -53,37 +84,18 @@ class WindowReader final : public Modal {
     }
     return act(code);
   }
-  Next on_press(const InputEvent& press) override {
-    const int action = mouse_action(press.button, press.row, press.column);
-    return action == kIgnoredClick ? Next::kStay : act(action);
-  }
-
-  int result() const { return result_; }
+  Next on_press(const InputEvent& press) override { return act_on(press); }
 
  private:
-  // The help key goes to the caller; anything else is a command carried out here.
-  Next act(int code) {
-    if (code == kKeyHelp) return deliver(code);
-    execute_command(code, tokens_);
-    return Next::kStay;
-  }
-  Next deliver(int c) {
-    result_ = c;
-    return Next::kDone;
-  }
-
-  const int n_;
   WindowRecord& record_;
-  const TokenInput* tokens_;
-  int result_ = -1;
 };
 
 // get-keystroke: raw codes asked for are returned as they are.
-class KeystrokeReader final : public Modal {
+class KeystrokeReader final : public Reader {
  public:
-  KeystrokeReader(int n, const std::array<bool, 368>& accepted) : n_(n), accepted_(accepted) {}
+  KeystrokeReader(int n, const std::array<bool, 368>& accepted)
+      : Reader(n, kKeystrokeHelp, nullptr), accepted_(accepted) {}
 
-  Window* input_window() override { return bring_forward(n_); }
   bool takes_raw(int raw) const override { return accepted(asked_code(raw)); }
 
   Next on_key(KeyPress key) override {
@@ -94,12 +106,8 @@ class KeystrokeReader final : public Modal {
   }
   Next on_press(const InputEvent& press) override {
     const int code = press.button == 1 ? kRawMouseRight : kRawMouseLeft;
-    if (accepted(code)) return deliver(code);
-    const int action = mouse_action(press.button, press.row, press.column);
-    return action == kIgnoredClick ? Next::kStay : act(action);
+    return accepted(code) ? deliver(code) : act_on(press);
   }
-
-  int result() const { return result_; }
 
  private:
   // Enter is 13; a caller that asks for the newline (10) and not for 13 gets 10, the code the
@@ -112,19 +120,8 @@ class KeystrokeReader final : public Modal {
     return code >= 0 && code < static_cast<int>(accepted_.size()) &&
            accepted_[static_cast<std::size_t>(code)];
   }
-  Next act(int code) {
-    if (code == kKeyHelp) return deliver(kKeystrokeHelp);
-    execute_command(code, nullptr);
-    return Next::kStay;
-  }
-  Next deliver(int code) {
-    result_ = code;
-    return Next::kDone;
-  }
 
-  const int n_;
   const std::array<bool, 368>& accepted_;
-  int result_ = -1;
 };
 
 }  // namespace
