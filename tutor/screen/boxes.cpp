@@ -408,9 +408,7 @@ class ColourGrid final : public View, public Modal {
 class ColourMenu final : public View, public Modal {
  public:
   ColourMenu(int a, int b)
-      : a_(a),
-        b_(b),
-        menu_(21, 28, a - 12, b - 14),
+      : menu_(21, 28, a - 12, b - 14),
         list_(19, 26, a - 11, b - 13),
         help_(key_help_window(a + 8, b - 14,
                               {"<CRT> Pick Color for Item ", "<ESC> Quit and Display    ",
@@ -452,7 +450,10 @@ class ColourMenu final : public View, public Modal {
       case kKeyEnter: {
         bool changed = false;
         {
-          ColourGrid grid(selected_, a_, b_);
+          // Placed on the screen as it is now: the terminal may have changed size since the
+          // menu opened.
+          const ScreenEnvironment& e = env();
+          ColourGrid grid(selected_, (e.text_lines() + 4) / 2, (e.text_columns() + 4) / 2);
           set_cursor(2);
           if (run_box(grid, grid) == Ending::kDone) changed = grid.changed();
         }
@@ -484,8 +485,6 @@ class ColourMenu final : public View, public Modal {
     list_.put_text(i, 13 - static_cast<int>(name.size()) / 2, name, a);
   }
 
-  const int a_;
-  const int b_;
   int selected_ = 0;
   bool redraw_ = false;
   Window menu_;
