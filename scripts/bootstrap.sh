@@ -24,6 +24,8 @@ need clang command -v clang++
 need libclang-rt-dev sh -c 'test -e "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)"'
 
 need ncurses-term [ -e /usr/share/terminfo/x/xterm-1003 ] || [ -e /lib/terminfo/x/xterm-1003 ]
+need groff-base command -v groff      # the manual pages' test
+need dpkg-dev command -v dpkg-shlibdeps  # make package: the package's dependencies
 
 if [ -z "$missing" ]; then
   exit 0

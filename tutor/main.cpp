@@ -17,8 +17,8 @@
 #include "tutor/command_line.h"
 #include "tutor/knowledge/compiled_kb.h"
 #include "tutor/knowledge/student_files.h"
-#include "tutor/screen/screen_functions.h"
 #include "tutor/screen/terminal.h"
+#include "tutor/screen/tutor_session.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   inference::run_rules(-1);
   // The run came to an end while the tutor's screen was still up: no rule could go on (a rule's
   // action failed, or a student model leads nowhere). That is no normal end.
-  if (screen::tutor_initialised()) {
+  if (screen::session_started()) {
     core::set_exit_status(kStoppedStatus);
     screen::write_diagnostic("dorvazun: the tutor stopped before its end: no rule could go on.\n");
   }

@@ -18,7 +18,7 @@
 #include "engine/core/run_state.h"
 #include "engine/core/utilities.h"
 #include "io/fact_files.h"
-#include "tutor/screen/menus.h"
+#include "tutor/screen/boxes.h"
 #include "tutor/screen/terminal.h"
 
 namespace dorva::knowledge {
