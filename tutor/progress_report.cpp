@@ -14,6 +14,7 @@
 #include <span>
 
 #include "engine/core/configuration.h"
+#include "engine/core/regular_file.h"
 #include "engine/core/utilities.h"
 #include "tutor/knowledge/student_files.h"
 #include "tutor/screen/colour_table.h"
@@ -180,14 +181,19 @@ bool has_signature(std::string_view text, std::span<const unsigned char> signatu
                     [](unsigned char s, char c) { return s == static_cast<unsigned char>(c); });
 }
 
+// Only a regular file is read, and a pipe planted under a model file's name is not waited on.
 std::optional<std::string> read_whole(const fs::path& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = std::strerror(errno);
+  std::FILE* in = core::open_regular_file(path.c_str(), "r");
+  if (in == nullptr) {
+    error = core::file_failure_reason(errno);
     return std::nullopt;
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  std::string text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) {
     error = "read error";
     return std::nullopt;
   }
@@ -329,11 +335,9 @@ ProgressReport read_progress(const std::string& directory, const std::string& in
     if (!entry.is_regular_file(failure)) continue;
     models.push_back(path);
   }
-  // plain-file-name puts a "_" before a name that begins with one or names a tutor file.
+  // The name as the student typed it (plain-file-name's "_" and escapes undone).
   const auto student_name = [](const fs::path& path) {
-    std::string name = path.stem().string();
-    if (name.starts_with('_')) name.erase(0, 1);
-    return name;
+    return knowledge::typed_name(path.stem().string());
   };
   std::sort(models.begin(), models.end(), [&](const fs::path& a, const fs::path& b) {
     return std::pair(student_name(a), a) < std::pair(student_name(b), b);

@@ -250,6 +250,26 @@ std::string plain_file_name(std::string_view name) {
   return plain;
 }
 
+std::string typed_name(std::string_view plain) {
+  if (plain.starts_with('_')) plain.remove_prefix(1);
+  const auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string name;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    if (plain[i] == '%' && i + 2 < plain.size() && hex(plain[i + 1]) >= 0 &&
+        hex(plain[i + 2]) >= 0) {
+      name += static_cast<char>(hex(plain[i + 1]) * 16 + hex(plain[i + 2]));
+      i += 2;
+    } else {
+      name += plain[i];
+    }
+  }
+  return name;
+}
+
 core::HashNode* dv_plain_file_name() {
   if (core::arg_num_check("plain-file-name", core::kExactly, 1) < 0) return core::add_symbol("");
   const char* name = core::rstring(1);

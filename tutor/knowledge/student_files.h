@@ -34,6 +34,10 @@ inline constexpr int kSaveFailedStatus = 7;
 // an empty or blank name, or "ERROR", which pop-text-entry gives for an empty entry.
 std::string plain_file_name(std::string_view name);
 
+// The name a model file's name (without ".dat") was made from: the inverse of plain_file_name,
+// for showing a student's name (the "_" in front dropped, every "%" escape decoded).
+std::string typed_name(std::string_view plain);
+
 // True when "<name>.dat" is one of the tutor's own files beside the model files: the
 // new-student model, a problem file ("prb" and the problem's identifier) or a default colour or
 // key file.

@@ -59,7 +59,7 @@ TEST(PlainFileName, KeepsTheNameInsideTheTutorDirectoryAndApartFromItsFiles) {
 }
 
 // Different names never share a model file: every name made of a few awkward characters maps
-// to a file of its own.
+// to a file of its own, which gives the name back.
 TEST(PlainFileName, DifferentNamesGetDifferentFiles) {
   const std::vector<std::string> pieces = {"a",   ".",    "/",           "%",  "_",
                                            "%2F", "prb",  "new-student", ":",  "\\",
@@ -76,6 +76,7 @@ TEST(PlainFileName, DifferentNamesGetDifferentFiles) {
       ASSERT_FALSE(file.empty()) << name;
       EXPECT_EQ(file.find('/'), std::string::npos) << name;
       EXPECT_NE(file.front(), '.') << name;
+      EXPECT_EQ(typed_name(file), name) << "the file name gives the name back";
       auto [it, fresh] = typed_for.emplace(file, name);
       if (!fresh && it->second != name) {
         ADD_FAILURE() << "\"" << it->second << "\" and \"" << name << "\" share " << file;
