@@ -7,20 +7,6 @@
 #include "fuzz/fuzz_support.h"
 #include "io/fact_files.h"
 
-namespace {
-
-std::string contents(const std::string& path) {
-  std::string text;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-    std::fclose(f);
-  }
-  return text;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace dorva;
   if (!fuzz::tokens_fit(data, size)) return 0;
@@ -35,8 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   inference::remove_all_facts();
   io::load_facts(first.c_str());
   io::save_facts(second.c_str());
-  const std::string saved = contents(first);
-  if (saved != contents(second)) fuzz::property_failed("save, load, save is no fixpoint", saved);
+  const std::string saved = fuzz::file_contents(first);
+  if (saved != fuzz::file_contents(second))
+    fuzz::property_failed("save, load, save is no fixpoint", saved);
 
   inference::remove_all_facts();
   core::remove_ephemeral_symbols();

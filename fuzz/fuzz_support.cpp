@@ -56,6 +56,16 @@ std::string write_scratch_file(std::string_view name, const uint8_t* data, std::
   return path;
 }
 
+std::string file_contents(const std::string& path) {
+  std::string text;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
 void quiet_engine() {
   static const bool done = [] {
     static std::FILE* nowhere = std::fopen("/dev/null", "w+");

@@ -18,6 +18,8 @@ namespace dorva::fuzz {
 // written into it.
 const std::string& scratch_directory();
 std::string write_scratch_file(std::string_view name, const uint8_t* data, std::size_t size);
+// The whole of a file ("" when it cannot be read).
+std::string file_contents(const std::string& path);
 
 // Standard routers set up once, with the standard output and input streams discarded, so that
 // load messages and printouts cost nothing.

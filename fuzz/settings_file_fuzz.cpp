@@ -6,20 +6,6 @@
 #include "tutor/screen/colour_table.h"
 #include "tutor/screen/key_table.h"
 
-namespace {
-
-std::string contents(const std::string& path) {
-  std::string text;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[512];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-    std::fclose(f);
-  }
-  return text;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace dorva;
   const std::string path = fuzz::write_scratch_file("settings.dat", data, size);
@@ -30,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const screen::ColourTable untouched = colours;
   const int colour_result = screen::load_colour_file(colours, path);
   if (colour_result == 1) {
-    if (screen::save_colour_file(colours, saved, false) != 1 || contents(saved) != input) {
+    if (screen::save_colour_file(colours, saved, false) != 1 ||
+        fuzz::file_contents(saved) != input) {
       fuzz::property_failed("a colour file does not save back as read", input);
     }
   } else if (colours.words != untouched.words) {
@@ -41,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const screen::KeyTable defaults = keys;
   const int key_result = screen::load_key_file(keys, path);
   if (key_result == 1) {
-    if (screen::save_key_file(keys, saved) != 1 || contents(saved) != input) {
+    if (screen::save_key_file(keys, saved) != 1 || fuzz::file_contents(saved) != input) {
       fuzz::property_failed("a key file does not save back as read", input);
     }
   } else if (keys != defaults) {
