@@ -113,6 +113,20 @@ struct CrashReport {
   bool inside_curses = false;
 };
 
+// The end of what the program wrote, with control characters shown as ^X.
+std::string visible_tail(const std::string& output) {
+  std::string out;
+  for (char c : output.substr(output.size() > 600 ? output.size() - 600 : 0)) {
+    if (static_cast<unsigned char>(c) < 32) {
+      out += '^';
+      out += static_cast<char>(c + 64);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 bool in_curses(const std::string& frame) {
   return frame.find("libncursesw") != std::string::npos ||
          frame.find("libtinfo") != std::string::npos;
@@ -183,7 +197,8 @@ std::string symbolized(const std::string& trace) {
   return out;
 }
 
-// The first frame of the failed allocation's backtrace that is not the shim's: who asked.
+// The first frame of the failed allocation's backtrace that is neither the shim's nor the C
+// library's (fopen, tsearch): whose call asked for the memory.
 std::string first_caller(const std::string& trace) {
   std::istringstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
@@ -191,7 +206,8 @@ std::string first_caller(const std::string& trace) {
         line.find("should_fail") != std::string::npos ||
         line.find("fault_alloc") != std::string::npos ||
         line.find("checked_new") != std::string::npos ||
-        line.find("libasan") != std::string::npos ||
+        line.find("libasan") != std::string::npos || line.find("libc.so") != std::string::npos ||
+        line.find("__interceptor") != std::string::npos ||
         line.find("allocations:") != std::string::npos) {
       continue;
     }
@@ -468,7 +484,8 @@ TEST_P(TutorStartUpSweep, StartUpEndsWithTheMessageOrRecovers) {
       } else {
         ADD_FAILURE() << fault.name() << ": status " << *status
                       << (restored ? "" : ", terminal not restored") << "\n"
-                      << screen << "\n"
+                      << screen << "\nthe last bytes written: " << visible_tail(term.output())
+                      << "\n"
                       << crash.text << symbolized(raw_trace);
       }
     }

@@ -456,10 +456,15 @@ OpenResult open_terminal(const char* terminfo_name, int min_lines, int min_cols)
   g_have_saved_tty = tcgetattr(STDIN_FILENO, &g_saved_tty) == 0;
   set_escdelay(25);
   st.out = stdout;
-  errno = 0;
-  st.screen = newterm(terminfo_name, st.out, stdin);
+  // As with the terminal entry above: a failure is tried once more, and one while memory is
+  // short is the end.
+  for (int attempt = 0; attempt < 2 && st.screen == nullptr; ++attempt) {
+    errno = 0;
+    st.screen = newterm(terminfo_name, st.out, stdin);
+    if (st.screen == nullptr && errno == ENOMEM) core::out_of_memory();
+  }
   if (st.screen == nullptr) {
-    if (errno == ENOMEM || core::memory_exhausted()) core::out_of_memory();
+    if (core::memory_exhausted()) core::out_of_memory();
     return OpenResult::kFailed;
   }
   set_term(st.screen);
