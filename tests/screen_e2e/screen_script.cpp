@@ -24,7 +24,7 @@
 #include "engine/core/utilities.h"
 #include "engine/inference/fact_list.h"
 #include "engine/inference/knowledge_base.h"
-#include "io/router.h"
+#include "io/text/router.h"
 #include "tutor/knowledge/system_functions.h"
 
 using namespace dorva;

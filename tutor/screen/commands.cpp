@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "io/router.h"
+#include "io/text/router.h"
 #include "library/string_functions.h"
 #include "tutor/screen/menus.h"
 #include "tutor/screen/screen_environment.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "engine/core/configuration.h"
-#include "io/router.h"
+#include "io/text/router.h"
 #include "tutor/screen/commands.h"
 #include "tutor/screen/menus.h"
 #include "tutor/screen/tutor_windows.h"

@@ -36,7 +36,7 @@
 #include <deque>
 #include <thread>
 
-#include "io/router.h"
+#include "io/text/router.h"
 #include "tutor/screen/colour_table.h"
 #include "tutor/screen/key_table.h"
 

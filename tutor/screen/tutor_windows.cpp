@@ -8,7 +8,7 @@
 
 #include "engine/core/fact.h"
 #include "engine/inference/fact_list.h"
-#include "io/router.h"
+#include "io/text/router.h"
 #include "tutor/screen/commands.h"
 #include "tutor/screen/screen_environment.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "io/router.h"
+#include "io/text/router.h"
 #include "tutor/screen/tutor_windows.h"
 
 namespace dorva::screen {

@@ -1,0 +1,2 @@
+#include <cstdio>
+#include <ncursesw/curses.h>
