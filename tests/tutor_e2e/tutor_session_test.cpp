@@ -133,10 +133,7 @@ TEST_F(TutorSession, ANameWithAPathStaysInsideTheTutorDirectory) {
 TEST_F(TutorSession, ALongTutorDirectoryStillShowsTheLessonTexts) {
   const fs::path long_dir =
       dir_ / "a-tutor-directory-with-a-path-longer-than-the-eighty-characters-of-a-pc";
-  fs::create_directories(long_dir);
-  for (const auto& entry : fs::directory_iterator(fs::path(DORVA_SOURCE_DIR) / "lessons")) {
-    fs::copy_file(entry.path(), long_dir / entry.path().filename());
-  }
+  copy_lessons(long_dir);
   harness::Launch l = launch();
   l.cwd = long_dir.string();
   harness::Terminal term(l);
@@ -355,8 +352,7 @@ TEST_F(TutorSession, MissingFilesEndTheTutorCleanly) {
   }
   {
     // A problem's fact file is missing: its name is shown and the tutor ends.
-    fs::copy_file(fs::path(DORVA_SOURCE_DIR) / "lessons" / "new-student.dat",
-                  dir_ / "new-student.dat");
+    fs::copy_file(lesson_dir() / "new-student.dat", dir_ / "new-student.dat");
     fs::remove(dir_ / "prb1.dat");
     harness::Terminal term(launch());
     log_in(term, "smith");
