@@ -320,7 +320,12 @@ ProgressReport read_progress(const std::string& directory, const std::string& in
   std::vector<fs::path> models;
   for (const fs::directory_entry& entry : entries) {
     const fs::path& path = entry.path();
-    if (path.extension() != ".dat" || knowledge::names_a_tutor_file(path.stem().string())) continue;
+    // Hidden files are the tutor's working files (a save's temporary, say), never a student's.
+    const std::string stem = path.stem().string();
+    if (path.extension() != ".dat" || stem.starts_with('.') ||
+        knowledge::names_a_tutor_file(stem)) {
+      continue;
+    }
     if (!entry.is_regular_file(failure)) continue;
     models.push_back(path);
   }

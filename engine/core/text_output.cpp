@@ -8,8 +8,8 @@ namespace dorva::core {
 
 namespace {
 
-// Constant-initialised, so the installation (a static initialiser of the router system) can
-// never find them unset-and-later-reset.
+// Constant-initialised: the router system's static initialiser, whenever it runs, is never
+// undone by a later initialisation of these.
 constinit PrintOperation print_operation = nullptr;
 constinit ExitOperation exit_operation = nullptr;
 

@@ -4,19 +4,14 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/harness/harness.h"
 #include "tests/screen_e2e/script_run.h"
 
 namespace {
 
-using dorva::harness::Key;
-using dorva::harness::Terminal;
-using dorva::screen_e2e::kSplitScript;
-using dorva::screen_e2e::palette;
-using dorva::screen_e2e::ScriptRun;
-using std::chrono::milliseconds;
-namespace fs = std::filesystem;
+using namespace dorva::screen_e2e;
 
 TEST(ScreenBoxes, PopUpMenuByKeysAndMouse) {
   ScriptRun run(
@@ -60,6 +55,50 @@ TEST(ScreenBoxes, PopUpMenuByKeysAndMouse) {
             "init-tutor 1\nsplit-screen 1\npop-up 2\npop-up 0\npop-up 3\npop-up 3\npop-up 0\n"
             "end-tutor 1\ndone\n");
   run.finish(0);
+}
+
+// The tutor's lesson menu, called as its rule calls it: a 63-character title and items padded
+// to 45 characters. The menu is 63 columns wide inside its margins, 65 inside the frame, and
+// each item stands at the centre column 32 less 22, with 10 blank columns on either side
+// inside the frame, at any terminal width.
+TEST(ScreenBoxes, LessonMenuItemsAreCentredInsideTheFrame) {
+  const std::string title = "CAUTION -- LOADING A LESSON OUT OF SEQUENCE IS NOT RECOMMENDED.";
+  const std::vector<std::string> items = {
+      "LESSON 1  : JUST THE FACTS                   ",
+      "LESSON 2  : FOLLOWING THE RULES              ",
+      "LESSON 3  : ADDING DETAILS                   ",
+      "LESSON 4  : VARIABLE INTERESTS               ",
+      "LESSON 5  : BEING FUNCTIONAL                 ",
+      "LESSON 6  : HOW TO BE IN CONTROL             ",
+      "LESSON 7  : LET'S BE LOGICAL                 ",
+      "LESSON 8  : POWERFUL PATTERNS                ",
+      "LESSON 9  : ADDING STRUCTURE                 ",
+      "LESSON 10 : BACKWARDS AND FORWARDS           ",
+      "            ***  QUIT  ***                   ",
+  };
+  std::string call = "(pop-up 3 5 \"" + title + "\"";
+  for (const std::string& item : items) call += " \"" + item + "\"";
+  for (int cols : {80, 120}) {
+    ScriptRun run("(init-tutor)\n(split-screen 15)\n" + call + ")\n(end-tutor)\n", {.cols = cols});
+    Terminal& t = run.term();
+    ASSERT_TRUE(t.wait_for_text("***  QUIT  ***")) << run.screen();
+    ASSERT_TRUE(t.settle());
+    EXPECT_EQ(t.cell(3, 5).glyph, U'╔') << cols << "\n" << run.screen();
+    EXPECT_EQ(t.cell(3, 71).glyph, U'╗') << cols;
+    EXPECT_EQ(t.text_at(4, 7, 63), title) << cols;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      const int row = 6 + static_cast<int>(k);
+      EXPECT_EQ(t.text_at(row, 6, 65), std::string(10, ' ') + items[k] + std::string(10, ' '))
+          << cols << ", item " << k + 1;
+      EXPECT_EQ(t.cell(row, 5).glyph, U'║');
+      EXPECT_EQ(t.cell(row, 71).glyph, U'║');
+    }
+    EXPECT_EQ(t.text_at(6, 16, 8), "LESSON 1") << cols;
+    EXPECT_EQ(t.text_at(16, 28, 3), "***") << cols;
+    t.escape();
+    ASSERT_TRUE(run.wait_log("pop-up 0")) << run.log();
+    run.finish(0);
+  }
 }
 
 TEST(ScreenBoxes, TextEntryTypingErrorsAndDefault) {

@@ -10,13 +10,7 @@
 
 namespace {
 
-using dorva::harness::Key;
-using dorva::harness::Terminal;
-using dorva::screen_e2e::kSplitScript;
-using dorva::screen_e2e::palette;
-using dorva::screen_e2e::ScriptRun;
-using std::chrono::milliseconds;
-namespace fs = std::filesystem;
+using namespace dorva::screen_e2e;
 
 TEST(ScreenOutput, EchoAndMessageBoxSendOnlyWhatChanged) {
   ScriptRun run(
@@ -45,8 +39,8 @@ TEST(ScreenOutput, EchoAndMessageBoxSendOnlyWhatChanged) {
   RecordProperty("echo_bytes", static_cast<int>(echo));
   RecordProperty("message_box_bytes", static_cast<int>(box));
   // A full redraw of the 80x25 screen is several thousand bytes; these must be far less. The
-  // echo is the character with its colour set and reset around it.
-  EXPECT_LE(echo, 48u);
+  // echo, in the window's own colour where the cursor already stands, is the character alone.
+  EXPECT_LE(echo, 1u);
   EXPECT_LE(box, 1200u);
   run.finish(0);
 }

@@ -12,13 +12,7 @@
 
 namespace {
 
-using dorva::harness::Key;
-using dorva::harness::Terminal;
-using dorva::screen_e2e::kSplitScript;
-using dorva::screen_e2e::palette;
-using dorva::screen_e2e::ScriptRun;
-using std::chrono::milliseconds;
-namespace fs = std::filesystem;
+using namespace dorva::screen_e2e;
 
 // The terminal as the command saw it: canonical input and echo on, as in a plain shell.
 bool cooked(const std::string& stty) {

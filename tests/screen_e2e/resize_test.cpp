@@ -10,13 +10,7 @@
 
 namespace {
 
-using dorva::harness::Key;
-using dorva::harness::Terminal;
-using dorva::screen_e2e::kSplitScript;
-using dorva::screen_e2e::palette;
-using dorva::screen_e2e::ScriptRun;
-using std::chrono::milliseconds;
-namespace fs = std::filesystem;
+using namespace dorva::screen_e2e;
 
 TEST(TerminalSize, ResizeRedrawsAtTheNewSize) {
   ScriptRun run(
@@ -143,9 +137,36 @@ TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
   EXPECT_TRUE(t.wait_for_text("<ESC> Select Another Item")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("Color SetUp Menu")) << run.screen();
   t.escape();
-  ASSERT_TRUE(t.wait_for_text("Pick Color for Item")) << run.screen();
+  ASSERT_TRUE(t.wait_until([&] { return !t.find_text("Select Another Item"); })) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("Color SetUp Menu")) << run.screen();
   t.escape();
+  ASSERT_TRUE(t.wait_until([&] { return !t.find_text("Color SetUp Menu"); })) << run.screen();
+  t.escape();
+  ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
+  run.finish();
+}
+
+// A box opened from another after the terminal shrank is placed on the screen as it is now:
+// the colour grid from the colour menu opened on a larger terminal. (The menu itself keeps its
+// place, so the shrink cuts off its lower part.)
+TEST(ScreenBoxResize, ABoxOpenedAfterAShrinkFitsTheNewSize) {
+  ScriptRun run(kSplitScript, {.rows = 43, .cols = 120});
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
   ASSERT_TRUE(t.settle());
+  t.alt('k');
+  ASSERT_TRUE(t.wait_for_text("Pick Color for Item")) << run.screen();
+  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(resize_and_redraw(t, 25, 80)) << run.screen();
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("<ESC> Select Another Item")) << run.screen();
+  // On 80x25 the grid's cells start at screen (2, 28), as when it opens there at once.
+  EXPECT_EQ(t.text_at(2, 28, 3), " X ") << run.screen();
+  t.escape();
+  ASSERT_TRUE(t.wait_until([&] { return !t.find_text("Select Another Item"); })) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("Color SetUp Menu")) << run.screen();
+  t.escape();
+  ASSERT_TRUE(t.wait_until([&] { return !t.find_text("Color SetUp Menu"); })) << run.screen();
   t.escape();
   ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
   run.finish();

@@ -9,14 +9,8 @@
 
 namespace {
 
-using dorva::harness::Key;
+using namespace dorva::screen_e2e;
 using dorva::harness::Launch;
-using dorva::harness::Terminal;
-using dorva::screen_e2e::kSplitScript;
-using dorva::screen_e2e::palette;
-using dorva::screen_e2e::ScriptRun;
-using std::chrono::milliseconds;
-namespace fs = std::filesystem;
 
 Launch rule_launch(const std::string& file, int rows = 25, int cols = 80) {
   Launch launch;

@@ -10,13 +10,7 @@
 
 namespace {
 
-using dorva::harness::Key;
-using dorva::harness::Terminal;
-using dorva::screen_e2e::kSplitScript;
-using dorva::screen_e2e::palette;
-using dorva::screen_e2e::ScriptRun;
-using std::chrono::milliseconds;
-namespace fs = std::filesystem;
+using namespace dorva::screen_e2e;
 
 std::string key_file_without_f1() {
   dorva::screen::KeyTable table = dorva::screen::default_key_table();

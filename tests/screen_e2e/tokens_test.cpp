@@ -10,13 +10,7 @@
 
 namespace {
 
-using dorva::harness::Key;
-using dorva::harness::Terminal;
-using dorva::screen_e2e::kSplitScript;
-using dorva::screen_e2e::palette;
-using dorva::screen_e2e::ScriptRun;
-using std::chrono::milliseconds;
-namespace fs = std::filesystem;
+using namespace dorva::screen_e2e;
 
 constexpr const char* kTokenScript =
     "(init-tutor)\n(split-screen 15)\n"

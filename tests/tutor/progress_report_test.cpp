@@ -147,6 +147,7 @@ TEST_F(ProgressDirectory, OneLinePerModelFileAndNoneForTheTutorsOwnFiles) {
   write("class/blue.dat", std::string("\xDE\xBC\xDC\xFE", 4) + std::string(38, '\0'));
   write("class/keys.dat", std::string("\xDE\xFD\xEF\xFE", 4) + std::string(131, '\x01'));
   write("class/notes.txt", "(current-lesson 1)(current-problem 1)");
+  write("class/.smith.dat", "(current-lesson 1)");
   fs::create_directories(root_ / "class" / "old.dat");
   const auto before = contents(root_);
 

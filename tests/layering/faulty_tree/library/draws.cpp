@@ -1,2 +1,3 @@
-#include <cstdio>
 #include <ncursesw/curses.h>
+
+#include <cstdio>

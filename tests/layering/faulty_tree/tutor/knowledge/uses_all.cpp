@@ -1,3 +1,3 @@
-#include "tutor/screen/reaches_up.h"
-#include "library/draws.h"
 #include "engine/core/prints.h"
+#include "library/draws.h"
+#include "tutor/screen/reaches_up.h"

@@ -1,2 +1,3 @@
 #include <curses.h>
+
 #include "tools/runner.h"
