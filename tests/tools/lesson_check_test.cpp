@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -217,6 +218,19 @@ TEST(LessonCheck, TheCourseIsCheckedAcrossItsSources) {
   found = findings({{"a.lesson", intro}, {"b.lesson", intro}});
   ASSERT_EQ(found.size(), 1u) << joined(found);
   EXPECT_NE(found[0].find("b.lesson:1: a second introduction"), std::string::npos);
+}
+
+// Sources that made the reader fail while it was fuzzed: each is now only a finding.
+TEST(LessonCheck, FuzzFindsAreFindings) {
+  const fs::path finds = fs::path(DORVA_SOURCE_DIR) / "tests" / "tools" / "lesson_fuzz_finds";
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(finds)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_FALSE(findings({{"a.lesson", text}}).empty()) << entry.path();
+    ++count;
+  }
+  EXPECT_GT(count, 0);
 }
 
 }  // namespace
