@@ -939,7 +939,8 @@ class ProblemBuilder {
     if (kind == WrongKind::kAnyVariable && e.type == 5) return "a variable is expected there";
     const bool renamable = e.variable >= 0 && !kept_variable(e);
     if ((e.type == 4 || e.type == 5) && typed == e.type && renamable) {
-      return "the student may give the variable " + e.text + " a name of his own";
+      return "the student may give the variable " + e.text + " a name of his own (keep " + e.text +
+             " holds him to the problem's name)";
     }
     if ((e.type == 3 && typed == 5) || (e.type == 2 && typed == 4)) {
       return "a fresh variable is right where a wildcard stands";
