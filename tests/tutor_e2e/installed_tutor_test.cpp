@@ -84,14 +84,14 @@ TEST_F(InstalledTutor, ReadsTheInstalledLessonsAndWritesTheModelWhereItIsStarted
     term.enter();
     ASSERT_TRUE(term.wait_for_text("LOADING LESSON 1 -- OK?"));
     term.enter();
-    ASSERT_TRUE(term.wait_for_text("LESSON 1 : JUST THE FACTS")) << term.screen_text();
+    // The first problem of the course: two held texts, then the fact (animal dog).
+    ASSERT_TRUE(term.wait_for_text("LESSON 1  : JUST THE FACTS")) << term.screen_text();
     term.enter();
-    ASSERT_TRUE(term.wait_for_text("; a fact about a dog:")) << term.screen_text();
-    term.type("(animal dog \"Rex\")");
-    ASSERT_TRUE(term.wait_for_text("Well done.")) << term.screen_text();
+    ASSERT_TRUE(term.wait_for_text("Type the fact   (animal dog)")) << term.screen_text();
     term.enter();
-    ASSERT_TRUE(term.wait_for_text("; an animal of your own:")) << term.screen_text();
-    term.type("(animal cat \"Tom\")");
+    term.type("(animal dog)");
+    ASSERT_TRUE(term.wait_for_text("that was your first fact")) << term.screen_text();
+    term.enter();
     ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"));
     term.key(harness::Key::kDown);
     term.enter();  // NO: the model is saved and the tutor ends
@@ -103,7 +103,9 @@ TEST_F(InstalledTutor, ReadsTheInstalledLessonsAndWritesTheModelWhereItIsStarted
   // The teacher's view of the class, with the lessons' totals from the installed lessons.
   const std::string report = run("\"" + (prefix() / "bin" / "dorvazun").string() +
                                  "\" --progress \"" + class_dir().string() + "\" 2>&1");
-  EXPECT_EQ(report, "NAME\tLESSON\tPROBLEM\tL1\tL2\tWEAKNESSES\nsmith\t1\t1\t1/1\t0/1\t\n");
+  // Lessons 1 and 2 have five required problems each; later lessons add columns.
+  EXPECT_EQ(report.rfind("NAME\tLESSON\tPROBLEM\tL1\tL2\t", 0), 0u) << report;
+  EXPECT_NE(report.find("\nsmith\t1\t1\t1/5\t0/5\t"), std::string::npos) << report;
 }
 
 }  // namespace
