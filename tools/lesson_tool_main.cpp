@@ -4,45 +4,51 @@
 //   dorva-lesson check SOURCE...          every check, nothing written
 //   dorva-lesson run SOURCE PROBLEM       the problem's answer program, headless
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/command_options.h"
 #include "tools/lesson_course.h"
 #include "tools/lesson_program.h"
 #include "tools/runner.h"
 
-#ifndef DORVA_VERSION
-#define DORVA_VERSION "unknown"
-#endif
-
 namespace {
 
 using namespace dorva::tools;
+using dorva::core::is_option;
 
-constexpr const char* kUsage =
+constexpr dorva::core::ProgramUsage kUsage = {
+    "dorva-lesson",
     "usage: dorva-lesson build -o DIR SOURCE...\n"
     "       dorva-lesson check SOURCE...\n"
     "       dorva-lesson run SOURCE PROBLEM\n"
-    "       dorva-lesson --help | --version\n";
+    "       dorva-lesson --help | --version\n",
+    "Checks lesson sources (lessons/*.lesson, described in lessons/README.md) and builds the\n"
+    "tutor's lesson files from them.\n"
+    "\n"
+    "  build -o DIR   check, then write intro.txt, new-student.dat and every prbN.dat and\n"
+    "                 prbN.txt into DIR; nothing is written when a check fails\n"
+    "  check          every check, nothing written; check the whole course together\n"
+    "  run            run the answer of PROBLEM (its name, or its place in the lesson)\n"
+    "                 headless, when it is a whole program of deffacts and rules\n"
+    "  -h, --help     print this help and exit\n"
+    "  --version      print the version and exit\n"
+    "\n"
+    "Findings are reported on standard error as FILE:LINE: what is wrong. Exit status: 0\n"
+    "done; 1 a check failed or an output cannot be written; 2 a misused command line; run\n"
+    "ends with the status of the program run (the engine's own codes).\n",
+};
 
-constexpr const char* kHelp =
-    "\n"
-    "Checks lesson sources (lessons/*.lesson) and builds the tutor's lesson files.\n"
-    "\n"
-    "  build -o DIR SOURCE...  check, then write intro.txt, new-student.dat and every\n"
-    "                          prbN.dat and prbN.txt into DIR; nothing is written when a\n"
-    "                          check fails\n"
-    "  check SOURCE...         every check, nothing written\n"
-    "  run SOURCE PROBLEM      run the answer of PROBLEM (its name, or its place in the\n"
-    "                          lesson) headless, when it is a whole program\n"
-    "\n"
-    "Findings are reported as FILE:LINE: what is wrong. Exit status: 0 done, 1 a check\n"
-    "failed (or the program run ended so), 2 wrong usage.\n";
+int usage_error(const std::string& message) { return dorva::core::usage_error(kUsage, message); }
 
-int usage_error(const std::string& message) {
-  std::fprintf(stderr, "dorva-lesson: %s\n%s", message.c_str(), kUsage);
-  return 2;
+// The first argument written as an option, which none of the commands takes but -o.
+std::optional<std::string> stray_option(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (is_option(a)) return a;
+  }
+  return std::nullopt;
 }
 
 bool report(const Diagnostics& d) {
@@ -55,10 +61,10 @@ int build(const std::vector<std::string>& args) {
   std::vector<std::string> sources;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "-o") {
-      if (i + 1 == args.size()) return usage_error("-o needs a folder");
+      if (i + 1 == args.size()) return usage_error("option '-o' needs a value");
       dir = args[++i];
-    } else if (args[i].size() > 1 && args[i][0] == '-') {
-      return usage_error("unknown option " + args[i]);
+    } else if (is_option(args[i])) {
+      return dorva::core::unknown_option(kUsage, args[i]);
     } else {
       sources.push_back(args[i]);
     }
@@ -79,9 +85,7 @@ int build(const std::vector<std::string>& args) {
 }
 
 int check(const std::vector<std::string>& args) {
-  for (const std::string& a : args) {
-    if (a.size() > 1 && a[0] == '-') return usage_error("unknown option " + a);
-  }
+  if (auto option = stray_option(args)) return dorva::core::unknown_option(kUsage, *option);
   if (args.empty()) return usage_error("check needs lesson sources");
   Diagnostics d;
   load_course(args, CourseOptions{}, d);
@@ -89,9 +93,7 @@ int check(const std::vector<std::string>& args) {
 }
 
 int run(const std::vector<std::string>& args) {
-  for (const std::string& a : args) {
-    if (a.size() > 1 && a[0] == '-') return usage_error("unknown option " + a);
-  }
+  if (auto option = stray_option(args)) return dorva::core::unknown_option(kUsage, *option);
   if (args.size() != 2) return usage_error("run needs a lesson source and a problem");
   Diagnostics d;
   CourseOptions options;
@@ -123,20 +125,12 @@ int main(int argc, char** argv) {
   if (args.empty()) return usage_error("a command is needed");
   const std::string command = args.front();
   args.erase(args.begin());
-  if (command == "--help" || command == "-h") {
-    std::fputs(kUsage, stdout);
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  if (command == "--version") {
-    std::printf("dorva-lesson %s\n", DORVA_VERSION);
-    return 0;
-  }
+  if (auto status = dorva::core::answer_standard_option(kUsage, command)) return *status;
   // Scanner messages (an over-long token) go to "werror", which needs the standard routers.
   start_engine();
   if (command == "build") return build(args);
   if (command == "check") return check(args);
   if (command == "run") return run(args);
-  if (command.size() > 1 && command[0] == '-') return usage_error("unknown option " + command);
-  return usage_error("unknown command " + command);
+  if (is_option(command)) return dorva::core::unknown_option(kUsage, command);
+  return usage_error("unknown command '" + command + "'");
 }

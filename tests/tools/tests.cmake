@@ -31,3 +31,10 @@ if(TARGET tools_tests)
     TUTOR_KB_DUMP="$<TARGET_FILE:tutor_kb_dump>"
     TUTOR_RULE_FILES="'${tutor_rule_words}'")
 endif()
+
+# dorva-lesson keeps the command-line conventions of every program.
+add_test(NAME programs/dorva-lesson_options
+         COMMAND sh ${CMAKE_SOURCE_DIR}/tests/engine/core/command_options.sh
+                 ${PROJECT_VERSION} $<TARGET_FILE:dorva-lesson> "" --bogus frobnicate build
+                 "build -o" "build a.lesson" "build -o out -q a.lesson" check "check -q a.lesson"
+                 "run a.lesson" "run -x a.lesson p")

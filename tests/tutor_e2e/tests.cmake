@@ -17,7 +17,9 @@ if(tutor_e2e_tests AND TARGET dorva_harness)
   target_compile_definitions(tutor_e2e_tests PRIVATE
     JUDGING_PROBE="$<TARGET_FILE:judging_probe>" DORVAZUN="$<TARGET_FILE:dorvazun>"
     DORVA_BINARY_DIR="${CMAKE_BINARY_DIR}" DORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    E2E_LESSONS="${tutor_e2e_lessons}")
-  add_dependencies(tutor_e2e_tests judging_probe dorvazun tutor_e2e_lessons)
+    CMAKE_COMMAND="${CMAKE_COMMAND}" E2E_LESSONS="${tutor_e2e_lessons}")
+  # The installed-tutor tests install the whole build, the built lessons with it.
+  add_dependencies(tutor_e2e_tests judging_probe dorvazun dorva-kbc dorva-lesson lessons
+                   tutor_e2e_lessons)
   gtest_discover_tests(tutor_e2e_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endif()
