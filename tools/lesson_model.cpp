@@ -936,11 +936,11 @@ class ProblemBuilder {
       if (e.text == kAnyLiteral && typed == 0) return "any literal is right where *literal* stands";
       if (e.text == kAnyString && typed == 1) return "any string is right where *string* stands";
     }
+    if (kind == WrongKind::kAnyVariable && e.type == 5) return "a variable is expected there";
     const bool renamable = e.variable >= 0 && !kept_variable(e);
     if ((e.type == 4 || e.type == 5) && typed == e.type && renamable) {
       return "the student may give the variable " + e.text + " a name of his own";
     }
-    if (kind == WrongKind::kAnyVariable && e.type == 5) return "a variable is expected there";
     if ((e.type == 3 && typed == 5) || (e.type == 2 && typed == 4)) {
       return "a fresh variable is right where a wildcard stands";
     }

@@ -22,10 +22,11 @@ list(SORT tutor_rule_files)
 list(JOIN tutor_rule_files "' '" tutor_rule_words)
 
 if(TARGET tools_tests)
-  target_link_libraries(tools_tests PRIVATE dorva_kbc)
-  add_dependencies(tools_tests dorva-kbc both_ways_program tutor_kb_dump)
+  target_link_libraries(tools_tests PRIVATE dorva_kbc dorva_lessons)
+  add_dependencies(tools_tests dorva-kbc dorva-lesson both_ways_program tutor_kb_dump)
   target_compile_definitions(tools_tests PRIVATE
     DORVA_KBC="$<TARGET_FILE:dorva-kbc>"
+    DORVA_LESSON="$<TARGET_FILE:dorva-lesson>"
     BOTH_WAYS_PROGRAM="$<TARGET_FILE:both_ways_program>"
     BOTH_WAYS_DVR="${both_ways_dvr}"
     TUTOR_KB_DUMP="$<TARGET_FILE:tutor_kb_dump>"
