@@ -112,7 +112,11 @@ Walk author_walk(const Problem& p) {
       typed = starts[position];
       std::string wrong = e->wrong;
       if (e->kind == WrongKind::kAnyVariable) wrong = "?oops";
-      type(walk, wrong + (completes_itself(wrong) ? "" : " "));
+      // A student types a wrong token as a token of its own: glued to the text before it
+      // ("rain" and "or", "(read" and "?x") it would be cut as one token with that text.
+      const bool glued =
+          typed > 0 && std::string_view(" ()").find(text[typed - 1]) == std::string_view::npos;
+      type(walk, (glued ? " " : "") + wrong + (completes_itself(wrong) ? "" : " "));
       std::string advice;
       for (const std::string& line : e->advice) {
         if (!trim(line).empty()) {
