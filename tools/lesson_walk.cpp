@@ -112,11 +112,10 @@ Walk author_walk(const Problem& p) {
       typed = starts[position];
       std::string wrong = e->wrong;
       if (e->kind == WrongKind::kAnyVariable) wrong = "?oops";
-      // A student types a wrong token as a token of its own: glued to the text before it
-      // ("rain" and "or", "(read" and "?x") it would be cut as one token with that text.
-      const bool glued =
+      // A blank first, so that the wrong token does not join a token right before it: read?oops.
+      const bool joins =
           typed > 0 && std::string_view(" ()").find(text[typed - 1]) == std::string_view::npos;
-      type(walk, (glued ? " " : "") + wrong + (completes_itself(wrong) ? "" : " "));
+      type(walk, (joins ? " " : "") + wrong + (completes_itself(wrong) ? "" : " "));
       std::string advice;
       for (const std::string& line : e->advice) {
         if (!trim(line).empty()) {
