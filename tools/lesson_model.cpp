@@ -464,9 +464,22 @@ class ProblemBuilder {
       std::string code;
       Cut cut;
     };
+    // *string* stands for a string (a rule's comment, say), so the parser reads it as one.
+    auto as_parsed = [](RowText t) {
+      std::string parsed;
+      std::size_t at = 0;
+      for (const CutToken& token : t.cut.tokens) {
+        parsed += t.code.substr(at, token.start - at);
+        parsed += token.text == kAnyString ? quoted(kAnyString) : token.text;
+        at = token.end;
+      }
+      parsed += t.code.substr(std::min(at, t.code.size()));
+      if (parsed == t.code) return t;
+      return RowText{parsed, cut_as_typed(parsed)};
+    };
     auto row_text = [&](std::size_t r) {
-      if (r == row_replaced) return RowText{code, cut_as_typed(code)};
-      return RowText{rows_[r].code, rows_[r].cut};
+      if (r == row_replaced) return as_parsed(RowText{code, cut_as_typed(code)});
+      return as_parsed(RowText{rows_[r].code, rows_[r].cut});
     };
     int last_line = 0;
     for (const Row& row : rows_) last_line = std::max(last_line, row.line);
@@ -939,7 +952,8 @@ class ProblemBuilder {
     if (kind == WrongKind::kAnyVariable && e.type == 5) return "a variable is expected there";
     const bool renamable = e.variable >= 0 && !kept_variable(e);
     if ((e.type == 4 || e.type == 5) && typed == e.type && renamable) {
-      return "the student may give the variable " + e.text + " a name of his own";
+      return "the student may give the variable " + e.text + " a name of his own (keep " + e.text +
+             " holds him to the problem's name)";
     }
     if ((e.type == 3 && typed == 5) || (e.type == 2 && typed == 4)) {
       return "a fresh variable is right where a wildcard stands";

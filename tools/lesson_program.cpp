@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "engine/core/symbol_table.h"
+#include "tools/lesson_tokens.h"
 #include "tools/network_builder.h"
 #include "tools/rule_parser.h"
 #include "tools/runner.h"
@@ -45,8 +46,29 @@ struct Built {
   std::optional<Diagnostic> error;
 };
 
+// The line of the first token too long for the scanner (which would end the program), or 0.
+int overlong_token_line(const std::string& text) {
+  if (longest_scanner_token(text) <= kLongestScannedToken) return 0;
+  int line = 1;
+  for (std::size_t start = 0; start < text.size(); ++line) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (longest_scanner_token(std::string_view(text).substr(start, end - start)) >
+        kLongestScannedToken) {
+      return line;
+    }
+    start = end + 1;
+  }
+  return 1;  // a string running over several lines
+}
+
 Built build(const std::string& file, const std::string& text) {
   Built built;
+  if (int line = overlong_token_line(text)) {
+    built.error = Diagnostic{
+        file, line, "a token longer than " + std::to_string(kLongestScannedToken) + " characters"};
+    return built;
+  }
   ParseResult parsed = parse_source(file, text);
   core::remove_ephemeral_symbols();
   if (parsed.error) {

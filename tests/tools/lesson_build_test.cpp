@@ -257,6 +257,24 @@ TEST_F(LessonBuild, WalksTypeTheAnswerItsErrorsAndAnotherLegalForm) {
                                       "type (label two one)", "finished"}));
 }
 
+// A wrong token foreseen right after a token with no blank between them is typed apart from
+// it, as a student would type it: glued on, "rain" and "or" would be one token, "rainor".
+TEST_F(LessonBuild, AWalkTypesAWrongTokenApartFromTheTokenBeforeIt) {
+  write("07.lesson",
+        "lesson 7: LET'S BE LOGICAL\nproblem wet\n  answer\n"
+        "    (defrule wet (weather rain|snow) => (assert (wet)))\n"
+        "  error or at |: logic\n    One bar between the choices.\n");
+  Diagnostics d;
+  Course course = load_course({(dir_ / "07.lesson").string()}, CourseOptions{}, d);
+  ASSERT_TRUE(d.empty()) << d.lines().front();
+  const std::vector<std::string> walk = steps(author_walk(course.lessons.front().problems[0]));
+  const std::vector<std::string> typing(walk.begin() + 2, walk.begin() + 6);
+  EXPECT_EQ(typing, (std::vector<std::string>{
+                        "type (defrule wet (weather rain", "type  or ",
+                        "message The entry or should be replaced. / One bar between the choices.",
+                        "type |snow) => (assert (wet)))"}));
+}
+
 TEST_F(LessonBuild, TheCommandLineWritesNothingWhenACheckFails) {
   const fs::path out = dir_ / "lessons";
   EXPECT_EQ(tool("build -o \"" + out.string() + "\" \"" + (dir_ / "03.lesson").string() + "\" \"" +

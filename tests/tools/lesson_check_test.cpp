@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -217,6 +218,35 @@ TEST(LessonCheck, TheCourseIsCheckedAcrossItsSources) {
   found = findings({{"a.lesson", intro}, {"b.lesson", intro}});
   ASSERT_EQ(found.size(), 1u) << joined(found);
   EXPECT_NE(found[0].find("b.lesson:1: a second introduction"), std::string::npos);
+}
+
+// *literal* and *string* are read as a word and a string, wherever the grammar wants one.
+TEST(LessonCheck, PlaceholdersAreReadAsTheirKind) {
+  EXPECT_TRUE(findings({{"a.lesson", lesson("  answer\n    (defrule r *string* (a *literal*)\n"
+                                            "      =>\n"
+                                            "      (printout t *string* crlf))\n")}})
+                  .empty());
+  const std::vector<std::string> found =
+      findings({{"a.lesson", lesson("  answer\n    (defrule r (declare (salience *literal*))\n"
+                                    "      (a) => (assert (b)))\n")}});
+  ASSERT_EQ(found.size(), 1u) << joined(found);
+  EXPECT_NE(found[0].find("a.lesson:4: the answer is not valid rule language: expected a "
+                          "salience number"),
+            std::string::npos)
+      << found[0];
+}
+
+// Sources that made the reader fail while it was fuzzed: each is now only a finding.
+TEST(LessonCheck, FuzzFindsAreFindings) {
+  const fs::path finds = fs::path(DORVA_SOURCE_DIR) / "tests" / "tools" / "lesson_fuzz_finds";
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(finds)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_FALSE(findings({{"a.lesson", text}}).empty()) << entry.path();
+    ++count;
+  }
+  EXPECT_GT(count, 0);
 }
 
 }  // namespace

@@ -105,14 +105,14 @@ TEST_F(InstalledTutor, ReadsTheInstalledLessonsAndWritesTheModelWhereItIsStarted
     term.enter();
     ASSERT_TRUE(term.wait_for_text("LOADING LESSON 1 -- OK?"));
     term.enter();
-    ASSERT_TRUE(term.wait_for_text("LESSON 1 : JUST THE FACTS")) << term.screen_text();
+    // The first problem of the course: two held texts, then the fact (animal dog).
+    ASSERT_TRUE(term.wait_for_text("LESSON 1  : JUST THE FACTS")) << term.screen_text();
     term.enter();
-    ASSERT_TRUE(term.wait_for_text("; a fact about a dog:")) << term.screen_text();
-    term.type("(animal dog \"Rex\")");
-    ASSERT_TRUE(term.wait_for_text("Well done.")) << term.screen_text();
+    ASSERT_TRUE(term.wait_for_text("Type the fact   (animal dog)")) << term.screen_text();
     term.enter();
-    ASSERT_TRUE(term.wait_for_text("; an animal of your own:")) << term.screen_text();
-    term.type("(animal cat \"Tom\")");
+    term.type("(animal dog)");
+    ASSERT_TRUE(term.wait_for_text("that was your first fact")) << term.screen_text();
+    term.enter();
     ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"));
     term.key(harness::Key::kDown);
     term.enter();  // NO: the model is saved and the tutor ends

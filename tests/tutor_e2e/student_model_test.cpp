@@ -43,6 +43,18 @@ void finish_first_problem(harness::Terminal& term) {
       << term.screen_text();
 }
 
+// From the end of lesson 1 (its last required problem done) to the answer of lesson 2's.
+void open_second_lesson(harness::Terminal& term) {
+  close_box(term, "LESSON 1 HAS BEEN COMPLETED.");
+  ASSERT_TRUE(term.wait_for_text("LOADING LESSON 2 -- OK?"));
+  term.enter();
+  ASSERT_TRUE(term.wait_for_text("LESSON 2 : FOLLOWING THE RULES"));
+  term.enter();
+  ASSERT_TRUE(term.wait_for_text("the two patterns of a rule"));
+  term.enter();
+  ASSERT_TRUE(term.wait_for_text("(defrule dog-owner"));
+}
+
 constexpr std::string_view kExtraProblemText = "The fields of a fact keep their places";
 
 TEST_F(StudentModel, AThirdErrorOfAKindBringsItsExtraProblemNextInTheSameRun) {
@@ -83,14 +95,7 @@ TEST_F(StudentModel, ACountCarriedOverARestartBringsTheExtraProblemWhenItReaches
   log_in(term, "smith");
   ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
   term.enter();
-  close_box(term, "LESSON 1 HAS BEEN COMPLETED.");
-  ASSERT_TRUE(term.wait_for_text("LOADING LESSON 2 -- OK?"));
-  term.enter();
-  ASSERT_TRUE(term.wait_for_text("LESSON 2 : FOLLOWING THE RULES"));
-  term.enter();
-  ASSERT_TRUE(term.wait_for_text("the two patterns of a rule"));
-  term.enter();
-  ASSERT_TRUE(term.wait_for_text("(defrule dog-owner"));
+  open_second_lesson(term);
   // A word of the pattern in the wrong field: the third count of the same weakness.
   term.type("(dog ");
   close_box(term, "dog is an invalid term for this field.");
@@ -113,14 +118,7 @@ TEST_F(StudentModel, ErrorCountsEndWithTheirProblem) {
   close_box(term, "The entry dig is either misspelled");
   finish_first_problem(term);
   term.enter();
-  close_box(term, "LESSON 1 HAS BEEN COMPLETED.");
-  ASSERT_TRUE(term.wait_for_text("LOADING LESSON 2 -- OK?"));
-  term.enter();
-  ASSERT_TRUE(term.wait_for_text("LESSON 2 : FOLLOWING THE RULES"));
-  term.enter();
-  ASSERT_TRUE(term.wait_for_text("the two patterns of a rule"));
-  term.enter();
-  ASSERT_TRUE(term.wait_for_text("(defrule dog-owner"));
+  open_second_lesson(term);
   // The same place of the next problem: one error is one, not a third with a suggestion.
   term.type("(animal dxg ");
   close_box(term, "The entry dxg is either misspelled");
