@@ -19,6 +19,8 @@ need libgmock-dev have_header gmock/gmock.h
 need libbenchmark-dev have_header benchmark/benchmark.h
 need libvterm-dev have_header vterm.h
 need tmux command -v tmux
+need aspell command -v aspell
+need aspell-en [ -e /usr/lib/aspell/en_GB.multi ]
 # make fuzz: clang with libFuzzer's runtime.
 need clang command -v clang++
 need libclang-rt-dev sh -c 'test -e "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)"'

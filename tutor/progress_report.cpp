@@ -9,8 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <span>
 
 #include "engine/core/configuration.h"
@@ -183,18 +182,18 @@ bool has_signature(std::string_view text, std::span<const unsigned char> signatu
 
 // Only a regular file is read, and a pipe planted under a model file's name is not waited on.
 std::optional<std::string> read_whole(const fs::path& path, std::string& error) {
-  std::FILE* in = core::open_regular_file(path.c_str(), "r");
-  if (in == nullptr) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(core::open_regular_file(path.c_str(), "rb"),
+                                                       &std::fclose);
+  if (!file) {
     error = core::file_failure_reason(errno);
     return std::nullopt;
   }
   std::string text;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
-  const bool failed = std::ferror(in) != 0;
-  std::fclose(in);
-  if (failed) {
-    error = "read error";
+  char block[4096];
+  while (const std::size_t n = std::fread(block, 1, sizeof block, file.get()))
+    text.append(block, n);
+  if (std::ferror(file.get())) {
+    error = std::strerror(errno);
     return std::nullopt;
   }
   return text;

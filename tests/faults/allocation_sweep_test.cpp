@@ -368,7 +368,7 @@ class TutorStartUpSweep : public AllocationSweep, public ::testing::WithParamInt
   void SetUp() override {
     AllocationSweep::SetUp();
     fs::create_directory(dir_ / "lessons");
-    for (const auto& entry : fs::directory_iterator(fs::path(DORVA_SOURCE_DIR) / "lessons")) {
+    for (const auto& entry : fs::directory_iterator(COURSE_LESSONS)) {
       fs::copy_file(entry.path(), dir_ / "lessons" / entry.path().filename());
     }
   }

@@ -14,7 +14,8 @@ add_executable(allocation_sweep_tests ${faults_dir}/allocation_sweep_test.cpp)
 target_link_libraries(allocation_sweep_tests PRIVATE dorva_harness GTest::gtest GTest::gtest_main)
 target_compile_definitions(allocation_sweep_tests PRIVATE
   FAULT_ALLOC_LIB="$<TARGET_FILE:dorva_fault_alloc>" DORVA_KBC="$<TARGET_FILE:dorva-kbc>"
-  DORVAZUN="$<TARGET_FILE:dorvazun>" DORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-add_dependencies(allocation_sweep_tests dorva_fault_alloc dorva-kbc dorvazun)
+  DORVAZUN="$<TARGET_FILE:dorvazun>" DORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  COURSE_LESSONS="${CMAKE_BINARY_DIR}/lessons")
+add_dependencies(allocation_sweep_tests dorva_fault_alloc dorva-kbc dorvazun lessons)
 gtest_discover_tests(allocation_sweep_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                    PROPERTIES LABELS faults)
