@@ -41,6 +41,7 @@ constexpr const char* kOutOfMemory = "ERROR: out of memory";
 // What the curses library prints when it ends the program itself for want of memory.
 constexpr const char* kCursesOutOfMemory = ": Out of memory";
 // The pool's recovery lines, printed when giving pooled memory back was enough.
+constexpr const char* kPoolRecovered = "*** MEMORY  DEALLOCATED ***";
 constexpr const char* kRecoveryLines =
     "\n*** DEALLOCATING MEMORY ***\n*** MEMORY  DEALLOCATED ***\n";
 constexpr int kSampleSize = 24;
@@ -422,6 +423,7 @@ TEST_P(TutorStartUpSweep, StartUpEndsWithTheMessageOrRecovers) {
       const Reached reached = drive_to_introduction(term);
       // Stuck: the screen shows neither box; whether the tutor still answers the quit key tells
       // a hang from a screen curses could not draw.
+      const std::string shown = term.screen_text();
       if (reached != Reached::kEnded) term.alt('q');
       std::optional<int> status = term.wait_exit(milliseconds(30000));
       // Deaf to the quit key: whether it still ends on a quit signal tells a hang from a
@@ -474,6 +476,11 @@ TEST_P(TutorStartUpSweep, StartUpEndsWithTheMessageOrRecovers) {
         tally.ended_by_curses.push_back(fault.name() + ", allocation by " +
                                         first_caller(symbolized(raw_trace)));
       } else if (reached == Reached::kIntroduction && *status == 1 && restored) {
+        ++tally.recovered;
+      } else if (reached == Reached::kStuck && *status == 1 && restored &&
+                 shown.find(kPoolRecovered) != std::string::npos) {
+        // The pool gave memory back and went on; its two lines, shown in the system window,
+        // moved the introduction's first line out of view.
         ++tally.recovered;
       } else if (reached == Reached::kStuck && *status == 1 && restored &&
                  in_curses(first_caller(raw_trace))) {
