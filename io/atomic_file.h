@@ -16,13 +16,14 @@
 //
 // The temporary file is named ".NAME.XXXXXX" and locked (flock) by its writer from its creation
 // until the rename. One left behind by a writer that was killed is unlocked; the next writer of
-// the same file removes it.
+// the same file removes it once it is ten seconds old (a younger one may be a writer's that has
+// not taken its lock yet).
 //
 // Closing is done by whoever owns the stream with plain `std::fclose` (the "fileio" router's
 // file id list, "close", the exit path), so the commit needs no cooperation from them. A normal
 // end of the process (return from main, exit with status 0) commits the streams still open, as
-// it would have flushed a plain file; a fatal end (`abandon_replacements`, which exit_router
-// calls for every code but 0), a crash, a kill or `_exit` leaves the previous file. A write
+// it would have flushed a plain file; a fatal end (exit_router with any code but 0, which calls
+// `abandon_replacements` first), a crash, a kill or `_exit` leaves the previous file. A write
 // error anywhere before the commit discards the temporary file, makes the close report EOF, and
 // leaves the target untouched.
 #pragma once
