@@ -1,6 +1,7 @@
 // The fixture of the tutor's end-to-end tests: build/dorvazun in a scratch folder holding a
-// copy of the sample lessons (tests/tutor_e2e/lessons, as built), so that the student model
-// files it writes stay out of the source and build trees.
+// copy of a built lesson set (E2E_LESSONS: the sample lessons of tests/tutor_e2e/lessons, or the
+// course for the test that walks all of it), so that the student model files it writes stay out
+// of the source and build trees.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ class TutorSession : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // The built sample lessons.
+  // The built lessons.
   static fs::path lesson_dir() { return E2E_LESSONS; }
   static void copy_lessons(const fs::path& to) {
     fs::create_directories(to);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/harness/harness.h"
+#include "tests/tutor_e2e/course_walk.h"
 #include "tools/lesson_course.h"
 #include "tools/lesson_output.h"
 #include "tools/lesson_walk.h"
@@ -23,35 +24,21 @@ namespace dorva {
 namespace {
 
 namespace fs = std::filesystem;
-using std::chrono::milliseconds;
 using tools::Problem;
 using tools::Walk;
-using tools::WalkStep;
 
-// Long enough for a loaded machine; every wait also ends at once on a message box it does not
-// expect.
-constexpr milliseconds kPatience(20000);
+using e2e::kWalkPatience;
+using e2e::message_box;
 
 struct LoadedCourse {
-  tools::Course course;
-  std::vector<std::string> findings;
+  e2e::LoadedCourse read;
   std::vector<tools::OutputFile> files;
 };
 
 const LoadedCourse& course() {
   static const LoadedCourse* loaded = [] {
-    auto* c = new LoadedCourse;
-    std::vector<std::string> sources;
-    for (const auto& entry : fs::directory_iterator(LESSON_SOURCES)) {
-      if (entry.path().extension() == ".lesson") sources.push_back(entry.path().string());
-    }
-    std::sort(sources.begin(), sources.end());
-    tools::Diagnostics diagnostics;
-    tools::CourseOptions options;
-    options.run_examples = false;  // the build runs them
-    c->course = tools::load_course(sources, options, diagnostics);
-    c->findings = diagnostics.lines();
-    if (c->findings.empty()) c->files = tools::course_files(c->course);
+    auto* c = new LoadedCourse{e2e::load_lesson_sources(LESSON_SOURCES), {}};
+    if (c->read.findings.empty()) c->files = tools::course_files(c->read.course);
     return c;
   }();
   return *loaded;
@@ -64,8 +51,8 @@ struct Case {
 
 std::vector<Case> cases(bool other_form) {
   std::vector<Case> out;
-  if (!course().findings.empty()) return out;
-  for (const Problem* p : course().course.problems()) {
+  if (!course().read.findings.empty()) return out;
+  for (const Problem* p : course().read.course.problems()) {
     if (!other_form || tools::other_walk(*p)) out.push_back({p, other_form});
   }
   return out;
@@ -80,9 +67,9 @@ std::string case_name(const testing::TestParamInfo<Case>& info) {
 
 TEST(Course, ReadsWithoutFindings) {
   std::string all;
-  for (const std::string& f : course().findings) all += f + "\n";
-  EXPECT_TRUE(course().findings.empty()) << all;
-  EXPECT_FALSE(course().course.problems().empty());
+  for (const std::string& f : course().read.findings) all += f + "\n";
+  EXPECT_TRUE(course().read.findings.empty()) << all;
+  EXPECT_FALSE(course().read.course.problems().empty());
 }
 
 class Solvability : public testing::TestWithParam<Case> {
@@ -111,60 +98,6 @@ class Solvability : public testing::TestWithParam<Case> {
   fs::path dir_;
 };
 
-bool message_box(const harness::Terminal& term) { return term.find_text("TO CANCEL").has_value(); }
-
-// Drives the walk; a failure names the step and shows the screen.
-void drive(harness::Terminal& term, const Walk& walk) {
-  for (std::size_t i = 0; i < walk.steps.size(); ++i) {
-    const WalkStep& step = walk.steps[i];
-    auto context = [&] {
-      return "at step " + std::to_string(i + 1) + " of " + walk.description + "\n" +
-             term.screen_text();
-    };
-    switch (step.kind) {
-      case WalkStep::kWaitForText:
-        ASSERT_TRUE(term.wait_until([&] { return term.find_text(step.text) || message_box(term); },
-                                    kPatience))
-            << "no text \"" << step.text << "\" " << context();
-        ASSERT_TRUE(term.find_text(step.text))
-            << "a message instead of the text \"" << step.text << "\" " << context();
-        break;
-      case WalkStep::kEnter:
-        term.enter();
-        break;
-      case WalkStep::kWaitForAnswer:
-        ASSERT_TRUE(term.wait_until(
-            [&] { return term.find_text("╠").has_value() || message_box(term); }, kPatience))
-            << "the answer window does not open " << context();
-        ASSERT_FALSE(message_box(term)) << "a message before the answer " << context();
-        break;
-      case WalkStep::kType:
-        term.type(step.text);
-        break;
-      case WalkStep::kMessage:
-        ASSERT_TRUE(term.wait_until([&] { return message_box(term); }, kPatience))
-            << "no message \"" << step.text << "\" " << context();
-        ASSERT_TRUE(term.wait_until(
-            [&] {
-              return term.find_text(step.text) && (step.more.empty() || term.find_text(step.more));
-            },
-            milliseconds(2000)))
-            << "another message than \"" << step.text << "\" / \"" << step.more << "\" "
-            << context();
-        term.escape();
-        ASSERT_TRUE(term.wait_until([&] { return !term.find_text(step.text); }, kPatience))
-            << "the message stays " << context();
-        break;
-      case WalkStep::kFinished:
-        ASSERT_TRUE(term.wait_until([&] { return message_box(term); }, kPatience))
-            << "the problem does not end " << context();
-        ASSERT_TRUE(term.find_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
-            << "a message instead of the end of the problem " << context();
-        break;
-    }
-  }
-}
-
 TEST_P(Solvability, TheTutorTakesTheAnswer) {
   const Problem& p = *GetParam().problem;
   const Walk walk = GetParam().other_form ? *tools::other_walk(p) : tools::author_walk(p);
@@ -173,18 +106,21 @@ TEST_P(Solvability, TheTutorTakesTheAnswer) {
   launch.cwd = dir_.string();
   harness::Terminal term(launch);
   ASSERT_TRUE(term.started());
-  ASSERT_TRUE(term.wait_for_text("Please enter your last name.", kPatience)) << term.screen_text();
+  ASSERT_TRUE(term.wait_for_text("Please enter your last name.", kWalkPatience))
+      << term.screen_text();
   term.type("walker");
   term.enter();
-  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?", kPatience))
+  ASSERT_TRUE(
+      term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?", kWalkPatience))
       << term.screen_text();
   term.enter();
-  ASSERT_TRUE(term.wait_until([&] { return !message_box(term); }, kPatience)) << term.screen_text();
-  drive(term, walk);
+  ASSERT_TRUE(term.wait_until([&] { return !message_box(term); }, kWalkPatience))
+      << term.screen_text();
+  e2e::drive(term, walk);
   if (HasFatalFailure()) return;
   term.key(harness::Key::kDown);
   term.enter();  // NO: the model is saved and the tutor ends
-  ASSERT_EQ(term.wait_exit(kPatience), 0) << term.screen_text();
+  ASSERT_EQ(term.wait_exit(kWalkPatience), 0) << term.screen_text();
   std::ifstream model(dir_ / "walker.dat");
   std::vector<std::string> lines;
   for (std::string line; std::getline(model, line);) lines.push_back(line);
