@@ -51,6 +51,8 @@ problem points extra order
   answer
     (point 1 2)          [any order: 1 2]
     (label one two)      [one two follow 1 2]
+  error 3 at ) in (point 1 2): order
+    A point has two numbers.
 )lesson";
 
 const char* kGreetFacts =
@@ -246,6 +248,14 @@ TEST_F(LessonBuild, WalksTypeTheAnswerItsErrorsAndAnotherLegalForm) {
                                       "type (owner ?name2 ?)", "type ?p <- (pet ?name2)", "type =>",
                                       "type (retract ?p)", "type (printout t \"Hi \" ?name2 crlf))",
                                       "wait Done.", "enter", "finished"}));
+  // A wrong token is typed apart from the token before it, as a student types it: glued to the 2
+  // it would be the number 23.
+  EXPECT_EQ(steps(author_walk(course.lessons.front().problems[1])),
+            (std::vector<std::string>{"wait Two points.", "enter", "answer", "type (point 1 2",
+                                      "type  3 ",
+                                      "message The entry 3 should be replaced. / A "
+                                      "point has two numbers.",
+                                      "type )", "type (label one two)", "finished"}));
   other = other_walk(course.lessons.front().problems[1]);
   ASSERT_TRUE(other);
   EXPECT_EQ(steps(*other),

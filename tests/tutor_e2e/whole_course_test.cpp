@@ -3,9 +3,10 @@
 //
 // The course is read from lessons/*.lesson with dorva-lesson's own code, so the test follows it
 // as it grows; the tutor runs on the lesson files the build made of them. The student types only
-// right tokens: he records no weakness, so no extra problem may come on the way. After a problem
-// in the middle of the course he stops; the model file must then hold exactly his progress, and
-// the tutor, started again under the same name, must go on at the next problem.
+// right tokens: he records no weakness, so no extra problem may come on the way. Half way he
+// stops twice, at the end of a lesson and after the first problem of the next: each time the
+// model file must hold exactly his progress, and the tutor, started again under the same name,
+// must go on where he stopped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -205,8 +206,10 @@ TEST_F(WholeCourse, ANewStudentWorksEveryLessonInOrderToTheCongratulations) {
   const std::vector<Lesson>& lessons = course().course.lessons;
   ASSERT_FALSE(lessons.empty());
   ASSERT_TRUE(course().course.introduction);
-  // The stop: after the first problem of the middle lesson.
-  const Problem* stop = required(lessons[lessons.size() / 2]).front();
+  // The stops: at the end of the lesson before the middle one, and in the middle one.
+  const std::size_t middle = lessons.size() / 2;
+  std::set<const Problem*> stops = {required(lessons[middle]).front()};
+  if (middle > 0) stops.insert(required(lessons[middle - 1]).back());
   const std::vector<std::string> untouched = progress_.model();
   EXPECT_EQ(untouched, sorted_lines(lesson_dir() / "new-student.dat"))
       << "the built lessons are not the course of the sources";
@@ -231,7 +234,7 @@ TEST_F(WholeCourse, ANewStudentWorksEveryLessonInOrderToTheCongratulations) {
       ASSERT_NO_FATAL_FAILURE(expect_offered(*term, *p));
       ASSERT_NO_FATAL_FAILURE(e2e::drive(*term, right_answer(*p)));
       progress_.finish(*p);
-      if (p != stop) {
+      if (!stops.count(p)) {
         ASSERT_NO_FATAL_FAILURE(go_on(*term));
         continue;
       }

@@ -4,7 +4,8 @@
 // build/dorvazun on an 80x25 pseudo-terminal (a student model whose next problem it is), which is
 // then typed what a student would type: the author's answer with every foreseen error, whose
 // advice must appear, and, where the problem allows one, another legal form of the answer. The
-// problem must end, and the model file must count it done.
+// problem must end, and the model file must count it done. (A new student through the whole
+// course in one run: tests/tutor_e2e/whole_course_test.cpp.)
 #include <gtest/gtest.h>
 #include <unistd.h>
 
