@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,6 +52,15 @@ class TutorSession : public ::testing::Test {
     ASSERT_TRUE(term.wait_for_text("Please enter your last name.")) << term.screen_text();
     term.type(name);
     term.enter();
+  }
+
+  // A model file's lines, sorted: the rules write them in no order that anything depends on.
+  static std::vector<std::string> sorted_lines(const fs::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
   }
 
   void write_model(const std::string& file, const std::vector<std::string>& lines) const {

@@ -104,14 +104,6 @@ struct Progress {
   }
 };
 
-std::vector<std::string> sorted_lines(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 class WholeCourse : public e2e::TutorSession {
  protected:
   std::vector<std::string> saved_model() const {
