@@ -233,6 +233,12 @@ TEST_F(LessonBuild, WalksTypeTheAnswerItsErrorsAndAnotherLegalForm) {
           "message The entry printout should be replaced. / First retract, then print.",
           "type (retract ?p)", "type (printout t \"Hi \" ?name crlf))", "wait Done.", "enter",
           "finished"}));
+  // Without the foreseen errors: only right tokens, the texts read as before.
+  EXPECT_EQ(steps(author_walk(greet, ForeseenErrors::kLeftOut)),
+            (std::vector<std::string>{"wait Write the rule greet.", "enter", "answer",
+                                      "type ?p <- (pet ?name)", "type (owner ?name ?)", "type =>",
+                                      "type (retract ?p)", "type (printout t \"Hi \" ?name crlf))",
+                                      "wait Done.", "enter", "finished"}));
   // The patterns the other way round and ?name renamed; ?p keeps its name, since the tutor
   // tells the patterns apart by their first tokens.
   std::optional<Walk> other = other_walk(greet);
