@@ -281,6 +281,25 @@ TEST_F(LessonBuild, AWalkTypesAWrongTokenApartFromTheTokenBeforeIt) {
                         "type |snow) => (assert (wet)))"}));
 }
 
+// An answer continued after a foreseen error keeps the indentation of the answer it continues:
+// "=>" and the action stand two columns in, under the pattern, not at the window's margin.
+TEST_F(LessonBuild, AnAnswerContinuedAfterAnErrorKeepsItsIndentation) {
+  write("02.lesson",
+        "lesson 2: FOLLOWING THE RULES\nproblem go\n  answer\n"
+        "    (defrule go\n      (light green)\n"
+        "  error red at green: colours\n    Green means go.\n"
+        "  answer\n      =>\n      (assert (walk)))\n");
+  Diagnostics d;
+  Course course = load_course({(dir_ / "02.lesson").string()}, CourseOptions{}, d);
+  ASSERT_TRUE(d.empty()) << d.lines().front();
+  const std::vector<OutputFile> files = course_files(course);
+  ASSERT_TRUE(file_named(files, "prb1.dat"));
+  const std::string& facts = *file_named(files, "prb1.dat");
+  for (const char* fact : {"(display-at-end 2 0 0 \"\" 1 2)", "(display-at-end 3 0 0 \"\" 1 2)"}) {
+    EXPECT_NE(facts.find(fact), std::string::npos) << fact << "\n" << facts;
+  }
+}
+
 TEST_F(LessonBuild, TheCommandLineWritesNothingWhenACheckFails) {
   const fs::path out = dir_ / "lessons";
   EXPECT_EQ(tool("build -o \"" + out.string() + "\" \"" + (dir_ / "03.lesson").string() + "\" \"" +
