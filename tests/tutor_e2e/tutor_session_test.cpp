@@ -19,14 +19,6 @@ namespace fs = std::filesystem;
 using e2e::TutorSession;
 using std::chrono::milliseconds;
 
-std::vector<std::string> sorted_lines(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 // The model file after lesson 1's required problem; its lines come in the order in which the
 // rules write them, which nothing depends on.
 const std::vector<std::string> kAfterFirstProblem = {
