@@ -370,29 +370,70 @@ std::optional<TextEntryLayout> layout_text_entry(int row, int column, int max_le
   return t;
 }
 
+namespace {
+
+bool continues_utf8(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+    return;
+  }
+  const int tail = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+  constexpr unsigned char kLead[] = {0, 0xC0, 0xE0, 0xF0};
+  out += static_cast<char>(kLead[tail] | (c >> (6 * tail)));
+  for (int i = tail - 1; i >= 0; --i) out += static_cast<char>(0x80 | ((c >> (6 * i)) & 0x3F));
+}
+
+// The first `characters` characters of UTF-8 text (a stray byte counts as one).
+std::string_view first_characters(std::string_view text, int characters) {
+  std::size_t end = 0;
+  for (int n = 0; end < text.size() && n < characters; ++n) {
+    do {
+      ++end;
+    } while (end < text.size() && continues_utf8(text[end]));
+  }
+  return text.substr(0, end);
+}
+
+}  // namespace
+
 TextEntryField::TextEntryField(int field_length, std::string default_text)
     : capacity_(std::max(0, field_length - 1)), default_text_(std::move(default_text)) {}
 
-TextEntryStep TextEntryField::feed(int raw_key) {
+// Every key blanks an error text shown at the one before.
+TextEntryStep TextEntryField::next_step() {
   TextEntryStep step;
   step.clear_error = error_shown_;
   error_shown_ = false;
-  auto error = [this, &step](std::string_view text) {
-    step.action = TextEntryStep::Action::kError;
-    step.error = text;
-    error_shown_ = true;
-    return step;
-  };
-  if (raw_key >= 32 && raw_key <= 126) {
-    if (static_cast<int>(text_.size()) >= capacity_) return error(kBufferFull);
-    text_.push_back(static_cast<char>(raw_key));
-    step.action = TextEntryStep::Action::kEcho;
-    step.echoed = static_cast<char>(raw_key);
-    return step;
-  }
+  return step;
+}
+
+TextEntryStep TextEntryField::error(TextEntryStep step, std::string_view text) {
+  step.action = TextEntryStep::Action::kError;
+  step.error = text;
+  error_shown_ = true;
+  return step;
+}
+
+TextEntryStep TextEntryField::echo(char32_t character) {
+  TextEntryStep step = next_step();
+  if (length_ >= capacity_) return error(step, kBufferFull);
+  append_utf8(text_, character);
+  ++length_;
+  step.action = TextEntryStep::Action::kEcho;
+  step.echoed = character;
+  return step;
+}
+
+TextEntryStep TextEntryField::feed(int raw_key) {
+  if (raw_key >= 32 && raw_key <= 126) return echo(static_cast<char32_t>(raw_key));
+  TextEntryStep step = next_step();
   if (raw_key == 8) {
-    if (text_.empty()) return error(kBufferEmpty);
+    if (text_.empty()) return error(step, kBufferEmpty);
+    while (text_.size() > 1 && continues_utf8(text_.back())) text_.pop_back();
     text_.pop_back();
+    --length_;
     step.action = TextEntryStep::Action::kErase;
     return step;
   }
@@ -400,12 +441,19 @@ TextEntryStep TextEntryField::feed(int raw_key) {
     step.action = TextEntryStep::Action::kDone;
     return step;
   }
-  return error(kInvalidCharacter);
+  return error(step, kInvalidCharacter);
+}
+
+TextEntryStep TextEntryField::feed_character(char32_t character, int columns) {
+  const bool scalar =
+      character >= 0xA0 && character <= 0x10FFFF && (character < 0xD800 || character > 0xDFFF);
+  if (scalar && columns == 1) return echo(character);
+  return error(next_step(), kInvalidCharacter);
 }
 
 std::string TextEntryField::result() const {
   if (!text_.empty()) return text_;
-  return default_text_.substr(0, static_cast<std::size_t>(capacity_));
+  return std::string(first_characters(default_text_, capacity_));
 }
 
 std::optional<MessageBoxLayout> layout_message_box(std::string_view text, int justification,

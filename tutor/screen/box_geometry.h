@@ -164,7 +164,9 @@ std::optional<TextEntryLayout> layout_text_entry(int row, int column, int max_le
                                                  std::string_view prompt, int text_lines,
                                                  int text_columns);
 
-// The typing logic of a text-entry field, fed raw (untranslated) keys.
+// The typing logic of a text-entry field, fed raw (untranslated) keys and the characters
+// beyond ASCII that a UTF-8 terminal delivers. The text is held in UTF-8; the field counts
+// characters, each one screen column, so a character is erased whole and never half of it.
 inline constexpr std::string_view kBufferFull = "Buffer is full!";
 inline constexpr std::string_view kBufferEmpty = "Buffer is empty!";
 inline constexpr std::string_view kInvalidCharacter = "Invalid character!";
@@ -172,7 +174,7 @@ inline constexpr std::string_view kInvalidCharacter = "Invalid character!";
 struct TextEntryStep {
   enum class Action { kEcho, kErase, kError, kDone };
   Action action = Action::kEcho;
-  char echoed = 0;           // kEcho
+  char32_t echoed = 0;       // kEcho: the character, to be shown in one column
   std::string_view error;    // kError (with a beep)
   bool clear_error = false;  // blank the error row first (an error was shown)
 };
@@ -181,14 +183,23 @@ class TextEntryField {
  public:
   TextEntryField(int field_length, std::string default_text);
   TextEntryStep feed(int raw_key);
-  // The entry's result once kDone: the text, or the default cut to n - 1 when empty.
+  // A printable character beyond ASCII that takes `columns` screen columns. Only one-column
+  // characters are taken: the field is one column per character, and the erase of one column
+  // must remove the whole character.
+  TextEntryStep feed_character(char32_t character, int columns);
+  // The entry's result once kDone: the text, or the default cut to n - 1 characters when empty.
   std::string result() const;
   const std::string& text() const { return text_; }
 
  private:
-  int capacity_;  // n - 1
+  TextEntryStep next_step();
+  TextEntryStep echo(char32_t character);
+  TextEntryStep error(TextEntryStep step, std::string_view text);
+
+  int capacity_;  // n - 1 characters
   std::string default_text_;
-  std::string text_;
+  std::string text_;  // UTF-8
+  int length_ = 0;    // characters in text_
   bool error_shown_ = false;
 };
 

@@ -176,7 +176,9 @@ class TextEntryBox final : public View, public Modal {
 
   // The field takes raw keys: a key binding file does not change what can be typed here.
   Next on_key(KeyPress key) override {
-    const TextEntryStep step = entry_.feed(key.raw);
+    const TextEntryStep step = key.character != 0
+                                   ? entry_.feed_character(key.character, key.width)
+                                   : entry_.feed(key.raw);
     if (step.clear_error) {
       box_.put_text(t_.error_row, 1, std::string(static_cast<std::size_t>(t_.inner_width), ' '),
                     prompt_colour_);
@@ -184,7 +186,7 @@ class TextEntryBox final : public View, public Modal {
     }
     switch (step.action) {
       case TextEntryStep::Action::kEcho:
-        field_.put(static_cast<unsigned char>(step.echoed));
+        field_.put_character(step.echoed);
         break;
       case TextEntryStep::Action::kErase:
         if (const int x = field_.cursor_x(); x > 0) {

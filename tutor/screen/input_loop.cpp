@@ -43,7 +43,7 @@ Ending run_modal(Modal& modal) {
       case InputKind::kNone:
         continue;
       case InputKind::kKey: {
-        const KeyPress key{ev.code, translate(ev.code)};
+        const KeyPress key{ev.code, translate(ev.code), ev.character, ev.width};
         if (refused_while_too_small(ev.kind, key.code)) continue;
         if (key.code == kKeyQuit && !modal.takes_raw(key.raw)) {
           g_quit = true;

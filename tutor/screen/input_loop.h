@@ -20,6 +20,10 @@ namespace dorva::screen {
 struct KeyPress {
   int raw = 0;   // what the terminal sent, as a raw key code
   int code = 0;  // the raw code through the key table: a logical key code
+  // A character beyond ASCII typed on a UTF-8 terminal and its width in screen columns (see
+  // InputEvent); raw is then kUnknownKey and code unbound, for every modal that reads keys only.
+  char32_t character = 0;
+  int width = 0;
 };
 
 // What a handler asks for next.

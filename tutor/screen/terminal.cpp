@@ -33,6 +33,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 #include <deque>
 #include <thread>
 
@@ -261,14 +263,19 @@ char acs_letter(unsigned char c) {
   return 0;
 }
 
+// Adds one character at the cursor.
+void add_wide(WINDOW* w, wchar_t c, attr_t attr, short pair) {
+  wchar_t s[2] = {c, 0};
+  cchar_t cell;
+  setcchar(&cell, s, attr, pair, nullptr);
+  wadd_wch(w, &cell);
+}
+
 // Adds the glyph of byte c at (y, x), or at the cursor when y < 0.
 void add_glyph(WINDOW* w, int y, int x, unsigned char c, attr_t attr, short pair) {
   if (y >= 0) wmove(w, y, x);
   if (c >= 32 && c < 127) {
-    wchar_t s[2] = {static_cast<wchar_t>(c), 0};
-    cchar_t cell;
-    setcchar(&cell, s, attr, pair, nullptr);
-    wadd_wch(w, &cell);
+    add_wide(w, static_cast<wchar_t>(c), attr, pair);
     return;
   }
   if (!state().utf8) {
@@ -277,10 +284,7 @@ void add_glyph(WINDOW* w, int y, int x, unsigned char c, attr_t attr, short pair
     waddch(w, ch | attr | static_cast<chtype>(COLOR_PAIR(pair)));
     return;
   }
-  wchar_t s[2] = {static_cast<wchar_t>(kCp437[c]), 0};
-  cchar_t cell;
-  setcchar(&cell, s, attr, pair, nullptr);
-  wadd_wch(w, &cell);
+  add_wide(w, static_cast<wchar_t>(kCp437[c]), attr, pair);
 }
 
 void put_cell(WINDOW* w, int y, int x, unsigned char c, AttrWord a) {
@@ -720,6 +724,18 @@ void Window::put_text(std::string_view text) {
   for (char c : text) put(static_cast<unsigned char>(c));
 }
 
+void Window::put_character(char32_t c) {
+  if (!win_) return;
+  if (c < 128) {
+    put(static_cast<unsigned char>(c));
+    return;
+  }
+  attr_t attr;
+  short pair;
+  wattr_get(win_, &attr, &pair, nullptr);
+  add_wide(win_, static_cast<wchar_t>(c), attr, pair);
+}
+
 void Window::recolour(int y, int x, int n, AttrWord a) {
   if (!win_) return;
   CursesAttr ca = curses_attr(a);
@@ -808,6 +824,21 @@ void report_motion(bool on) {
   std::_Exit(128 + sig);
 }
 
+namespace {
+
+// wget_wch, in a UTF-8 locale. In any other, curses' wide characters are not what the terminal
+// sends: a byte beyond ASCII starts a character that never completes, and curses swallows the
+// keys typed after it until a pause. There each byte is read as it comes.
+int get_key(WINDOW* win, wint_t* ch) {
+  if (state().utf8) return wget_wch(win, ch);
+  const int c = wgetch(win);
+  if (c == ERR) return ERR;
+  *ch = static_cast<wint_t>(c);
+  return c >= KEY_MIN ? KEY_CODE_YES : OK;
+}
+
+}  // namespace
+
 InputEvent read_input(Window& w, int timeout_ms) {
   TerminalState& st = state();
   InputEvent ev;
@@ -837,7 +868,7 @@ InputEvent read_input(Window& w, int timeout_ms) {
     }
     wtimeout(win, slice);
     wint_t ch = 0;
-    int r = wget_wch(win, &ch);
+    int r = get_key(win, &ch);
     if (r == ERR) {
       if (g_quit_signal) continue;
       if (timeout_ms >= 0 && std::chrono::steady_clock::now() >= deadline) return ev;
@@ -874,7 +905,7 @@ InputEvent read_input(Window& w, int timeout_ms) {
       // Alt-key arrives as Escape with the key already queued behind it.
       wtimeout(win, 0);
       wint_t next = 0;
-      int r2 = wget_wch(win, &next);
+      int r2 = get_key(win, &next);
       if (r2 == OK) {
         ev.code = raw_for(static_cast<int>(next), false, true);
         return ev;
@@ -888,6 +919,10 @@ InputEvent read_input(Window& w, int timeout_ms) {
       return ev;
     }
     ev.code = raw_for(static_cast<int>(ch), false, false);
+    if (st.utf8 && ch > 127 && std::iswprint(ch)) {
+      ev.character = static_cast<char32_t>(ch);
+      ev.width = ::wcwidth(static_cast<wchar_t>(ch));
+    }
     return ev;
   }
 }

@@ -117,6 +117,9 @@ class Window {
   void put(unsigned char c);  // at the cursor, current attribute, cursor advances
   void put_text(int y, int x, std::string_view text, AttrWord a);
   void put_text(std::string_view text);  // at the cursor, current attribute
+  // A character as it was typed (InputEvent::character, or ASCII), at the cursor in the current
+  // attribute; the cursor advances.
+  void put_character(char32_t c);
   // Rewrites the attribute of `n` cells from (y, x), keeping their characters.
   void recolour(int y, int x, int n, AttrWord a);
   // Flashes one cell: shows a blank in `a`, waits briefly, then puts the old cell back.
@@ -151,7 +154,11 @@ enum class InputKind { kNone, kKey, kMouse, kMotion, kResize, kQuitSignal };
 
 struct InputEvent {
   InputKind kind = InputKind::kNone;
-  int code = 0;    // kKey: raw key code (0-359); unknown keys give kUnknownKey
+  int code = 0;  // kKey: raw key code (0-359); unknown keys give kUnknownKey
+  // kKey on a UTF-8 terminal: a printable character beyond ASCII, and its width in screen
+  // columns; 0 otherwise. Its raw code is kUnknownKey, so that it is never taken for a key.
+  char32_t character = 0;
+  int width = 0;
   int button = 0;  // kMouse: 0 left (or middle), 1 right
   int row = 0;     // kMouse, kMotion: screen row and column, 0-based
   int column = 0;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dorva::screen {
@@ -324,6 +326,37 @@ TEST(BoxGeometryTest, TextEntryField) {
   EXPECT_EQ(empty.result(), "ERROR");
   TextEntryField narrow(4, "ERROR");
   EXPECT_EQ(narrow.result(), "ERR") << "the default is cut to the field";
+}
+
+// What a UTF-8 terminal delivers beyond ASCII is held as UTF-8, counted and erased by character.
+TEST(BoxGeometryTest, TextEntryFieldHoldsCharactersBeyondAscii) {
+  using A = TextEntryStep::Action;
+  TextEntryField field(5, "ERROR");  // holds 4 characters
+  EXPECT_EQ(field.feed('M').action, A::kEcho);
+  TextEntryStep s = field.feed_character(U'ü', 1);
+  EXPECT_EQ(s.action, A::kEcho);
+  EXPECT_EQ(s.echoed, U'ü');
+  field.feed_character(U'€', 1);           // three bytes
+  field.feed_character(U'\U0001D538', 1);  // four bytes
+  EXPECT_EQ(field.text(), "Mü€\U0001D538");
+  EXPECT_EQ(field.feed('x').error, "Buffer is full!") << "full at 4 characters, not 4 bytes";
+  for (const char* left : {"Mü€", "Mü", "M"}) {
+    EXPECT_EQ(field.feed(8).action, A::kErase);
+    EXPECT_EQ(field.text(), left) << "a backspace removes one whole character";
+  }
+  // Characters the one-column field cannot show as one: double width, combining, control.
+  const std::pair<char32_t, int> kRefused[] = {{U'漢', 2}, {U'\u0301', 0}, {U'\u0085', 1}};
+  for (const auto& [c, columns] : kRefused) {
+    s = field.feed_character(c, columns);
+    EXPECT_EQ(s.action, A::kError) << static_cast<uint32_t>(c);
+    EXPECT_EQ(s.error, "Invalid character!");
+  }
+  EXPECT_TRUE(field.feed_character(U'é', 1).clear_error);
+  EXPECT_EQ(field.feed(13).action, A::kDone);
+  EXPECT_EQ(field.result(), "Mé");
+
+  TextEntryField narrow(3, "Ärger");
+  EXPECT_EQ(narrow.result(), "Är") << "the default is cut to the field's characters";
 }
 
 // ---- message boxes ------------------------------------------------------------------------

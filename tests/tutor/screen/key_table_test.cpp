@@ -231,6 +231,10 @@ TEST(KeyTableTest, TerminalKeysToRawCodes) {
       {'[', false, true, -1},
       {999, true, false, -1},
       {0x263A, false, false, -1},
+      // Characters whose code points are raw codes of keys (F1, Alt-Q) are no keys.
+      {0x105, false, false, -1},
+      {0x14C, false, false, -1},
+      {0xFC, false, true, -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(raw_key_code(c.code, c.is_key, c.alt, keys), c.raw)
