@@ -48,25 +48,25 @@ class SharedFolder : public TutorSession {
     return l;
   }
 
-  // From the restart question to the end of problem 1, answering NO to going on.
-  static void work_problem_one_from_restart(harness::Terminal& term) {
+  // From the restart question to the end of problem 1, answering NO to going on (or YES).
+  static void work_problem_one_from_restart(harness::Terminal& term, bool go_on = false) {
     ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"))
         << term.screen_text();
     term.enter();
     ASSERT_TRUE(term.wait_for_text("LESSON 1 : JUST THE FACTS")) << term.screen_text();
     term.enter();
     ASSERT_TRUE(term.wait_for_text("; a fact about a dog:"));
-    finish_problem_one(term);
+    finish_problem_one(term, go_on);
   }
 
-  static void finish_problem_one(harness::Terminal& term) {
+  static void finish_problem_one(harness::Terminal& term, bool go_on = false) {
     term.type("(animal dog \"Rex\")");
     ASSERT_TRUE(term.wait_for_text("Well done."));
     term.enter();
     ASSERT_TRUE(term.wait_for_text("; an animal of your own:"));
     term.type("(animal cat \"Tom\")");
     ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"));
-    term.key(harness::Key::kDown);
+    if (!go_on) term.key(harness::Key::kDown);
     term.enter();
   }
 
@@ -223,6 +223,30 @@ TEST_F(SharedFolder, ASaveThatFailsIsSeenAndTheOldModelStaysWhole) {
     // The lock file stays: a lock on a file that is removed and made again can be lost.
     EXPECT_TRUE(!name.starts_with(".smith.dat.") || name == ".smith.dat.lock")
         << "left behind: " << name;
+  }
+}
+
+// A student who goes on after a save that failed and then quits: the status still says that
+// the progress was not saved, whichever quit key, in the failure's box or after it.
+TEST_F(SharedFolder, AQuitAfterASaveThatFailedEndsWithTheSaveFailureStatus) {
+  for (const bool in_the_box : {true, false}) {
+    SCOPED_TRACE(in_the_box ? "Ctrl-C in the box" : "ALT-Q after it");
+    std::ofstream(dir_ / "smith.dat") << kLessonOneModel;
+    harness::Terminal term(launch_through({"prlimit", "--fsize=100"}));
+    log_in(term, "smith");
+    work_problem_one_from_restart(term, true);
+    ASSERT_TRUE(term.wait_for_text("Your progress could not be saved in")) << term.screen_text();
+    if (in_the_box) {
+      term.ctrl('c');
+    } else {
+      term.escape();
+      ASSERT_TRUE(term.wait_for_text("LESSON 1 HAS BEEN COMPLETED.")) << term.screen_text();
+      term.alt('q');
+    }
+    expect_end(term, 7);
+    EXPECT_TRUE(term.find_text("dorvazun: Your progress could not be saved in"))
+        << term.screen_text();
+    EXPECT_EQ(contents(dir_ / "smith.dat"), kLessonOneModel);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/configuration.h"
+#include "engine/core/run_state.h"
 #include "io/text/router.h"
 #include "tutor/screen/boxes.h"
 #include "tutor/screen/commands.h"
@@ -123,7 +124,12 @@ void quit_tutor() {
   // key there ends it without saving).
   clear_quit_request();
   if (g_started) end_session();
-  io::exit_router(1);
+  // No fatal error: the error text kept for one is no explanation of this end.
+  kept_error_text().clear();
+  // A failure the run recorded before (progress not saved, a lesson file missing) is what the
+  // status must tell: the student quitting afterwards does not make it go away.
+  const int recorded = core::exit_status();
+  io::exit_router(recorded != 0 ? recorded : 1);
 }
 
 void honour_quit() {
