@@ -40,21 +40,8 @@ class NameBox : public TutorSession {
 
   // From the welcome text to the end of problem 1, answering NO to going on.
   static void work_problem_one(harness::Terminal& term) {
-    ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR")) << term.screen_text();
-    term.enter();
-    ASSERT_TRUE(term.wait_for_text("LOADING LESSON 1 -- OK?"));
-    term.enter();
-    ASSERT_TRUE(term.wait_for_text("LESSON 1 : JUST THE FACTS")) << term.screen_text();
-    term.enter();
-    ASSERT_TRUE(term.wait_for_text("; a fact about a dog:")) << term.screen_text();
-    term.type("(animal dog \"Rex\")");
-    ASSERT_TRUE(term.wait_for_text("Well done."));
-    term.enter();
-    ASSERT_TRUE(term.wait_for_text("; an animal of your own:"));
-    term.type("(animal cat \"Tom\")");
-    ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"));
-    term.key(Key::kDown);
-    term.enter();
+    first_problem_after_welcome(term);
+    answer_first_problem(term);
     EXPECT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();
   }
 };

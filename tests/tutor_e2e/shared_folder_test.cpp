@@ -56,18 +56,7 @@ class SharedFolder : public TutorSession {
     ASSERT_TRUE(term.wait_for_text("LESSON 1 : JUST THE FACTS")) << term.screen_text();
     term.enter();
     ASSERT_TRUE(term.wait_for_text("; a fact about a dog:"));
-    finish_problem_one(term, go_on);
-  }
-
-  static void finish_problem_one(harness::Terminal& term, bool go_on = false) {
-    term.type("(animal dog \"Rex\")");
-    ASSERT_TRUE(term.wait_for_text("Well done."));
-    term.enter();
-    ASSERT_TRUE(term.wait_for_text("; an animal of your own:"));
-    term.type("(animal cat \"Tom\")");
-    ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"));
-    if (!go_on) term.key(harness::Key::kDown);
-    term.enter();
+    answer_first_problem(term, go_on);
   }
 
   // The name box came back after a refusal: another name gets in.
@@ -110,7 +99,7 @@ TEST_F(SharedFolder, ASaveRefusesALinkPlantedDuringTheSession) {
   harness::Terminal term(launch());
   open_first_problem(term, "smith");
   fs::create_symlink(victim, dir_ / "smith.dat");
-  finish_problem_one(term);
+  answer_first_problem(term);
   ASSERT_TRUE(term.wait_for_text("(it is a symbolic link).")) << term.screen_text();
   term.escape();
   expect_end(term, 7);
@@ -257,7 +246,7 @@ TEST_F(SharedFolder, AKilledSavesTemporaryGoesWithTheNextSave) {
   fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
   harness::Terminal term(launch());
   open_first_problem(term, "smith");
-  finish_problem_one(term);
+  answer_first_problem(term);
   expect_end(term, 0);
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_NE(contents(dir_ / "smith.dat").find("(current-problem 1)"), std::string::npos);

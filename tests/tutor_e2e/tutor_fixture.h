@@ -71,6 +71,11 @@ class TutorSession : public ::testing::Test {
   // From the name box to the first problem's answer window, for a new student.
   static void open_first_problem(harness::Terminal& term, std::string_view name) {
     log_in(term, name);
+    first_problem_after_welcome(term);
+  }
+
+  // From the introduction a new student sees to the first problem's answer window.
+  static void first_problem_after_welcome(harness::Terminal& term) {
     ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR")) << term.screen_text();
     term.enter();
     ASSERT_TRUE(term.wait_for_text("LOADING LESSON 1 -- OK?"));
@@ -78,6 +83,19 @@ class TutorSession : public ::testing::Test {
     ASSERT_TRUE(term.wait_for_text("LESSON 1 : JUST THE FACTS")) << term.screen_text();
     term.enter();
     ASSERT_TRUE(term.wait_for_text("; a fact about a dog:")) << term.screen_text();
+  }
+
+  // Answers the sample lessons' problem 1 (from its answer window) and the question after it:
+  // NO, or YES to go on.
+  static void answer_first_problem(harness::Terminal& term, bool go_on = false) {
+    term.type("(animal dog \"Rex\")");
+    ASSERT_TRUE(term.wait_for_text("Well done."));
+    term.enter();
+    ASSERT_TRUE(term.wait_for_text("; an animal of your own:"));
+    term.type("(animal cat \"Tom\")");
+    ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"));
+    if (!go_on) term.key(harness::Key::kDown);
+    term.enter();
   }
 
   // Waits for a message box's text and closes the box.
