@@ -60,12 +60,7 @@ class SharedFolder : public TutorSession {
   }
 
   static void finish_problem_one(harness::Terminal& term) {
-    term.type("(animal dog \"Rex\")");
-    ASSERT_TRUE(term.wait_for_text("Well done."));
-    term.enter();
-    ASSERT_TRUE(term.wait_for_text("; an animal of your own:"));
-    term.type("(animal cat \"Tom\")");
-    ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"));
+    answer_first_problem(term);
     term.key(harness::Key::kDown);
     term.enter();
   }

@@ -29,12 +29,7 @@ TEST_F(TutorSession, ANameLikeAProblemFileIsANewStudentWithAModelOfHisOwn) {
 
   harness::Terminal term(launch());
   open_first_problem(term, "prb1");
-  term.type("(animal dog \"Rex\")");
-  ASSERT_TRUE(term.wait_for_text("Well done."));
-  term.enter();
-  ASSERT_TRUE(term.wait_for_text("; an animal of your own:"));
-  term.type("(animal cat \"Tom\")");
-  ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"));
+  answer_first_problem(term);
   term.key(harness::Key::kDown);
   term.enter();
   EXPECT_EQ(term.wait_exit(std::chrono::milliseconds(10000)), 0) << term.screen_text();

@@ -80,6 +80,17 @@ class TutorSession : public ::testing::Test {
     ASSERT_TRUE(term.wait_for_text("; a fact about a dog:")) << term.screen_text();
   }
 
+  // Types the first problem's two facts, from its answer window to the question after it.
+  static void answer_first_problem(harness::Terminal& term) {
+    term.type("(animal dog \"Rex\")");
+    ASSERT_TRUE(term.wait_for_text("Well done.")) << term.screen_text();
+    term.enter();
+    ASSERT_TRUE(term.wait_for_text("; an animal of your own:")) << term.screen_text();
+    term.type("(animal cat \"Tom\")");
+    ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
+        << term.screen_text();
+  }
+
   // Waits for a message box's text and closes the box.
   static void dismiss(harness::Terminal& term, std::string_view text) {
     ASSERT_TRUE(term.wait_for_text(text)) << "no box with: " << text << "\n" << term.screen_text();
