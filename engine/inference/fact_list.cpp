@@ -1,6 +1,6 @@
 #include "engine/inference/fact_list.h"
 
-#include <array>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -21,54 +21,139 @@ namespace dorva::inference {
 
 namespace {
 
-constexpr int kFactBuckets = 541;
-constexpr int kAddressBuckets = 1021;
+bool is_symbol_type(int type) { return type == core::kString || type == core::kWord; }
 
-struct FactCell {
-  Fact* fact;
-  FactCell* next;
+// An open-addressing set of facts: linear probing over a power-of-two table at most three
+// quarters full, each fact found from the hash that `hash_of` gives it. Storage is the pool's.
+class FactSet {
+ public:
+  using Hash = uint64_t (*)(const Fact*);
+  explicit FactSet(Hash hash_of) : hash_of_(hash_of) {}
+  FactSet(const FactSet&) = delete;
+  FactSet& operator=(const FactSet&) = delete;
+
+  // The fact at `hash` that `match` accepts, or null.
+  template <typename Match>
+  Fact* find(uint64_t hash, Match match) const {
+    if (capacity_ == 0) return nullptr;
+    for (uint32_t i = home(hash);; i = (i + 1) & (capacity_ - 1)) {
+      if (slots_[i] == nullptr) return nullptr;
+      if (match(slots_[i])) return slots_[i];
+    }
+  }
+  bool contains(const Fact* fact) const {
+    return find(hash_of_(fact), [fact](const Fact* f) { return f == fact; }) != nullptr;
+  }
+
+  void insert(Fact* fact) {
+    if (4 * (count_ + 1) > 3 * capacity_) grow();
+    uint32_t i = home(hash_of_(fact));
+    while (slots_[i] != nullptr) i = (i + 1) & (capacity_ - 1);
+    slots_[i] = fact;
+    ++count_;
+  }
+
+  // Removes this very fact (compared by address); false when it is not in the set.
+  bool erase(const Fact* fact) {
+    if (capacity_ == 0) return false;
+    const uint32_t mask = capacity_ - 1;
+    uint32_t i = home(hash_of_(fact));
+    while (slots_[i] != fact) {
+      if (slots_[i] == nullptr) return false;
+      i = (i + 1) & mask;
+    }
+    // Shift back the facts after the hole that may no longer be found past it.
+    for (uint32_t j = (i + 1) & mask; slots_[j] != nullptr; j = (j + 1) & mask) {
+      const uint32_t k = home(hash_of_(slots_[j]));
+      if (((j - k) & mask) >= ((j - i) & mask)) {
+        slots_[i] = slots_[j];
+        i = j;
+      }
+    }
+    slots_[i] = nullptr;
+    --count_;
+    return true;
+  }
+
+  void clear() {
+    if (slots_ != nullptr) core::return_mem(slots_, sizeof(Fact*) * capacity_);
+    slots_ = nullptr;
+    capacity_ = 0;
+    count_ = 0;
+  }
+
+ private:
+  uint32_t home(uint64_t hash) const {
+    return static_cast<uint32_t>((hash ^ (hash >> 31)) * 0x9e3779b97f4a7c15ull >> 32) &
+           (capacity_ - 1);
+  }
+
+  void grow() {
+    Fact** old = slots_;
+    const uint32_t old_capacity = capacity_;
+    capacity_ = capacity_ == 0 ? 64 : capacity_ * 2;
+    slots_ = static_cast<Fact**>(core::get_mem(sizeof(Fact*) * capacity_));
+    std::fill(slots_, slots_ + capacity_, nullptr);
+    count_ = 0;
+    for (uint32_t i = 0; i < old_capacity; ++i) {
+      if (old[i] != nullptr) insert(old[i]);
+    }
+    if (old != nullptr) core::return_mem(old, sizeof(Fact*) * old_capacity);
+  }
+
+  Hash hash_of_;
+  Fact** slots_ = nullptr;
+  uint32_t capacity_ = 0;
+  uint32_t count_ = 0;
 };
 
+uint64_t mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  h *= 0xff51afd7ed558ccdull;
+  return h ^ (h >> 32);
+}
+
+// Equal facts hash alike: numbers by value (0.0 and -0.0 are equal), symbols by identity. The
+// table this feeds is only an accelerator; which slot a fact takes is never seen.
+uint64_t content_hash(const Fact* fact) {
+  uint64_t h = static_cast<uint64_t>(fact->field_count);
+  for (int i = 0; i < fact->field_count; ++i) {
+    const FieldElement& field = fact->fields[i];
+    uint64_t v;
+    if (field.type == core::kNumber) {
+      uint32_t bits = 0;
+      if (field.value.number != 0.0f) std::memcpy(&bits, &field.value.number, sizeof bits);
+      v = bits;
+    } else if (is_symbol_type(field.type)) {
+      v = reinterpret_cast<uintptr_t>(field.value.symbol);
+    } else {
+      v = static_cast<uint32_t>(field.value.bits);
+    }
+    h = mix(h, v);
+  }
+  return h;
+}
+
+uint64_t address_hash(const Fact* fact) { return reinterpret_cast<uintptr_t>(fact) >> 4; }
+
 // The fact list (in order of assertion), the duplicate index, the live-address index and the
-// facts retracted during the current firing. A fact is in the fact list exactly when it has a
-// cell in each index. The address index answers "is this still a fact of the list?" without
-// reading the record, so a pointer kept past the firing that reclaimed its fact is refused
-// instead of hashing a record that went back to the pool.
+// facts retracted during the current firing. A fact is in the fact list exactly when it is in
+// each index. The address index answers "is this still a fact of the list?" without reading the
+// record, so a pointer kept past the firing that reclaimed its fact is refused instead of hashing
+// a record that went back to the pool.
 struct FactListState {
   Fact* first = nullptr;
   Fact* last = nullptr;
   int32_t counter = -1;
   int count = 0;
-  std::array<FactCell*, kFactBuckets> buckets{};
-  std::array<FactCell*, kAddressBuckets> by_address{};
+  FactSet by_content{&content_hash};
+  FactSet by_address{&address_hash};
   Fact* retracted = nullptr;
 };
 
 FactListState& state() {
   static FactListState s;
   return s;
-}
-
-bool is_symbol_type(int type) { return type == core::kString || type == core::kWord; }
-
-uint16_t field_hash(const FieldElement& field) {
-  if (field.type == core::kNumber) {
-    uint32_t bits;
-    std::memcpy(&bits, &field.value.number, sizeof bits);
-    return static_cast<uint16_t>(bits);
-  }
-  if (is_symbol_type(field.type)) {
-    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(field.value.symbol) >> 2);
-  }
-  return static_cast<uint16_t>(static_cast<uint32_t>(field.value.bits) >> 2);
-}
-
-int fact_bucket(const Fact* fact) {
-  uint16_t sum = 0;
-  for (int i = 0; i < fact->field_count; ++i) {
-    sum = static_cast<uint16_t>(sum + field_hash(fact->fields[i]));
-  }
-  return sum % kFactBuckets;
 }
 
 bool same_field(const FieldElement& a, const FieldElement& b) {
@@ -86,52 +171,16 @@ bool same_fact(const Fact* a, const Fact* b) {
   return true;
 }
 
-// Unlinks the fact's cell from the index; false when the fact is not in the fact list.
-bool remove_from_index(Fact* fact) {
-  for (FactCell** link = &state().buckets[fact_bucket(fact)]; *link != nullptr;
-       link = &(*link)->next) {
-    if ((*link)->fact == fact) {
-      FactCell* cell = *link;
-      *link = cell->next;
-      core::return_struct(cell);
-      return true;
-    }
-  }
-  return false;
-}
+// False when the fact is not in the fact list.
+bool remove_from_index(Fact* fact) { return state().by_content.erase(fact); }
 
-FactCell*& address_bucket(const Fact* fact) {
-  return state().by_address[(reinterpret_cast<uintptr_t>(fact) >> 4) % kAddressBuckets];
-}
-
-void add_live(Fact* fact) {
-  auto* cell = core::get_struct<FactCell>();
-  cell->fact = fact;
-  FactCell*& head = address_bucket(fact);
-  cell->next = head;
-  head = cell;
-}
+void add_live(Fact* fact) { state().by_address.insert(fact); }
 
 // Compares addresses only.
-bool is_live(const Fact* fact) {
-  for (const FactCell* cell = address_bucket(fact); cell != nullptr; cell = cell->next) {
-    if (cell->fact == fact) return true;
-  }
-  return false;
-}
+bool is_live(const Fact* fact) { return state().by_address.contains(fact); }
 
 // Compares addresses only; false when the fact is not in the fact list.
-bool remove_live(const Fact* fact) {
-  for (FactCell** link = &address_bucket(fact); *link != nullptr; link = &(*link)->next) {
-    if ((*link)->fact == fact) {
-      FactCell* cell = *link;
-      *link = cell->next;
-      core::return_struct(cell);
-      return true;
-    }
-  }
-  return false;
-}
+bool remove_live(const Fact* fact) { return state().by_address.erase(fact); }
 
 void change_symbol_counts(const Fact* fact, bool increment) {
   for (int i = 0; i < fact->field_count; ++i) {
@@ -247,17 +296,11 @@ void return_fact(Fact* fact) {
 
 Fact* assert_fact(Fact* fact) {
   FactListState& s = state();
-  const int bucket = fact_bucket(fact);
-  for (const FactCell* cell = s.buckets[bucket]; cell != nullptr; cell = cell->next) {
-    if (same_fact(cell->fact, fact)) {
-      return_fact(fact);
-      return nullptr;
-    }
+  if (s.by_content.find(content_hash(fact), [fact](const Fact* f) { return same_fact(f, fact); })) {
+    return_fact(fact);
+    return nullptr;
   }
-  auto* cell = core::get_struct<FactCell>();
-  cell->fact = fact;
-  cell->next = s.buckets[bucket];
-  s.buckets[bucket] = cell;
+  s.by_content.insert(fact);
   add_live(fact);
 
   fact->match_list = nullptr;
@@ -300,8 +343,7 @@ bool retract_fact(Fact* fact) {
   fact->next = s.retracted;
   s.retracted = fact;
 
-  withdraw_fact(fact);
-  remove_activations_of_fact(fact->id);
+  withdraw_fact(fact);  // partial matches and activations
   return true;
 }
 
@@ -327,11 +369,11 @@ void remove_all_facts() {
     Fact* fact = s.first;
     s.first = fact->next;
     return_match_list(fact);
-    remove_from_index(fact);
-    remove_live(fact);
     change_symbol_counts(fact, false);
     return_fact(fact);
   }
+  s.by_content.clear();
+  s.by_address.clear();
   s.last = nullptr;
   s.count = 0;
   // Facts retracted outside a firing (a reset between runs) would otherwise stay pending.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "engine/core/evaluator.h"
 #include "engine/core/function_registry.h"
@@ -22,13 +23,67 @@ int32_t g_not_marker_counter = -2;
 
 int32_t take_not_marker_id() { return g_not_marker_counter--; }
 
-BindingElement* new_not_marker() {
+// ---------------------------------------------------------------------------------------------
+// Chains of the elements that name one fact or not-marker
+
+// A copy goes in right after its source, on the source's chain.
+void chain_after(BindingElement* source, BindingElement* copy) {
+  copy->same_next = source->same_next;
+  copy->same_link = &source->same_next;
+  if (source->same_next != nullptr) source->same_next->same_link = &copy->same_next;
+  source->same_next = copy;
+}
+
+void chain_first(BindingElement** head, BindingElement* element) {
+  element->same_next = *head;
+  element->same_link = head;
+  if (*head != nullptr) (*head)->same_link = &element->same_next;
+  *head = element;
+}
+
+void unchain(BindingElement* element) {
+  if (element->same_link != nullptr) *element->same_link = element->same_next;
+  if (element->same_next != nullptr) element->same_next->same_link = element->same_link;
+  element->same_link = nullptr;
+  element->same_next = nullptr;
+}
+
+// The holder of a chain's head goes away: the chain stays linked, but nothing points at it.
+void detach_chain(BindingElement** head) {
+  if (*head != nullptr) (*head)->same_link = nullptr;
+  *head = nullptr;
+}
+
+// A new not-marker, first on the chain whose head is `head`.
+BindingElement* new_not_marker(BindingElement** head) {
   auto* element = core::get_struct<BindingElement>();
   element->next = nullptr;
   element->id = take_not_marker_id();
   element->fact = nullptr;
   element->markers = nullptr;
+  element->owner = nullptr;
+  chain_first(head, element);
   return element;
+}
+
+// Marks and adds the partial match of every element on the chain that a memory or the agenda
+// holds, each once.
+void collect_chain(const BindingElement* first, core::PoolArray<PartialMatch*>& into) {
+  for (const BindingElement* e = first; e != nullptr; e = e->same_next) {
+    PartialMatch* pm = e->owner;
+    if (pm == nullptr || pm->doomed) continue;
+    if (pm->home != MatchHome::kBetaMemory && pm->home != MatchHome::kActivation) continue;
+    pm->doomed = true;
+    into.push_back(pm);
+  }
+}
+
+// Blocking a not-marker: every partial match and activation that holds it goes (the basis of
+// the rule being fired stays, as it is off the agenda).
+void discard_chain(BindingElement** head) {
+  core::PoolArray<PartialMatch*> doomed;
+  collect_chain(*head, doomed);
+  for (PartialMatch* pm : doomed) discard_partial_match(pm);
 }
 
 // Links `second` after the last element of `first` (either may be null); returns the head.
@@ -160,8 +215,8 @@ void pass_on(PartialMatch* pm, const JoinCell* successors) {
   }
 }
 
-// Removes the partial matches holding `id` from the successors' beta memories and from all
-// joins below them.
+// The full-scan reference: removes the partial matches holding `id` from the successors' beta
+// memories and from all joins below them.
 void remove_below(const JoinCell* successors, int32_t id) {
   for (const JoinCell* cell = successors; cell != nullptr; cell = cell->next) {
     Join* join = cell->item;
@@ -172,7 +227,7 @@ void remove_below(const JoinCell* successors, int32_t id) {
 }
 
 // Withdrawal below a positive pattern: descend only where something was removed, since a join
-// whose memory never held the fact cannot have passed it on.
+// whose memory never held the fact cannot have passed it on. (Full-scan reference.)
 void withdraw_below(const JoinCell* successors, int32_t id) {
   for (const JoinCell* cell = successors; cell != nullptr; cell = cell->next) {
     Join* join = cell->item;
@@ -198,8 +253,12 @@ void block(PartialMatch* x, const Join* join) {
   }
   const int32_t marker = x->negation_count;
   x->negation_count = 1;
-  remove_activations_of_fact(marker);
-  remove_below(join->successors, marker);
+  if (indexed_matching()) {
+    discard_chain(&x->names);
+  } else {
+    remove_activations_of_fact(marker);
+    remove_below(join->successors, marker);
+  }
 }
 
 void activate(PartialMatch* pm, const Join* terminal) {
@@ -218,8 +277,13 @@ void enter_entry_from_right(PartialMatch* entry, Join* join) {
   }
   if (join->test != nullptr) core::fatal_system_error(602);
   if (join->negation_state < 0) {
-    remove_activations_of_fact(join->negation_state);
-    clear_below(join->successors);
+    // Everything below holds the not-marker.
+    if (indexed_matching()) {
+      discard_chain(&join->names);
+    } else {
+      remove_activations_of_fact(join->negation_state);
+      clear_below(join->successors);
+    }
     join->negation_state = 1;
   } else {
     ++join->negation_state;
@@ -228,7 +292,7 @@ void enter_entry_from_right(PartialMatch* entry, Join* join) {
 
 // The negation of a left partial match became satisfied: a copy tagged with a new not-marker.
 PartialMatch* released(PartialMatch* r) {
-  BindingElement* marker = new_not_marker();
+  BindingElement* marker = new_not_marker(&r->names);
   r->negation_count = marker->id;
   return new_partial_match(append_elements(copy_elements(r->elements), marker));
 }
@@ -253,15 +317,17 @@ void add_pending(PendingRelease** pending, PartialMatch* pm, const JoinCell* suc
 // ---------------------------------------------------------------------------------------------
 // Elements and partial matches
 
-BindingElement* copy_elements(const BindingElement* list) {
+BindingElement* copy_elements(BindingElement* list) {
   BindingElement* head = nullptr;
   BindingElement** tail = &head;
-  for (const BindingElement* e = list; e != nullptr; e = e->next) {
+  for (BindingElement* e = list; e != nullptr; e = e->next) {
     auto* copy = core::get_struct<BindingElement>();
     copy->next = nullptr;
     copy->id = e->id;
     copy->fact = e->fact;
     copy->markers = copy_markers(e->markers);
+    copy->owner = nullptr;
+    chain_after(e, copy);
     *tail = copy;
     tail = &copy->next;
   }
@@ -271,6 +337,7 @@ BindingElement* copy_elements(const BindingElement* list) {
 void return_elements(BindingElement* list) {
   while (list != nullptr) {
     BindingElement* next = list->next;
+    unchain(list);
     return_markers(list->markers);
     core::return_struct(list);
     list = next;
@@ -279,7 +346,8 @@ void return_elements(BindingElement* list) {
 
 void return_partial_match(PartialMatch* pm) {
   return_elements(pm->elements);
-  core::return_struct(pm);
+  detach_chain(&pm->names);
+  core::return_mem(pm, sizeof(PartialMatch) + sizeof(IndexLink) * pm->index_slots);
 }
 
 void reset_not_marker_counter() { g_not_marker_counter = -2; }
@@ -301,7 +369,7 @@ void enter_join(PartialMatch* pm, Join* join, int side) {
 
   const bool negated = join->rhs_kind == '-';
   if (side == kRight) {
-    scan_beta(join, [&](PartialMatch* x) {
+    scan_candidates(beta_candidates(join, pm), [&](PartialMatch* x) {
       if (!join_test(join->test, x, pm)) return;
       if (negated) {
         block(x, join);
@@ -315,7 +383,7 @@ void enter_join(PartialMatch* pm, Join* join, int side) {
   }
 
   if (join->pattern != nullptr) {
-    scan_alpha(join->pattern, [&](PartialMatch* x) {
+    scan_candidates(alpha_candidates(join, pm), [&](PartialMatch* x) {
       if (!join_test(join->test, pm, x)) return;
       if (negated) {
         ++pm->negation_count;
@@ -335,60 +403,167 @@ void enter_join(PartialMatch* pm, Join* join, int side) {
 // ---------------------------------------------------------------------------------------------
 // Withdrawing a retracted fact
 
-void withdraw_fact(core::Fact* fact) {
-  const int32_t id = fact->id;
-  PendingRelease* pending = nullptr;
+namespace {
 
-  while (fact->match_list != nullptr) {
-    MatchCell* cell = fact->match_list;
-    PatternNode* end_node = cell->node;
+// One withdrawal. The full-scan reference finds what holds the fact by scanning memories and
+// the agenda. Indexed, the chains of the fact's alpha entries name every partial match and
+// activation that holds it; they are collected first and taken where the scans would have met
+// them: a beta memory's share when the walk below a positive join reaches that join, the
+// activations at the end. Negations are released in the same order either way.
+class Withdrawal {
+ public:
+  explicit Withdrawal(core::Fact* fact) : fact_(fact), id_(fact->id) {
+    if (!indexed_matching()) return;
+    core::PoolArray<PartialMatch*> doomed;
+    for (const MatchCell* c = fact->match_list; c != nullptr; c = c->next) {
+      if (c->entry != nullptr) collect_chain(c->entry->names, doomed);
+    }
+    for (PartialMatch* pm : doomed) {
+      if (pm->home == MatchHome::kBetaMemory) {
+        beta_.push_back({pm->holder.join, pm});
+      } else {
+        activations_.push_back(pm);
+      }
+    }
+    std::sort(beta_.begin(), beta_.end(), [](const Held& a, const Held& b) {
+      return std::less<const Join*>()(a.join, b.join);
+    });
+  }
+  Withdrawal(const Withdrawal&) = delete;
+  Withdrawal& operator=(const Withdrawal&) = delete;
+
+  void run() {
+    while (fact_->match_list != nullptr) {
+      MatchCell* cell = fact_->match_list;
+      if (indexed_matching()) {
+        // A fact that matched one pattern in several ways has several cells of that node; the
+        // first of them takes all its entries.
+        if (cell->entry != nullptr) withdraw_entries(cell);
+      } else {
+        withdraw_at(cell->node, [&](auto&& visit) {
+          scan_alpha(cell->node, [&](PartialMatch* entry) {
+            if (partial_match_contains(entry, id_)) visit(entry);
+          });
+        });
+        alpha_remove_containing(cell->node, id_);
+      }
+      fact_->match_list = cell->next;
+      core::return_struct(cell);
+    }
+    release_pending();
+    if (indexed_matching()) {
+      // Activations, and (defensively) anything no walk reached.
+      for (Held& held : beta_) {
+        if (held.pm != nullptr) discard_partial_match(held.pm);
+      }
+      for (PartialMatch* pm : activations_) discard_partial_match(pm);
+    } else {
+      remove_activations_of_fact(id_);
+    }
+  }
+
+ private:
+  struct Held {
+    const Join* join;
+    PartialMatch* pm;  // null once discarded
+  };
+
+  // The fact's entries at the cell's node, in memory order (cells and entries are both newest
+  // first), then gone from the alpha memory.
+  void withdraw_entries(MatchCell* cell) {
+    core::PoolArray<PartialMatch*> entries;
+    for (MatchCell* c = cell; c != nullptr; c = c->next) {
+      if (c->node != cell->node || c->entry == nullptr) continue;
+      entries.push_back(c->entry);
+      c->entry = nullptr;
+    }
+    withdraw_at(cell->node, [&](auto&& visit) {
+      for (PartialMatch* entry : entries) visit(entry);
+    });
+    for (PartialMatch* entry : entries) discard_partial_match(entry);
+  }
+
+  // The joins that the end node enters, in list order; `for_entries` visits the fact's entries.
+  template <typename ForEntries>
+  void withdraw_at(PatternNode* end_node, ForEntries for_entries) {
     for (const JoinCell* jc = end_node->join_list; jc != nullptr; jc = jc->next) {
       Join* join = jc->item;
       if (join->lhs_kind == '-') core::fatal_system_error(601);
       if (join->rhs_kind != '-') {
-        withdraw_below(join->successors, id);
+        if (indexed_matching()) {
+          withdraw_held_below(join->successors);
+        } else {
+          withdraw_below(join->successors, id_);
+        }
       } else if (join->lhs_kind == 'e') {
         if (join->test != nullptr) core::fatal_system_error(602);
-        scan_alpha(end_node, [&](PartialMatch* entry) {
-          if (!partial_match_contains(entry, id)) return;
+        for_entries([&](PartialMatch*) {
           if (--join->negation_state != 0) return;
           if (!join_test(join->extra_test, nullptr, nullptr)) return;
-          PartialMatch* pm = new_partial_match(new_not_marker());
+          PartialMatch* pm = new_partial_match(new_not_marker(&join->names));
           join->negation_state = pm->elements->id;
-          add_pending(&pending, pm, join->successors);
+          add_pending(&pending_, pm, join->successors);
         });
       } else {
-        scan_alpha(end_node, [&](PartialMatch* entry) {
-          if (!partial_match_contains(entry, id)) return;
-          scan_beta(join, [&](PartialMatch* r) {
+        for_entries([&](PartialMatch* entry) {
+          scan_candidates(beta_candidates(join, entry), [&](PartialMatch* r) {
             if (!join_test(join->test, r, entry)) return;
             if (r->negation_count <= 0) core::fatal_system_error(603);
             if (--r->negation_count != 0) return;
             if (!join_test(join->extra_test, r, nullptr)) return;
-            add_pending(&pending, released(r), join->successors);
+            add_pending(&pending_, released(r), join->successors);
           });
         });
       }
     }
-    alpha_remove_containing(end_node, id);
-    fact->match_list = cell->next;
-    core::return_struct(cell);
+  }
+
+  // As withdraw_below: a join's share of the collected partial matches goes when the walk
+  // reaches it, and the walk goes on below only where something went.
+  void withdraw_held_below(const JoinCell* successors) {
+    for (const JoinCell* cell = successors; cell != nullptr; cell = cell->next) {
+      const Join* join = cell->item;
+      if (join->rhs_kind == 't') continue;
+      auto [first, last] = std::equal_range(
+          beta_.begin(), beta_.end(), Held{join, nullptr},
+          [](const Held& a, const Held& b) { return std::less<const Join*>()(a.join, b.join); });
+      bool removed = false;
+      for (Held* held = first; held != last; ++held) {
+        if (held->pm == nullptr) continue;
+        discard_partial_match(held->pm);
+        held->pm = nullptr;
+        removed = true;
+      }
+      if (removed) withdraw_held_below(join->successors);
+    }
   }
 
   // Only now has the fact left every alpha memory, so a release cannot join with it. A release
   // that itself holds the fact (it matched an earlier pattern of the same rule) is dropped: it
   // would outlive the fact.
-  while (pending != nullptr) {
-    PendingRelease* record = pending;
-    pending = record->next;
-    if (partial_match_contains(record->pm, id)) {
-      return_partial_match(record->pm);
-    } else {
-      pass_on(record->pm, record->successors);
+  void release_pending() {
+    while (pending_ != nullptr) {
+      PendingRelease* record = pending_;
+      pending_ = record->next;
+      if (partial_match_contains(record->pm, id_)) {
+        return_partial_match(record->pm);
+      } else {
+        pass_on(record->pm, record->successors);
+      }
+      core::return_struct(record);
     }
-    core::return_struct(record);
   }
-}
+
+  core::Fact* fact_;
+  int32_t id_;
+  PendingRelease* pending_ = nullptr;
+  core::PoolArray<Held> beta_;
+  core::PoolArray<PartialMatch*> activations_;
+};
+
+}  // namespace
+
+void withdraw_fact(core::Fact* fact) { Withdrawal(fact).run(); }
 
 // ---------------------------------------------------------------------------------------------
 // Reset
@@ -399,6 +574,7 @@ void clear_join_tree(Join* join) {
   if (join->rhs_kind == 't') return;
   join->negation_state = 0;
   beta_clear(join);
+  detach_chain(&join->names);
   for (const JoinCell* s = join->successors; s != nullptr; s = s->next) clear_join_tree(s->item);
 }
 
@@ -424,7 +600,7 @@ void seed_negated_entry_joins(PatternNode* root) {
           Join* join = jc->item;
           if (join->lhs_kind != 'e' || join->rhs_kind != '-') continue;
           if (!join_test(join->extra_test, nullptr, nullptr)) continue;
-          PartialMatch* pm = new_partial_match(new_not_marker());
+          PartialMatch* pm = new_partial_match(new_not_marker(&join->names));
           join->negation_state = pm->elements->id;
           pass_on(pm, join->successors);
         }

@@ -1,62 +1,514 @@
 #include "engine/inference/match_memory.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/function_registry.h"
 #include "engine/core/memory_pool.h"
+#include "engine/inference/agenda.h"
+#include "engine/inference/knowledge_base.h"
 
 namespace dorva::inference {
 
+// One keyed conjunct ((eq_vars) #p1 #e1 #p2 #e2): element e1 of the right entry's fact against
+// element e2 of pattern p2 of the left partial match.
+struct KeyPart {
+  int16_t right_element;
+  int16_t left_pattern;
+  int16_t left_element;
+};
+
+// Buckets of partial matches, each a list in memory order, linked through one pair of links of
+// the partial match (slot < 0: its own next/link, else index links `slot`). Capacity is a power
+// of two (0 before the first insert); it doubles when the count reaches it.
+struct IndexTable {
+  PartialMatch** heads = nullptr;
+  uint32_t capacity = 0;
+  uint32_t count = 0;
+};
+
+struct AlphaIndex {
+  PatternNode* end_node;
+  int slot;
+  int part_count;
+  KeyPart* parts;  // right_element is the key; the rest belongs to the first join keyed alike
+  IndexTable table;
+  AlphaIndex* next;        // next index of the same end node
+  AlphaIndex* next_owned;  // every index of the installed network
+};
+
+struct JoinIndex {
+  int part_count;
+  KeyPart* parts;
+  IndexTable beta;    // the join's left partial matches, by left key
+  AlphaIndex* alpha;  // its pattern's alpha memory, by right key
+  JoinIndex* next_owned;
+};
+
 namespace {
 
-int remove_containing(PartialMatch** head, int32_t id) {
-  int removed = 0;
-  for (PartialMatch** link = head; *link != nullptr;) {
-    PartialMatch* pm = *link;
-    if (partial_match_contains(pm, id)) {
-      *link = pm->next;
-      return_partial_match(pm);
-      ++removed;
-    } else {
-      link = &pm->next;
-    }
-  }
-  return removed;
+MatchStrategy g_requested = MatchStrategy::kIndexed;
+bool g_indexed = true;
+JoinIndex* g_join_indexes = nullptr;
+AlphaIndex* g_alpha_indexes = nullptr;
+
+// ---------------------------------------------------------------------------------------------
+// Links
+
+PartialMatch*& next_of(PartialMatch* pm, int slot) {
+  return slot < 0 ? pm->next : index_links(pm)[slot].next;
+}
+PartialMatch**& link_of(PartialMatch* pm, int slot) {
+  return slot < 0 ? pm->link : index_links(pm)[slot].link;
 }
 
-void clear(PartialMatch** head) {
-  while (*head != nullptr) {
-    PartialMatch* pm = *head;
-    *head = pm->next;
-    return_partial_match(pm);
+void push_front(PartialMatch** head, PartialMatch* pm, int slot) {
+  PartialMatch* first = *head;
+  next_of(pm, slot) = first;
+  link_of(pm, slot) = head;
+  if (first != nullptr) link_of(first, slot) = &next_of(pm, slot);
+  *head = pm;
+}
+
+void unlink(PartialMatch* pm, int slot) {
+  PartialMatch** link = link_of(pm, slot);
+  if (link == nullptr) return;
+  PartialMatch* next = next_of(pm, slot);
+  *link = next;
+  if (next != nullptr) link_of(next, slot) = link;
+  link_of(pm, slot) = nullptr;
+  next_of(pm, slot) = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+uint64_t mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  h *= 0xff51afd7ed558ccdull;
+  return h ^ (h >> 32);
+}
+
+// Equal fields (as the join test compares them) give equal bits.
+uint64_t field_bits(const core::FieldElement& field) {
+  if (field.type == core::kNumber) {
+    const float x = field.value.number;
+    if (x == 0.0f) return 0;  // 0.0 and -0.0 are equal
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+  }
+  if (field.type == core::kString || field.type == core::kWord) {
+    return reinterpret_cast<uintptr_t>(field.value.symbol);
+  }
+  return static_cast<uint32_t>(field.value.bits);
+}
+
+// The fields of element e of a binding element's fact, through its markers. A not-marker (or a
+// missing element) is the empty range, as the join test takes it. Fields outside the fact make
+// the test fail whatever they are compared with, so they are left out of the key.
+uint64_t hash_element(uint64_t h, const BindingElement* element, int e) {
+  if (element == nullptr || element->fact == nullptr) return mix(h, 0);
+  const FieldSpan span = element_to_field(element->markers, e);
+  h = mix(h, static_cast<uint64_t>(span.length));
+  const core::Fact* fact = element->fact;
+  for (int k = 0; k < span.length; ++k) {
+    const int position = span.position - 1 + k;
+    if (position >= 0 && position < fact->field_count)
+      h = mix(h, field_bits(fact->fields[position]));
+  }
+  return h;
+}
+
+const BindingElement* nth_element(const BindingElement* list, int index) {
+  for (int i = 1; list != nullptr; list = list->next, ++i) {
+    if (i == index) return list;
+  }
+  return nullptr;
+}
+
+uint64_t right_key(const PartialMatch* entry, const KeyPart* parts, int count) {
+  uint64_t h = 0;
+  for (int i = 0; i < count; ++i) h = hash_element(h, entry->elements, parts[i].right_element);
+  return h;
+}
+
+uint64_t left_key(const PartialMatch* pm, const KeyPart* parts, int count) {
+  uint64_t h = 0;
+  for (int i = 0; i < count; ++i) {
+    h = hash_element(h, nth_element(pm->elements, parts[i].left_pattern), parts[i].left_element);
+  }
+  return h;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Index tables
+
+PartialMatch** bucket(const IndexTable& table, uint64_t key) {
+  if (table.capacity == 0) return nullptr;
+  return &table.heads[key & (table.capacity - 1)];
+}
+
+// Doubling splits each bucket in two; walking it in order and appending keeps each half in
+// memory order.
+template <typename KeyOf>
+void grow(IndexTable& table, int slot, KeyOf key_of) {
+  const uint32_t old_capacity = table.capacity;
+  const uint32_t capacity = old_capacity == 0 ? 16 : old_capacity * 2;
+  auto** heads = static_cast<PartialMatch**>(core::get_mem(sizeof(PartialMatch*) * capacity));
+  std::fill(heads, heads + capacity, nullptr);
+  for (uint32_t i = 0; i < old_capacity; ++i) {
+    PartialMatch** tails[2] = {&heads[i], &heads[i + old_capacity]};
+    for (PartialMatch* pm = table.heads[i]; pm != nullptr;) {
+      PartialMatch* next = next_of(pm, slot);
+      PartialMatch**& tail = tails[(key_of(pm) & (capacity - 1)) == i ? 0 : 1];
+      *tail = pm;
+      link_of(pm, slot) = tail;
+      tail = &next_of(pm, slot);
+      pm = next;
+    }
+    *tails[0] = nullptr;
+    *tails[1] = nullptr;
+  }
+  if (table.heads != nullptr) core::return_mem(table.heads, sizeof(PartialMatch*) * old_capacity);
+  table.heads = heads;
+  table.capacity = capacity;
+}
+
+template <typename KeyOf>
+void table_insert(IndexTable& table, PartialMatch* pm, int slot, KeyOf key_of) {
+  if (table.count >= table.capacity) grow(table, slot, key_of);
+  push_front(&table.heads[key_of(pm) & (table.capacity - 1)], pm, slot);
+  ++table.count;
+}
+
+void table_release(IndexTable& table) {
+  if (table.heads != nullptr) core::return_mem(table.heads, sizeof(PartialMatch*) * table.capacity);
+  table = IndexTable{};
+}
+
+auto beta_key_of(const JoinIndex* index) {
+  return [index](const PartialMatch* pm) { return left_key(pm, index->parts, index->part_count); };
+}
+auto alpha_key_of(const AlphaIndex* index) {
+  return [index](const PartialMatch* pm) { return right_key(pm, index->parts, index->part_count); };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deriving the indexes
+
+bool same_implementation(const core::FunctionEntry* a, const core::FunctionEntry* b) {
+  return a != nullptr && b != nullptr &&
+         std::memcmp(&a->function, &b->function, sizeof(core::Function)) == 0;
+}
+
+int index_value(const core::ExprNode*& arg) {
+  if (arg == nullptr || arg->type != core::kIndex) return 0;
+  const int value = arg->value.index;
+  arg = arg->next_arg;
+  return value;
+}
+
+// Collects the keyed conjuncts of a join test of the join at `depth` (its pattern number) in
+// evaluation order. Returns false where the walk must stop: past a test that is not one of the
+// pure primitives, skipping a partial match could skip an effect.
+bool collect_keys(const core::ExprNode* test, int depth, KeyPart* parts, int& count, int room) {
+  if (test == nullptr || test->type != core::kFunctionCall) return false;
+  const core::FunctionEntry* entry = test->value.function;
+  const Primitives& prims = primitives();
+  if (entry == prims.eq_vars) {
+    const core::ExprNode* arg = test->args;
+    const int p1 = index_value(arg);
+    const int e1 = index_value(arg);
+    const int p2 = index_value(arg);
+    const int e2 = index_value(arg);
+    // Operand 1 is the right entry unless p1 is 1; p2 must name a left pattern.
+    if (p1 != 1 && p2 != p1 && p2 >= 1 && p2 < depth && e1 >= 1 && e2 >= 1 && count < room) {
+      parts[count++] = {static_cast<int16_t>(e1), static_cast<int16_t>(p2),
+                        static_cast<int16_t>(e2)};
+    }
+    return true;
+  }
+  if (entry == prims.neq_vars) return true;
+  if (same_implementation(entry, prims.and_fn)) {
+    for (const core::ExprNode* arg = test->args; arg != nullptr; arg = arg->next_arg) {
+      if (!collect_keys(arg, depth, parts, count, room)) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool same_right_key(const AlphaIndex* index, const KeyPart* parts, int count) {
+  if (index->part_count != count) return false;
+  for (int i = 0; i < count; ++i) {
+    if (index->parts[i].right_element != parts[i].right_element) return false;
+  }
+  return true;
+}
+
+KeyPart* copy_parts(const KeyPart* parts, int count) {
+  auto* copy = static_cast<KeyPart*>(core::get_mem(sizeof(KeyPart) * count));
+  std::copy(parts, parts + count, copy);
+  return copy;
+}
+
+AlphaIndex* alpha_index_for(PatternNode* end_node, const KeyPart* parts, int count) {
+  for (AlphaIndex* index = end_node->alpha_indexes; index != nullptr; index = index->next) {
+    if (same_right_key(index, parts, count)) return index;
+  }
+  auto* index = core::get_struct<AlphaIndex>();
+  *index =
+      AlphaIndex{end_node, end_node->alpha_slots++, count, copy_parts(parts, count), IndexTable{},
+                 nullptr,  g_alpha_indexes};
+  g_alpha_indexes = index;
+  // Appended, so that slot numbers follow the list.
+  AlphaIndex** link = &end_node->alpha_indexes;
+  while (*link != nullptr) link = &(*link)->next;
+  *link = index;
+  return index;
+}
+
+constexpr int kMaxKeyParts = 32;
+
+void index_join(Join* join, int depth) {
+  if (join->rhs_kind == 't') return;
+  if (join->lhs_kind != 'e' && join->pattern != nullptr) {
+    KeyPart parts[kMaxKeyParts];
+    int count = 0;
+    collect_keys(join->test, depth, parts, count, kMaxKeyParts);
+    // One order for both sides, so that joins keying on the same elements share an index.
+    std::sort(parts, parts + count, [](const KeyPart& a, const KeyPart& b) {
+      if (a.right_element != b.right_element) return a.right_element < b.right_element;
+      if (a.left_pattern != b.left_pattern) return a.left_pattern < b.left_pattern;
+      return a.left_element < b.left_element;
+    });
+    if (count > 0) {
+      auto* index = core::get_struct<JoinIndex>();
+      *index = JoinIndex{count, copy_parts(parts, count), IndexTable{},
+                         alpha_index_for(join->pattern, parts, count), g_join_indexes};
+      g_join_indexes = index;
+      join->index = index;
+    }
+  }
+  for (const JoinCell* s = join->successors; s != nullptr; s = s->next) {
+    index_join(s->item, depth + 1);
+  }
+}
+
+void forget_indexes(PatternNode* end_node, void*) {
+  end_node->alpha_indexes = nullptr;
+  end_node->alpha_slots = 0;
+  for (const JoinCell* jc = end_node->join_list; jc != nullptr; jc = jc->next) {
+    jc->item->index = nullptr;
+  }
+}
+
+void index_entry_joins(PatternNode* end_node, void*) {
+  for (const JoinCell* jc = end_node->join_list; jc != nullptr; jc = jc->next) {
+    if (jc->item->lhs_kind == 'e') index_join(jc->item, 1);
+  }
+}
+
+void release_owned_indexes() {
+  while (g_join_indexes != nullptr) {
+    JoinIndex* index = g_join_indexes;
+    g_join_indexes = index->next_owned;
+    table_release(index->beta);
+    core::return_mem(index->parts, sizeof(KeyPart) * index->part_count);
+    core::return_struct(index);
+  }
+  while (g_alpha_indexes != nullptr) {
+    AlphaIndex* index = g_alpha_indexes;
+    g_alpha_indexes = index->next_owned;
+    table_release(index->table);
+    core::return_mem(index->parts, sizeof(KeyPart) * index->part_count);
+    core::return_struct(index);
+  }
+}
+
+void alpha_take_out(PartialMatch* entry) {
+  unlink(entry, -1);
+  for (AlphaIndex* index = entry->holder.end_node->alpha_indexes; index != nullptr;
+       index = index->next) {
+    if (index->slot >= entry->index_slots) continue;
+    unlink(entry, index->slot);
+    --index->table.count;
   }
 }
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Strategy and installation
+
+void set_match_strategy(MatchStrategy strategy) { g_requested = strategy; }
+bool indexed_matching() { return g_indexed; }
+
+void build_join_indexes(PatternNode* root) {
+  release_owned_indexes();
+  g_indexed = g_requested == MatchStrategy::kIndexed;
+  for_each_end_node(root, &forget_indexes, nullptr);
+  if (g_indexed) for_each_end_node(root, &index_entry_joins, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
 PartialMatch* new_partial_match(BindingElement* elements) {
   auto* pm = core::get_struct<PartialMatch>();
   pm->elements = elements;
   pm->negation_count = 0;
+  pm->home = MatchHome::kLoose;
+  pm->doomed = false;
+  pm->index_slots = 0;
   pm->next = nullptr;
+  pm->link = nullptr;
+  pm->holder.join = nullptr;
+  pm->names = nullptr;
+  for (BindingElement* e = elements; e != nullptr; e = e->next) e->owner = pm;
   return pm;
 }
 
+PartialMatch* new_alpha_entry(PatternNode* end_node, BindingElement* element) {
+  const uint16_t slots = end_node->alpha_slots;
+  auto* pm =
+      static_cast<PartialMatch*>(core::get_mem(sizeof(PartialMatch) + sizeof(IndexLink) * slots));
+  pm->elements = element;
+  pm->negation_count = 0;
+  pm->home = MatchHome::kLoose;
+  pm->doomed = false;
+  pm->index_slots = slots;
+  pm->next = nullptr;
+  pm->link = nullptr;
+  pm->holder.end_node = end_node;
+  // The entry's own element opens the chain of the elements that name its fact.
+  element->owner = pm;
+  element->same_next = nullptr;
+  element->same_link = &pm->names;
+  pm->names = element;
+  for (uint16_t i = 0; i < slots; ++i) index_links(pm)[i] = IndexLink{nullptr, nullptr};
+  return pm;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Alpha memories
+
 void alpha_insert(PatternNode* end_node, PartialMatch* entry) {
-  entry->next = end_node->alpha;
-  end_node->alpha = entry;
+  entry->home = MatchHome::kAlphaMemory;
+  entry->holder.end_node = end_node;
+  push_front(&end_node->alpha, entry, -1);
+  for (AlphaIndex* index = end_node->alpha_indexes; index != nullptr; index = index->next) {
+    if (index->slot < entry->index_slots) {
+      table_insert(index->table, entry, index->slot, alpha_key_of(index));
+    }
+  }
 }
 
 int alpha_remove_containing(PatternNode* end_node, int32_t id) {
-  return remove_containing(&end_node->alpha, id);
+  int removed = 0;
+  scan_alpha(end_node, [&](PartialMatch* entry) {
+    if (!partial_match_contains(entry, id)) return;
+    discard_partial_match(entry);
+    ++removed;
+  });
+  return removed;
 }
 
-void alpha_clear(PatternNode* end_node) { clear(&end_node->alpha); }
+void alpha_clear(PatternNode* end_node) {
+  while (end_node->alpha != nullptr) discard_partial_match(end_node->alpha);
+  for (AlphaIndex* index = end_node->alpha_indexes; index != nullptr; index = index->next) {
+    table_release(index->table);
+  }
+}
+
+Candidates alpha_candidates(const Join* join, const PartialMatch* left) {
+  const JoinIndex* index = join->index;
+  if (index == nullptr || left == nullptr) return {join->pattern->alpha, -1};
+  PartialMatch** head =
+      bucket(index->alpha->table, left_key(left, index->parts, index->part_count));
+  return {head != nullptr ? *head : nullptr, index->alpha->slot};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Beta memories
 
 void beta_insert(Join* join, PartialMatch* pm) {
-  pm->next = join->beta;
-  join->beta = pm;
+  pm->home = MatchHome::kBetaMemory;
+  pm->holder.join = join;
+  if (JoinIndex* index = join->index) {
+    table_insert(index->beta, pm, -1, beta_key_of(index));
+  } else {
+    push_front(&join->beta, pm, -1);
+  }
 }
 
-int beta_remove_containing(Join* join, int32_t id) { return remove_containing(&join->beta, id); }
+void scan_beta_all(const Join* join, void (*visit)(PartialMatch*, void*), void* context) {
+  auto each = [&](PartialMatch* pm) { visit(pm, context); };
+  if (const JoinIndex* index = join->index) {
+    for (uint32_t i = 0; i < index->beta.capacity; ++i) scan_memory(index->beta.heads[i], each);
+  } else {
+    scan_memory(join->beta, each);
+  }
+}
 
-void beta_clear(Join* join) { clear(&join->beta); }
+int beta_remove_containing(Join* join, int32_t id) {
+  struct Removal {
+    int32_t id;
+    int removed;
+  } removal{id, 0};
+  scan_beta_all(
+      join,
+      [](PartialMatch* pm, void* context) {
+        auto* r = static_cast<Removal*>(context);
+        if (!partial_match_contains(pm, r->id)) return;
+        discard_partial_match(pm);
+        ++r->removed;
+      },
+      &removal);
+  return removal.removed;
+}
+
+void beta_clear(Join* join) {
+  scan_beta_all(
+      join, [](PartialMatch* pm, void*) { discard_partial_match(pm); }, nullptr);
+  if (join->index != nullptr) table_release(join->index->beta);
+}
+
+Candidates beta_candidates(const Join* join, const PartialMatch* right) {
+  const JoinIndex* index = join->index;
+  if (index == nullptr || right == nullptr) return {join->beta, -1};
+  PartialMatch** head = bucket(index->beta, right_key(right, index->parts, index->part_count));
+  return {head != nullptr ? *head : nullptr, -1};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Taking partial matches out
+
+void take_out_of_memory(PartialMatch* pm) {
+  switch (pm->home) {
+    case MatchHome::kAlphaMemory:
+      alpha_take_out(pm);
+      break;
+    case MatchHome::kBetaMemory:
+      unlink(pm, -1);
+      if (pm->holder.join->index != nullptr) --pm->holder.join->index->beta.count;
+      break;
+    default:
+      return;
+  }
+  pm->home = MatchHome::kLoose;
+}
+
+void discard_partial_match(PartialMatch* pm) {
+  if (pm->home == MatchHome::kActivation) {
+    Activation* activation = pm->holder.activation;
+    unlink_activation(activation);
+    core::return_struct(activation);
+  } else {
+    take_out_of_memory(pm);
+  }
+  return_partial_match(pm);
+}
 
 }  // namespace dorva::inference

@@ -97,17 +97,19 @@ bool is_constant_test(const core::ExprNode* test) {
 }
 
 void record_match(core::Fact* fact, PatternNode* end_node) {
-  auto* cell = core::get_struct<MatchCell>();
-  cell->node = end_node;
-  cell->next = fact->match_list;
-  fact->match_list = cell;
-
   auto* element = core::get_struct<BindingElement>();
   element->next = nullptr;
   element->id = fact->id;
   element->fact = fact;
   element->markers = copy_markers(g_markers);
-  PartialMatch* entry = new_partial_match(element);
+  PartialMatch* entry = new_alpha_entry(end_node, element);
+
+  auto* cell = core::get_struct<MatchCell>();
+  cell->node = end_node;
+  cell->entry = entry;
+  cell->next = fact->match_list;
+  fact->match_list = cell;
+
   alpha_insert(end_node, entry);
   for (const JoinCell* join = end_node->join_list; join != nullptr; join = join->next) {
     enter_join(entry, join->item, kRight);

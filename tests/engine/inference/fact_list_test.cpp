@@ -165,8 +165,9 @@ TEST_F(FactListTest, AssertActionsCopyAndSpliceFields) {
       {full, &two, "assert", {str("s"), num(1.5f), word("w")}, "\"s\" 1.5 w"},
   };
   for (const auto& c : cases) {
-    inference::BindingElement element{nullptr, c.fact->id, c.fact, c.markers};
-    inference::PartialMatch basis{&element, 0, nullptr};
+    inference::BindingElement element{
+        .next = nullptr, .id = c.fact->id, .fact = c.fact, .markers = c.markers};
+    inference::PartialMatch basis{.elements = &element, .negation_count = 0, .next = nullptr};
     inference::set_current_partial_match(&basis, nullptr);
     ExprNode* action = call(c.function);
     ExprNode** link_to = &action->args;
