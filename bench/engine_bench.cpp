@@ -212,7 +212,7 @@ void BM_OneFiring(benchmark::State& state) {
   net.install();
   ExprNode* actions = terminal->test->next_arg->next_arg;
   for (auto _ : state) {
-    inference::add_activation("EMPTY", 0, actions, inference::new_partial_match(nullptr));
+    inference::add_activation("EMPTY", 0, actions, inference::new_partial_match(0));
     benchmark::DoNotOptimize(inference::run_rules(1));
   }
   state.SetItemsProcessed(state.iterations());

@@ -58,26 +58,28 @@ SalienceTable& saliences() {
   return table;
 }
 
+Activation*& prev_of(Activation* activation) { return activation->basis->agenda_prev; }
+
 void link_before(Activation* activation, Activation* at) {
   activation->next = at;
-  activation->prev = at->prev;
-  if (at->prev != nullptr) {
-    at->prev->next = activation;
+  prev_of(activation) = prev_of(at);
+  if (prev_of(at) != nullptr) {
+    prev_of(at)->next = activation;
   } else {
     g_agenda = activation;
   }
-  at->prev = activation;
+  prev_of(at) = activation;
 }
 
 void link_after(Activation* activation, Activation* at) {
-  activation->prev = at;
+  prev_of(activation) = at;
   activation->next = at != nullptr ? at->next : g_agenda;
   if (at != nullptr) {
     at->next = activation;
   } else {
     g_agenda = activation;
   }
-  if (activation->next != nullptr) activation->next->prev = activation;
+  if (activation->next != nullptr) prev_of(activation->next) = activation;
 }
 
 // Ahead of the newest activation of its salience, or where the walk from the head would stop:
@@ -141,18 +143,18 @@ void unlink_activation(Activation* activation) {
       } else if (group.first == activation) {
         group.first = activation->next;
       } else if (group.last == activation) {
-        group.last = activation->prev;
+        group.last = prev_of(activation);
       }
     }
   }
-  if (activation->prev != nullptr) {
-    activation->prev->next = activation->next;
+  if (prev_of(activation) != nullptr) {
+    prev_of(activation)->next = activation->next;
   } else {
     g_agenda = activation->next;
   }
-  if (activation->next != nullptr) activation->next->prev = activation->prev;
+  if (activation->next != nullptr) prev_of(activation->next) = prev_of(activation);
   activation->next = nullptr;
-  activation->prev = nullptr;
+  prev_of(activation) = nullptr;
   activation->basis->home = MatchHome::kLoose;
 }
 

@@ -17,14 +17,14 @@
 
 namespace dorva::inference {
 
-// Field order: basis, actions, rule name, salience, next, then the previous activation.
+// Field order: basis, actions, rule name, salience, next. The activation before this one is
+// kept in the basis (PartialMatch::agenda_prev), which no memory links while it is a basis.
 struct Activation {
   PartialMatch* basis;      // owned by the activation
   core::ExprNode* actions;  // the "progn" call of the rule's actions
   const char* rule_name;
   int16_t salience;
   Activation* next;
-  Activation* prev = nullptr;
 };
 
 void add_activation(const char* rule_name, int salience, core::ExprNode* actions,

@@ -267,11 +267,15 @@ PatternRef pattern_ref(const core::ExprNode* call) {
 // ---------------------------------------------------------------------------------------------
 // Records
 
+// The field array follows the record in the same pool block.
+std::size_t fact_block_size(int field_count) {
+  return sizeof(Fact) + sizeof(FieldElement) * static_cast<std::size_t>(field_count);
+}
+
 Fact* create_fact(int field_count) {
-  auto* fact = core::get_struct<Fact>();
-  fact->fields = field_count > 0
-                     ? static_cast<FieldElement*>(core::get_mem(sizeof(FieldElement) * field_count))
-                     : nullptr;
+  if (field_count < 0) field_count = 0;
+  auto* fact = static_cast<Fact*>(core::get_mem(fact_block_size(field_count)));
+  fact->fields = field_count > 0 ? reinterpret_cast<FieldElement*>(fact + 1) : nullptr;
   for (int i = 0; i < field_count; ++i) {
     fact->fields[i].type = core::kNumber;
     fact->fields[i].value.symbol = nullptr;
@@ -284,12 +288,7 @@ Fact* create_fact(int field_count) {
   return fact;
 }
 
-void return_fact(Fact* fact) {
-  if (fact->field_count > 0) {
-    core::return_mem(fact->fields, sizeof(FieldElement) * fact->field_count);
-  }
-  core::return_struct(fact);
-}
+void return_fact(Fact* fact) { core::return_mem(fact, fact_block_size(fact->field_count)); }
 
 // ---------------------------------------------------------------------------------------------
 // Assert and retract

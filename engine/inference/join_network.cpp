@@ -23,76 +23,64 @@ int32_t g_not_marker_counter = -2;
 
 int32_t take_not_marker_id() { return g_not_marker_counter--; }
 
-// ---------------------------------------------------------------------------------------------
-// Chains of the elements that name one fact or not-marker
-
-// A copy goes in right after its source, on the source's chain.
-void chain_after(BindingElement* source, BindingElement* copy) {
-  copy->same_next = source->same_next;
-  copy->same_link = &source->same_next;
-  if (source->same_next != nullptr) source->same_next->same_link = &copy->same_next;
-  source->same_next = copy;
+// Whether a partial match passed on to these successors needs room for a not-marker chain: the
+// last successor takes the partial match itself.
+bool last_is_negated(const JoinCell* successors) {
+  if (successors == nullptr) return false;
+  while (successors->next != nullptr) successors = successors->next;
+  return successors->item->rhs_kind == '-';
 }
 
-void chain_first(BindingElement** head, BindingElement* element) {
-  element->same_next = *head;
-  element->same_link = head;
-  if (*head != nullptr) (*head)->same_link = &element->same_next;
-  *head = element;
-}
-
-void unchain(BindingElement* element) {
-  if (element->same_link != nullptr) *element->same_link = element->same_next;
-  if (element->same_next != nullptr) element->same_next->same_link = element->same_link;
-  element->same_link = nullptr;
-  element->same_next = nullptr;
-}
-
-// The holder of a chain's head goes away: the chain stays linked, but nothing points at it.
-void detach_chain(BindingElement** head) {
-  if (*head != nullptr) (*head)->same_link = nullptr;
-  *head = nullptr;
-}
-
-// A new not-marker, first on the chain whose head is `head`.
-BindingElement* new_not_marker(BindingElement** head) {
-  auto* element = core::get_struct<BindingElement>();
-  element->next = nullptr;
-  element->id = take_not_marker_id();
-  element->fact = nullptr;
-  element->markers = nullptr;
-  element->owner = nullptr;
-  chain_first(head, element);
-  return element;
+// Left elements then one right element (a fact's or a new not-marker's, when `right` is null).
+PartialMatch* combined(PartialMatch* left, BindingElement* right, BindingElement** marker_chain,
+                       const JoinCell* successors) {
+  const int count = (left != nullptr ? left->count : 0) + 1;
+  PartialMatch* pm = new_partial_match(count, last_is_negated(successors));
+  for (int i = 0; i + 1 < count; ++i) copy_element(pm, i, &left->elements[i]);
+  if (right != nullptr) {
+    copy_element(pm, count - 1, right);
+  } else {
+    set_not_marker(pm, count - 1, take_not_marker_id(), marker_chain);
+  }
+  return pm;
 }
 
 // Marks and adds the partial match of every element on the chain that a memory or the agenda
 // holds, each once.
 void collect_chain(const BindingElement* first, core::PoolArray<PartialMatch*>& into) {
   for (const BindingElement* e = first; e != nullptr; e = e->same_next) {
-    PartialMatch* pm = e->owner;
-    if (pm == nullptr || pm->doomed) continue;
+    PartialMatch* pm = owner_of(e);
     if (pm->home != MatchHome::kBetaMemory && pm->home != MatchHome::kActivation) continue;
-    pm->doomed = true;
-    into.push_back(pm);
+    if (mark_doomed(pm)) into.push_back(pm);
   }
 }
 
-// Blocking a not-marker: every partial match and activation that holds it goes (the basis of
-// the rule being fired stays, as it is off the agenda).
-void discard_chain(BindingElement** head) {
-  core::PoolArray<PartialMatch*> doomed;
-  collect_chain(*head, doomed);
-  for (PartialMatch* pm : doomed) discard_partial_match(pm);
+// Every partial match and activation on the chain after `root` goes, where nothing is evaluated
+// in between, so that the order cannot show (the basis of the rule being fired stays: it is off
+// the agenda). Taking a partial match takes its element off the chain, and any other element it
+// has there.
+void discard_chain_after(BindingElement* root) {
+  for (BindingElement* at = root; at->same_next != nullptr;) {
+    PartialMatch* pm = owner_of(at->same_next);
+    if (pm->home == MatchHome::kBetaMemory || pm->home == MatchHome::kActivation) {
+      discard_partial_match(pm);
+    } else {
+      at = at->same_next;
+    }
+  }
 }
 
-// Links `second` after the last element of `first` (either may be null); returns the head.
-BindingElement* append_elements(BindingElement* first, BindingElement* second) {
-  if (first == nullptr) return second;
-  BindingElement* last = first;
-  while (last->next != nullptr) last = last->next;
-  last->next = second;
-  return first;
+// Blocking a not-marker: everything that holds it goes.
+void discard_chain(BindingElement** head) {
+  BindingElement root{};
+  if (*head == nullptr) return;
+  // A stand-in first link, so that the walk can take the real first element too.
+  root.same_next = *head;
+  (*head)->same_link = &root.same_next;
+  *head = nullptr;
+  discard_chain_after(&root);
+  *head = root.same_next;
+  if (*head != nullptr) (*head)->same_link = head;
 }
 
 bool same_implementation(const core::FunctionEntry* a, const core::FunctionEntry* b) {
@@ -112,12 +100,9 @@ bool truth_of(const core::Value& value) {
   return value.type != core::kNoValue;
 }
 
-// Element `index` (1-based) of a list, or null.
-const BindingElement* nth_element(const BindingElement* list, int index) {
-  for (int i = 1; list != nullptr; list = list->next, ++i) {
-    if (i == index) return list;
-  }
-  return nullptr;
+// Element `index` (1-based) of a partial match, or null.
+const BindingElement* nth_element(const PartialMatch* pm, int index) {
+  return index >= 1 && index <= pm->count ? &pm->elements[index - 1] : nullptr;
 }
 
 // The fields of element e of a binding element's fact, through its own markers.
@@ -159,12 +144,12 @@ bool vars_equal(const core::ExprNode* call, const PartialMatch* left, const Part
   const int e2 = index_arg(arg);
   const BindingElement* first = nullptr;
   if (right != nullptr && !(p1 == 1 && left != nullptr)) {
-    first = right->elements;
+    first = &right->elements[0];
   } else if (left != nullptr) {
-    first = nth_element(left->elements, p1);
+    first = nth_element(left, p1);
   }
   const BindingElement* second =
-      p2 == p1 ? first : (left != nullptr ? nth_element(left->elements, p2) : nullptr);
+      p2 == p1 ? first : (left != nullptr ? nth_element(left, p2) : nullptr);
   if (first == nullptr || second == nullptr) core::fatal_system_error(902);
   return ranges_equal(range_of(first, e1), range_of(second, e2));
 }
@@ -207,11 +192,13 @@ void pass_on(PartialMatch* pm, const JoinCell* successors) {
     return;
   }
   for (const JoinCell* cell = successors; cell != nullptr; cell = cell->next) {
-    if (cell->next != nullptr) {
-      enter_join(new_partial_match(copy_elements(pm->elements)), cell->item, kLeft);
-    } else {
+    if (cell->next == nullptr) {
       enter_join(pm, cell->item, kLeft);
+      continue;
     }
+    PartialMatch* copy = new_partial_match(pm->count, cell->item->rhs_kind == '-');
+    for (int i = 0; i < pm->count; ++i) copy_element(copy, i, &pm->elements[i]);
+    enter_join(copy, cell->item, kLeft);
   }
 }
 
@@ -254,7 +241,7 @@ void block(PartialMatch* x, const Join* join) {
   const int32_t marker = x->negation_count;
   x->negation_count = 1;
   if (indexed_matching()) {
-    discard_chain(&x->names);
+    discard_chain(not_marker_chain(x));
   } else {
     remove_activations_of_fact(marker);
     remove_below(join->successors, marker);
@@ -272,7 +259,9 @@ void activate(PartialMatch* pm, const Join* terminal) {
 void enter_entry_from_right(PartialMatch* entry, Join* join) {
   if (join->rhs_kind != '-') {
     if (!join_test(join->test, nullptr, entry)) return;
-    pass_on(new_partial_match(copy_elements(entry->elements)), join->successors);
+    PartialMatch* pm = new_partial_match(1, last_is_negated(join->successors));
+    copy_element(pm, 0, &entry->elements[0]);
+    pass_on(pm, join->successors);
     return;
   }
   if (join->test != nullptr) core::fatal_system_error(602);
@@ -290,11 +279,19 @@ void enter_entry_from_right(PartialMatch* entry, Join* join) {
   }
 }
 
-// The negation of a left partial match became satisfied: a copy tagged with a new not-marker.
-PartialMatch* released(PartialMatch* r) {
-  BindingElement* marker = new_not_marker(&r->names);
-  r->negation_count = marker->id;
-  return new_partial_match(append_elements(copy_elements(r->elements), marker));
+// The negation of a left partial match became satisfied: a copy tagged with a new not-marker,
+// whose chain the left partial match holds.
+PartialMatch* released(PartialMatch* r, const Join* join) {
+  PartialMatch* pm = combined(r, nullptr, not_marker_chain(r), join->successors);
+  r->negation_count = pm->elements[pm->count - 1].id;
+  return pm;
+}
+
+// A negated entry join became satisfied: a partial match of one new not-marker.
+PartialMatch* released_entry(Join* join) {
+  PartialMatch* pm = combined(nullptr, nullptr, &join->names, join->successors);
+  join->negation_state = pm->elements[0].id;
+  return pm;
 }
 
 // Releases collected during one withdrawal, most recent first.
@@ -315,40 +312,7 @@ void add_pending(PendingRelease** pending, PartialMatch* pm, const JoinCell* suc
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Elements and partial matches
-
-BindingElement* copy_elements(BindingElement* list) {
-  BindingElement* head = nullptr;
-  BindingElement** tail = &head;
-  for (BindingElement* e = list; e != nullptr; e = e->next) {
-    auto* copy = core::get_struct<BindingElement>();
-    copy->next = nullptr;
-    copy->id = e->id;
-    copy->fact = e->fact;
-    copy->markers = copy_markers(e->markers);
-    copy->owner = nullptr;
-    chain_after(e, copy);
-    *tail = copy;
-    tail = &copy->next;
-  }
-  return head;
-}
-
-void return_elements(BindingElement* list) {
-  while (list != nullptr) {
-    BindingElement* next = list->next;
-    unchain(list);
-    return_markers(list->markers);
-    core::return_struct(list);
-    list = next;
-  }
-}
-
-void return_partial_match(PartialMatch* pm) {
-  return_elements(pm->elements);
-  detach_chain(&pm->names);
-  core::return_mem(pm, sizeof(PartialMatch) + sizeof(IndexLink) * pm->index_slots);
-}
+// Partial matches
 
 void reset_not_marker_counter() { g_not_marker_counter = -2; }
 
@@ -374,9 +338,7 @@ void enter_join(PartialMatch* pm, Join* join, int side) {
       if (negated) {
         block(x, join);
       } else {
-        pass_on(new_partial_match(
-                    append_elements(copy_elements(x->elements), copy_elements(pm->elements))),
-                join->successors);
+        pass_on(combined(x, &pm->elements[0], nullptr, join->successors), join->successors);
       }
     });
     return;
@@ -388,15 +350,13 @@ void enter_join(PartialMatch* pm, Join* join, int side) {
       if (negated) {
         ++pm->negation_count;
       } else {
-        pass_on(new_partial_match(
-                    append_elements(copy_elements(pm->elements), copy_elements(x->elements))),
-                join->successors);
+        pass_on(combined(pm, &x->elements[0], nullptr, join->successors), join->successors);
       }
     });
   }
   if (negated && pm->negation_count == 0) {
     if (!join_test(join->extra_test, pm, nullptr)) return;
-    pass_on(released(pm), join->successors);
+    pass_on(released(pm, join), join->successors);
   }
 }
 
@@ -416,7 +376,7 @@ class Withdrawal {
     if (!indexed_matching()) return;
     core::PoolArray<PartialMatch*> doomed;
     for (const MatchCell* c = fact->match_list; c != nullptr; c = c->next) {
-      if (c->entry != nullptr) collect_chain(c->entry->names, doomed);
+      if (c->entry != nullptr) collect_chain(&c->entry->elements[0], doomed);
     }
     for (PartialMatch* pm : doomed) {
       if (pm->home == MatchHome::kBetaMemory) {
@@ -500,9 +460,7 @@ class Withdrawal {
         for_entries([&](PartialMatch*) {
           if (--join->negation_state != 0) return;
           if (!join_test(join->extra_test, nullptr, nullptr)) return;
-          PartialMatch* pm = new_partial_match(new_not_marker(&join->names));
-          join->negation_state = pm->elements->id;
-          add_pending(&pending_, pm, join->successors);
+          add_pending(&pending_, released_entry(join), join->successors);
         });
       } else {
         for_entries([&](PartialMatch* entry) {
@@ -511,7 +469,7 @@ class Withdrawal {
             if (r->negation_count <= 0) core::fatal_system_error(603);
             if (--r->negation_count != 0) return;
             if (!join_test(join->extra_test, r, nullptr)) return;
-            add_pending(&pending_, released(r), join->successors);
+            add_pending(&pending_, released(r, join), join->successors);
           });
         });
       }
@@ -561,9 +519,34 @@ class Withdrawal {
   core::PoolArray<PartialMatch*> activations_;
 };
 
+// Whether a negated join reads one of the fact's patterns: only then is anything evaluated
+// while the fact is withdrawn (601 is raised here as the walk would raise it).
+bool feeds_negation(const core::Fact* fact) {
+  for (const MatchCell* c = fact->match_list; c != nullptr; c = c->next) {
+    for (const JoinCell* jc = c->node->join_list; jc != nullptr; jc = jc->next) {
+      if (jc->item->lhs_kind == '-') core::fatal_system_error(601);
+      if (jc->item->rhs_kind == '-') return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
-void withdraw_fact(core::Fact* fact) { Withdrawal(fact).run(); }
+void withdraw_fact(core::Fact* fact) {
+  if (!indexed_matching() || feeds_negation(fact)) {
+    Withdrawal(fact).run();
+    return;
+  }
+  // Nothing to release and nothing evaluated: what holds the fact goes in chain order.
+  while (fact->match_list != nullptr) {
+    MatchCell* cell = fact->match_list;
+    discard_chain_after(&cell->entry->elements[0]);
+    discard_partial_match(cell->entry);
+    fact->match_list = cell->next;
+    core::return_struct(cell);
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Reset
@@ -574,7 +557,9 @@ void clear_join_tree(Join* join) {
   if (join->rhs_kind == 't') return;
   join->negation_state = 0;
   beta_clear(join);
-  detach_chain(&join->names);
+  // Activations that still name the not-marker go later, without the chain's head.
+  if (join->names != nullptr) join->names->same_link = nullptr;
+  join->names = nullptr;
   for (const JoinCell* s = join->successors; s != nullptr; s = s->next) clear_join_tree(s->item);
 }
 
@@ -600,9 +585,7 @@ void seed_negated_entry_joins(PatternNode* root) {
           Join* join = jc->item;
           if (join->lhs_kind != 'e' || join->rhs_kind != '-') continue;
           if (!join_test(join->extra_test, nullptr, nullptr)) continue;
-          PartialMatch* pm = new_partial_match(new_not_marker(&join->names));
-          join->negation_state = pm->elements->id;
-          pass_on(pm, join->successors);
+          pass_on(released_entry(join), join->successors);
         }
       },
       nullptr);
@@ -615,9 +598,8 @@ BindingElement* find_pattern_element(int pattern, long error_id) {
   int index = 1;
   for (const PartialMatch* pm : {current_partial_match(), current_right_match()}) {
     if (pm == nullptr) continue;
-    for (BindingElement* e = pm->elements; e != nullptr; e = e->next, ++index) {
-      if (index == pattern) return e;
-    }
+    if (pattern >= index && pattern < index + pm->count) return &pm->elements[pattern - index];
+    index += pm->count;
   }
   core::fatal_system_error(error_id);
 }

@@ -24,23 +24,25 @@ namespace dorva::inference {
 struct Activation;
 struct JoinIndex;
 
-// Field order: next, fact id, fact, markers, then the engine's bookkeeping. A not-marker has no
-// fact and a negative id.
+// Field order: fact id, fact, markers, then the engine's bookkeeping. A not-marker has no fact
+// and a negative id. The elements of a partial match are one array in pattern order, kept in
+// the partial match's own record where it fits (see match_memory.h), so a match costs one pool
+// block, not one per pattern.
 //
 // Every element of a partial match kept by the engine (alpha entry, beta memory, activation) is
 // on one chain of the elements that name the same thing: all copies of one alpha entry's element
 // (its fact, as matched there), or all copies of one not-marker. Copies go in right after their
-// source, so the chain needs no head of its own; the alpha entry, or the left partial match that
-// was released with the not-marker, holds the chain's first link. Retraction and blocking walk
-// these chains instead of scanning memories.
+// source, so the chain needs no head of its own: an alpha entry's own element opens its chain,
+// and the left partial match that was released with a not-marker (or the negated entry join)
+// holds that chain's first link. Retraction and blocking walk these chains instead of scanning
+// memories and the agenda.
 struct BindingElement {
-  BindingElement* next;
   int32_t id;
+  uint16_t position;  // index in its partial match's elements
   core::Fact* fact;
   Marker* markers;
   BindingElement* same_next = nullptr;   // next element naming the same fact or not-marker
-  BindingElement** same_link = nullptr;  // the link that points at this element; null: unlinked
-  PartialMatch* owner = nullptr;         // the partial match this element belongs to
+  BindingElement** same_link = nullptr;  // the link that points at this element; null: first
 };
 
 // Where a partial match is kept, which decides how it is taken out again.
@@ -52,23 +54,23 @@ enum class MatchHome : uint8_t {
   kFiring,       // the basis of the activation being fired: off the agenda, left alone
 };
 
-// Field order: elements, negation count, next, then the engine's bookkeeping.
+// Field order: elements, negation count, next; the bookkeeping fills the padding and follows.
 struct PartialMatch {
-  BindingElement* elements;  // one per pattern, in pattern order
+  BindingElement* elements;  // `count` elements, one per pattern, in pattern order
   int32_t negation_count;    // negated joins: matching right entries (>= 0) or -(not-marker id)
   MatchHome home = MatchHome::kLoose;
-  bool doomed = false;       // marked during one withdrawal
-  uint16_t index_slots = 0;  // alpha entries: bucket links after the record (see match_memory.h)
-  PartialMatch* next;        // next in the same memory, or in the same bucket
-  PartialMatch** link = nullptr;  // the link that points at this one in its memory or bucket
+  uint8_t layout = 0;  // record layout and marks (match_memory.cpp)
+  uint16_t count = 0;
+  PartialMatch* next;  // next in the same memory, or in the same bucket
+  union {
+    PartialMatch** link = nullptr;  // in a memory: the link that points at this one
+    Activation* agenda_prev;        // kActivation: the activation before its own on the agenda
+  };
   union {
     Join* join;              // kBetaMemory
     Activation* activation;  // kActivation
     PatternNode* end_node;   // kAlphaMemory
   } holder{nullptr};
-  // Alpha entries: the chain of elements naming the fact through this entry. Left partial
-  // matches of a negated join passed on with a not-marker: the chain of that not-marker.
-  BindingElement* names = nullptr;
 };
 
 enum JoinSide { kLeft = 0, kRight = 1 };
@@ -97,17 +99,11 @@ void clear_join_memories(PatternNode* root);
 void seed_negated_entry_joins(PatternNode* root);
 void reset_not_marker_counter();  // next not-marker is -2
 
-// Copies go on their sources' chains; their owner is set by new_partial_match.
-BindingElement* copy_elements(BindingElement* list);
-void return_elements(BindingElement* list);
-// Returns a partial match with its elements and markers (taking its elements off their chains);
-// it must already be out of any memory.
-void return_partial_match(PartialMatch* pm);
-// Compares ids, not fact pointers (not-markers have no fact). Inline: withdrawal and activation
-// removal call it for every partial match of a memory or the agenda.
+// Compares ids, not fact pointers (not-markers have no fact). Inline: the full-scan reference
+// calls it for every partial match of a memory or the agenda.
 inline bool partial_match_contains(const PartialMatch* pm, int32_t id) {
-  for (const BindingElement* e = pm->elements; e != nullptr; e = e->next) {
-    if (e->id == id) return true;
+  for (int i = 0; i < pm->count; ++i) {
+    if (pm->elements[i].id == id) return true;
   }
   return false;
 }

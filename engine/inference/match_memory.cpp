@@ -120,23 +120,17 @@ uint64_t hash_element(uint64_t h, const BindingElement* element, int e) {
   return h;
 }
 
-const BindingElement* nth_element(const BindingElement* list, int index) {
-  for (int i = 1; list != nullptr; list = list->next, ++i) {
-    if (i == index) return list;
-  }
-  return nullptr;
-}
-
 uint64_t right_key(const PartialMatch* entry, const KeyPart* parts, int count) {
   uint64_t h = 0;
-  for (int i = 0; i < count; ++i) h = hash_element(h, entry->elements, parts[i].right_element);
+  for (int i = 0; i < count; ++i) h = hash_element(h, &entry->elements[0], parts[i].right_element);
   return h;
 }
 
 uint64_t left_key(const PartialMatch* pm, const KeyPart* parts, int count) {
   uint64_t h = 0;
   for (int i = 0; i < count; ++i) {
-    h = hash_element(h, nth_element(pm->elements, parts[i].left_pattern), parts[i].left_element);
+    const int p = parts[i].left_pattern;
+    h = hash_element(h, p <= pm->count ? &pm->elements[p - 1] : nullptr, parts[i].left_element);
   }
   return h;
 }
@@ -187,9 +181,6 @@ void table_release(IndexTable& table) {
   table = IndexTable{};
 }
 
-auto beta_key_of(const JoinIndex* index) {
-  return [index](const PartialMatch* pm) { return left_key(pm, index->parts, index->part_count); };
-}
 auto alpha_key_of(const AlphaIndex* index) {
   return [index](const PartialMatch* pm) { return right_key(pm, index->parts, index->part_count); };
 }
@@ -331,7 +322,6 @@ void alpha_take_out(PartialMatch* entry) {
   unlink(entry, -1);
   for (AlphaIndex* index = entry->holder.end_node->alpha_indexes; index != nullptr;
        index = index->next) {
-    if (index->slot >= entry->index_slots) continue;
     unlink(entry, index->slot);
     --index->table.count;
   }
@@ -355,40 +345,143 @@ void build_join_indexes(PatternNode* root) {
 // ---------------------------------------------------------------------------------------------
 // Records
 
-PartialMatch* new_partial_match(BindingElement* elements) {
-  auto* pm = core::get_struct<PartialMatch>();
-  pm->elements = elements;
+namespace {
+
+// Layout bits.
+constexpr uint8_t kChainHead = 1;   // a not-marker chain head follows the record
+constexpr uint8_t kSeparate = 2;    // the elements have a block of their own
+constexpr uint8_t kAlphaEntry = 4;  // index links follow the record
+constexpr uint8_t kDoomedMark = 8;  // collected for removal
+
+constexpr std::size_t kBackPointer = sizeof(PartialMatch*);
+
+std::size_t head_size(uint8_t layout, int slots) {
+  return sizeof(PartialMatch) + ((layout & kChainHead) != 0 ? sizeof(BindingElement*) : 0) +
+         sizeof(IndexLink) * static_cast<std::size_t>(slots);
+}
+
+std::size_t elements_size(int count) {
+  return kBackPointer + sizeof(BindingElement) * static_cast<std::size_t>(count);
+}
+
+PartialMatch* allocate(int count, uint8_t layout, int slots) {
+  const std::size_t head = head_size(layout, slots);
+  const std::size_t elements = elements_size(count);
+  char* element_block;
+  PartialMatch* pm;
+  if (head + elements <= static_cast<std::size_t>(core::kPoolMaxBlock)) {
+    char* block = static_cast<char*>(core::get_mem(head + elements));
+    pm = reinterpret_cast<PartialMatch*>(block);
+    element_block = block + head;
+  } else {
+    pm = static_cast<PartialMatch*>(core::get_mem(head));
+    element_block = static_cast<char*>(core::get_mem(elements));
+    layout |= kSeparate;
+  }
+  *reinterpret_cast<PartialMatch**>(element_block) = pm;
+  pm->elements = reinterpret_cast<BindingElement*>(element_block + kBackPointer);
   pm->negation_count = 0;
   pm->home = MatchHome::kLoose;
-  pm->doomed = false;
-  pm->index_slots = 0;
+  pm->layout = layout;
+  pm->count = static_cast<uint16_t>(count);
   pm->next = nullptr;
   pm->link = nullptr;
   pm->holder.join = nullptr;
-  pm->names = nullptr;
-  for (BindingElement* e = elements; e != nullptr; e = e->next) e->owner = pm;
+  if ((layout & kChainHead) != 0) *not_marker_chain(pm) = nullptr;
+  for (int i = 0; i < count; ++i) {
+    BindingElement& e = pm->elements[i];
+    e.position = static_cast<uint16_t>(i);
+    e.same_next = nullptr;
+    e.same_link = nullptr;
+  }
   return pm;
 }
 
-PartialMatch* new_alpha_entry(PatternNode* end_node, BindingElement* element) {
-  const uint16_t slots = end_node->alpha_slots;
-  auto* pm =
-      static_cast<PartialMatch*>(core::get_mem(sizeof(PartialMatch) + sizeof(IndexLink) * slots));
-  pm->elements = element;
-  pm->negation_count = 0;
-  pm->home = MatchHome::kLoose;
-  pm->doomed = false;
-  pm->index_slots = slots;
-  pm->next = nullptr;
-  pm->link = nullptr;
+// A copy goes in right after its source, on the source's chain.
+void chain_after(BindingElement* source, BindingElement* copy) {
+  copy->same_next = source->same_next;
+  copy->same_link = &source->same_next;
+  if (source->same_next != nullptr) source->same_next->same_link = &copy->same_next;
+  source->same_next = copy;
+}
+
+void unchain(BindingElement* element) {
+  if (element->same_link != nullptr) *element->same_link = element->same_next;
+  if (element->same_next != nullptr) element->same_next->same_link = element->same_link;
+}
+
+}  // namespace
+
+PartialMatch* new_partial_match(int count, bool chain_head) {
+  return allocate(count, chain_head ? kChainHead : 0, 0);
+}
+
+PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* markers) {
+  const int slots = end_node->alpha_slots;
+  PartialMatch* pm = allocate(1, kAlphaEntry, slots);
   pm->holder.end_node = end_node;
-  // The entry's own element opens the chain of the elements that name its fact.
-  element->owner = pm;
-  element->same_next = nullptr;
-  element->same_link = &pm->names;
-  pm->names = element;
-  for (uint16_t i = 0; i < slots; ++i) index_links(pm)[i] = IndexLink{nullptr, nullptr};
+  for (int i = 0; i < slots; ++i) index_links(pm)[i] = IndexLink{nullptr, nullptr};
+  BindingElement& e = pm->elements[0];
+  e.id = fact->id;
+  e.fact = fact;
+  e.markers = markers;
   return pm;
+}
+
+void copy_element(PartialMatch* pm, int i, BindingElement* from) {
+  BindingElement& e = pm->elements[i];
+  e.id = from->id;
+  e.fact = from->fact;
+  e.markers = from->markers != nullptr ? copy_markers(from->markers) : nullptr;
+  chain_after(from, &e);
+}
+
+void set_not_marker(PartialMatch* pm, int i, int32_t id, BindingElement** chain) {
+  BindingElement& e = pm->elements[i];
+  e.id = id;
+  e.fact = nullptr;
+  e.markers = nullptr;
+  e.same_next = *chain;
+  e.same_link = chain;
+  if (*chain != nullptr) (*chain)->same_link = &e.same_next;
+  *chain = &e;
+}
+
+BindingElement** not_marker_chain(PartialMatch* pm) {
+  if ((pm->layout & kChainHead) == 0) return nullptr;
+  return reinterpret_cast<BindingElement**>(reinterpret_cast<char*>(pm) + sizeof(PartialMatch));
+}
+
+PartialMatch* owner_of(const BindingElement* element) {
+  const char* first = reinterpret_cast<const char*>(element - element->position);
+  return *reinterpret_cast<PartialMatch* const*>(first - kBackPointer);
+}
+
+bool mark_doomed(PartialMatch* pm) {
+  if ((pm->layout & kDoomedMark) != 0) return false;
+  pm->layout |= kDoomedMark;
+  return true;
+}
+
+void return_partial_match(PartialMatch* pm) {
+  for (int i = 0; i < pm->count; ++i) {
+    BindingElement& e = pm->elements[i];
+    unchain(&e);
+    return_markers(e.markers);
+  }
+  // Whatever still names the not-marker goes on without a head.
+  if (BindingElement** chain = not_marker_chain(pm); chain != nullptr && *chain != nullptr) {
+    (*chain)->same_link = nullptr;
+  }
+  const int slots = (pm->layout & kAlphaEntry) != 0 ? pm->holder.end_node->alpha_slots : 0;
+  const std::size_t head = head_size(pm->layout, slots);
+  if ((pm->layout & kSeparate) != 0) {
+    core::return_mem(reinterpret_cast<char*>(pm->elements) - kBackPointer,
+                     elements_size(pm->count));
+    core::return_mem(pm, head);
+  } else {
+    core::return_mem(pm, head + elements_size(pm->count));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -399,9 +492,7 @@ void alpha_insert(PatternNode* end_node, PartialMatch* entry) {
   entry->holder.end_node = end_node;
   push_front(&end_node->alpha, entry, -1);
   for (AlphaIndex* index = end_node->alpha_indexes; index != nullptr; index = index->next) {
-    if (index->slot < entry->index_slots) {
-      table_insert(index->table, entry, index->slot, alpha_key_of(index));
-    }
+    table_insert(index->table, entry, index->slot, alpha_key_of(index));
   }
 }
 
@@ -422,11 +513,26 @@ void alpha_clear(PatternNode* end_node) {
   }
 }
 
+namespace {
+
+// The left key of the partial match last put into an indexed beta memory: the scan of the alpha
+// memory that follows at once needs the same key.
+struct LastLeftKey {
+  const Join* join = nullptr;
+  const PartialMatch* pm = nullptr;
+  uint64_t key = 0;
+} g_last_left_key;
+
+}  // namespace
+
 Candidates alpha_candidates(const Join* join, const PartialMatch* left) {
   const JoinIndex* index = join->index;
   if (index == nullptr || left == nullptr) return {join->pattern->alpha, -1};
-  PartialMatch** head =
-      bucket(index->alpha->table, left_key(left, index->parts, index->part_count));
+  const LastLeftKey& last = g_last_left_key;
+  const uint64_t key = last.join == join && last.pm == left
+                           ? last.key
+                           : left_key(left, index->parts, index->part_count);
+  PartialMatch** head = bucket(index->alpha->table, key);
   return {head != nullptr ? *head : nullptr, index->alpha->slot};
 }
 
@@ -437,7 +543,11 @@ void beta_insert(Join* join, PartialMatch* pm) {
   pm->home = MatchHome::kBetaMemory;
   pm->holder.join = join;
   if (JoinIndex* index = join->index) {
-    table_insert(index->beta, pm, -1, beta_key_of(index));
+    const uint64_t key = left_key(pm, index->parts, index->part_count);
+    g_last_left_key = {join, pm, key};
+    table_insert(index->beta, pm, -1, [&](const PartialMatch* x) {
+      return x == pm ? key : left_key(x, index->parts, index->part_count);
+    });
   } else {
     push_front(&join->beta, pm, -1);
   }

@@ -45,10 +45,34 @@ bool indexed_matching();
 // installed before.
 void build_join_indexes(PatternNode* root);
 
-// A new partial match with the given elements (now owned by it), negation count 0, loose.
-PartialMatch* new_partial_match(BindingElement* elements);
-// A new alpha entry for an end node, with room for the node's index links.
-PartialMatch* new_alpha_entry(PatternNode* end_node, BindingElement* element);
+// ---- records
+//
+// A partial match is one pool block: the record; for a left partial match of a negated join,
+// the head of the chain of its not-marker; for an alpha entry, one pair of bucket links per index
+// of its end node; then a pointer back to the record and the elements. Where that would pass
+// the pool's largest block (rules of many patterns) the pointer and the elements take a block of
+// their own.
+
+// A new loose partial match of `count` elements, each to be set with copy_element or
+// set_not_marker. `chain_head` gives it room for the chain of the not-marker it may be released
+// with: it is to wait in a negated join's memory.
+PartialMatch* new_partial_match(int count, bool chain_head = false);
+// A new alpha entry of an end node, with room for the node's index links; the element opens
+// the chain of the elements that name the fact through this entry.
+PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* markers);
+// Element i of `pm` becomes a copy of `from` (markers too), on `from`'s chain.
+void copy_element(PartialMatch* pm, int i, BindingElement* from);
+// Element i of `pm` becomes the not-marker `id`, first on the chain whose head is `chain`.
+void set_not_marker(PartialMatch* pm, int i, int32_t id, BindingElement** chain);
+// The head of the not-marker chain of a partial match made with room for one, else null.
+BindingElement** not_marker_chain(PartialMatch* pm);
+// The partial match an element belongs to.
+PartialMatch* owner_of(const BindingElement* element);
+// Returns a partial match to the pool with its markers, taking its elements off their chains.
+// It must already be out of every memory and off the agenda.
+void return_partial_match(PartialMatch* pm);
+// Marks a partial match for removal; false when it already was.
+bool mark_doomed(PartialMatch* pm);
 
 void alpha_insert(PatternNode* end_node, PartialMatch* entry);
 // Removes and returns to the pool every entry holding the id; the number removed.
@@ -67,7 +91,8 @@ void take_out_of_memory(PartialMatch* pm);
 
 // ---- scans
 
-// Bucket links of index `slot` of an alpha entry; they follow the record.
+// Bucket links of index `slot` of an alpha entry; they follow the record (an alpha entry has no
+// not-marker chain).
 struct IndexLink {
   PartialMatch* next;
   PartialMatch** link;

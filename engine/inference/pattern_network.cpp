@@ -97,12 +97,7 @@ bool is_constant_test(const core::ExprNode* test) {
 }
 
 void record_match(core::Fact* fact, PatternNode* end_node) {
-  auto* element = core::get_struct<BindingElement>();
-  element->next = nullptr;
-  element->id = fact->id;
-  element->fact = fact;
-  element->markers = copy_markers(g_markers);
-  PartialMatch* entry = new_alpha_entry(end_node, element);
+  PartialMatch* entry = new_alpha_entry(end_node, fact, copy_markers(g_markers));
 
   auto* cell = core::get_struct<MatchCell>();
   cell->node = end_node;

@@ -166,8 +166,10 @@ TEST_F(FactListTest, AssertActionsCopyAndSpliceFields) {
   };
   for (const auto& c : cases) {
     inference::BindingElement element{
-        .next = nullptr, .id = c.fact->id, .fact = c.fact, .markers = c.markers};
-    inference::PartialMatch basis{.elements = &element, .negation_count = 0, .next = nullptr};
+        .id = c.fact->id, .position = 0, .fact = c.fact, .markers = c.markers};
+    inference::PartialMatch basis{};
+    basis.elements = &element;
+    basis.count = 1;
     inference::set_current_partial_match(&basis, nullptr);
     ExprNode* action = call(c.function);
     ExprNode** link_to = &action->args;

@@ -20,6 +20,7 @@
 #include "engine/inference/knowledge_base.h"
 #include "io/router.h"
 #include "tests/engine/core/capture_router.h"
+#include "tests/engine/inference/engine_fixture.h"
 #include "tools/network_builder.h"
 #include "tools/rule_parser.h"
 #include "tutor/knowledge/system_functions.h"
@@ -216,18 +217,10 @@ core::Fact* random_fact(Random& random) {
   return fact;
 }
 
-std::string basis_ids(const inference::PartialMatch* pm) {
-  std::string text;
-  for (const auto* e = pm->elements; e != nullptr; e = e->next) {
-    text += (text.empty() ? "" : ",") + std::to_string(e->id);
-  }
-  return text;
-}
-
 std::string agenda_text() {
   std::string text;
   for (const auto* a = inference::agenda_head(); a != nullptr; a = a->next) {
-    text += std::string(" ") + a->rule_name + "(" + basis_ids(a->basis) + ")";
+    text += std::string(" ") + a->rule_name + "(" + ids(a->basis) + ")";
   }
   return text;
 }
@@ -276,7 +269,7 @@ std::string run_scenario(const inference::KnowledgeBase& kb, uint32_t seed,
     } else {
       for (int k = 1 + random.below(3); k > 0 && inference::agenda_head() != nullptr; --k) {
         const inference::Activation* next = inference::agenda_head();
-        trace += std::string("fire ") + next->rule_name + "(" + basis_ids(next->basis) + ") ";
+        trace += std::string("fire ") + next->rule_name + "(" + ids(next->basis) + ") ";
         inference::run_rules(1);
       }
     }
