@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 TEST_BUILD := build-test
 
-.PHONY: all run test install bootstrap bench clean
+.PHONY: all run test install bootstrap bench bench-peer clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDORVA_TESTS=OFF -DDORVA_BENCH=ON \
@@ -32,6 +32,14 @@ test: bootstrap
 
 bench: all
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
+
+# The engine beside nools (installed with npm under build/, when npm exists) on the workloads of
+# bench/workloads: medians of REPS fresh processes per engine, interleaved. FILTER keeps the
+# workloads whose name contains it ("manners", "join loop 16000"). Never part of `make test`.
+REPS ?= 5
+FILTER ?=
+bench-peer: all
+	@sh bench/peer/bench_peer.sh $(BUILD) $(REPS) "$(FILTER)"
 
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -1,6 +1,7 @@
 #include "engine/inference/fact_list.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -24,7 +25,9 @@ namespace {
 bool is_symbol_type(int type) { return type == core::kString || type == core::kWord; }
 
 // An open-addressing set of facts: linear probing over a power-of-two table at most three
-// quarters full, each fact found from the hash that `hash_of` gives it. Storage is the pool's.
+// quarters full. Each slot keeps 32 bits of its fact's hash beside the pointer, so a probe reads
+// a fact only when those agree, and growing or shifting never hashes a fact again. Storage is
+// the pool's.
 class FactSet {
  public:
   using Hash = uint64_t (*)(const Fact*);
@@ -32,13 +35,14 @@ class FactSet {
   FactSet(const FactSet&) = delete;
   FactSet& operator=(const FactSet&) = delete;
 
-  // The fact at `hash` that `match` accepts, or null.
+  // The fact of hash `hash` that `match` accepts, or null.
   template <typename Match>
   Fact* find(uint64_t hash, Match match) const {
     if (capacity_ == 0) return nullptr;
-    for (uint32_t i = home(hash);; i = (i + 1) & (capacity_ - 1)) {
+    const uint32_t tag = tag_of(hash);
+    for (uint32_t i = home(tag);; i = (i + 1) & (capacity_ - 1)) {
       if (slots_[i] == nullptr) return nullptr;
-      if (match(slots_[i])) return slots_[i];
+      if (tags_[i] == tag && match(slots_[i])) return slots_[i];
     }
   }
   bool contains(const Fact* fact) const {
@@ -47,9 +51,7 @@ class FactSet {
 
   void insert(Fact* fact) {
     if (4 * (count_ + 1) > 3 * capacity_) grow();
-    uint32_t i = home(hash_of_(fact));
-    while (slots_[i] != nullptr) i = (i + 1) & (capacity_ - 1);
-    slots_[i] = fact;
+    place(fact, tag_of(hash_of_(fact)));
     ++count_;
   }
 
@@ -57,16 +59,18 @@ class FactSet {
   bool erase(const Fact* fact) {
     if (capacity_ == 0) return false;
     const uint32_t mask = capacity_ - 1;
-    uint32_t i = home(hash_of_(fact));
+    const uint32_t tag = tag_of(hash_of_(fact));
+    uint32_t i = home(tag);
     while (slots_[i] != fact) {
       if (slots_[i] == nullptr) return false;
       i = (i + 1) & mask;
     }
-    // Shift back the facts after the hole that may no longer be found past it.
+    // Shift back the facts after the hole that could no longer be found past it.
     for (uint32_t j = (i + 1) & mask; slots_[j] != nullptr; j = (j + 1) & mask) {
-      const uint32_t k = home(hash_of_(slots_[j]));
+      const uint32_t k = home(tags_[j]);
       if (((j - k) & mask) >= ((j - i) & mask)) {
         slots_[i] = slots_[j];
+        tags_[i] = tags_[j];
         i = j;
       }
     }
@@ -76,35 +80,49 @@ class FactSet {
   }
 
   void clear() {
-    if (slots_ != nullptr) core::return_mem(slots_, sizeof(Fact*) * capacity_);
+    if (slots_ != nullptr) core::return_mem(slots_, bytes(capacity_));
     slots_ = nullptr;
+    tags_ = nullptr;
     capacity_ = 0;
     count_ = 0;
   }
 
  private:
-  uint32_t home(uint64_t hash) const {
-    return static_cast<uint32_t>((hash ^ (hash >> 31)) * 0x9e3779b97f4a7c15ull >> 32) &
-           (capacity_ - 1);
+  static uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash ^ (hash >> 32)); }
+  static std::size_t bytes(uint32_t capacity) {
+    return (sizeof(Fact*) + sizeof(uint32_t)) * capacity;
+  }
+  // The top bits of a multiplicative hash: the low bits of a product mix poorly.
+  uint32_t home(uint32_t tag) const { return (tag * 0x9e3779b1u) >> shift_; }
+
+  void place(Fact* fact, uint32_t tag) {
+    uint32_t i = home(tag);
+    while (slots_[i] != nullptr) i = (i + 1) & (capacity_ - 1);
+    slots_[i] = fact;
+    tags_[i] = tag;
   }
 
   void grow() {
-    Fact** old = slots_;
+    Fact** old_slots = slots_;
+    uint32_t* old_tags = tags_;
     const uint32_t old_capacity = capacity_;
     capacity_ = capacity_ == 0 ? 64 : capacity_ * 2;
-    slots_ = static_cast<Fact**>(core::get_mem(sizeof(Fact*) * capacity_));
+    shift_ = 32 - std::countr_zero(capacity_);
+    slots_ = static_cast<Fact**>(core::get_mem(bytes(capacity_)));
+    tags_ = reinterpret_cast<uint32_t*>(slots_ + capacity_);
     std::fill(slots_, slots_ + capacity_, nullptr);
-    count_ = 0;
     for (uint32_t i = 0; i < old_capacity; ++i) {
-      if (old[i] != nullptr) insert(old[i]);
+      if (old_slots[i] != nullptr) place(old_slots[i], old_tags[i]);
     }
-    if (old != nullptr) core::return_mem(old, sizeof(Fact*) * old_capacity);
+    if (old_slots != nullptr) core::return_mem(old_slots, bytes(old_capacity));
   }
 
   Hash hash_of_;
   Fact** slots_ = nullptr;
+  uint32_t* tags_ = nullptr;
   uint32_t capacity_ = 0;
   uint32_t count_ = 0;
+  int shift_ = 32;
 };
 
 uint64_t mix(uint64_t h, uint64_t v) {
@@ -190,14 +208,6 @@ void change_symbol_counts(const Fact* fact, bool increment) {
     } else {
       core::dec_symbol_count(fact->fields[i].value.symbol);
     }
-  }
-}
-
-void return_match_list(Fact* fact) {
-  while (fact->match_list != nullptr) {
-    MatchCell* cell = fact->match_list;
-    fact->match_list = cell->next;
-    core::return_struct(cell);
   }
 }
 
@@ -367,7 +377,7 @@ void remove_all_facts() {
   while (s.first != nullptr) {
     Fact* fact = s.first;
     s.first = fact->next;
-    return_match_list(fact);
+    fact->match_list = nullptr;  // the cells go with the alpha entries, when memories are cleared
     change_symbol_counts(fact, false);
     return_fact(fact);
   }

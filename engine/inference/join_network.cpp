@@ -376,7 +376,7 @@ class Withdrawal {
     if (!indexed_matching()) return;
     core::PoolArray<PartialMatch*> doomed;
     for (const MatchCell* c = fact->match_list; c != nullptr; c = c->next) {
-      if (c->entry != nullptr) collect_chain(&c->entry->elements[0], doomed);
+      collect_chain(&c->entry->elements[0], doomed);
     }
     for (PartialMatch* pm : doomed) {
       if (pm->home == MatchHome::kBetaMemory) {
@@ -393,22 +393,42 @@ class Withdrawal {
   Withdrawal& operator=(const Withdrawal&) = delete;
 
   void run() {
-    while (fact_->match_list != nullptr) {
-      MatchCell* cell = fact_->match_list;
-      if (indexed_matching()) {
-        // A fact that matched one pattern in several ways has several cells of that node; the
-        // first of them takes all its entries.
-        if (cell->entry != nullptr) withdraw_entries(cell);
-      } else {
-        withdraw_at(cell->node, [&](auto&& visit) {
-          scan_alpha(cell->node, [&](PartialMatch* entry) {
+    // The match list is taken first: its cells live in the alpha entries, which go as the walk
+    // goes. Cells and entries are both newest first, so one node's cells give its entries in
+    // memory order.
+    struct Match {
+      PatternNode* node;
+      PartialMatch* entry;  // null once taken
+    };
+    core::PoolArray<Match> matches;
+    for (const MatchCell* c = fact_->match_list; c != nullptr; c = c->next) {
+      matches.push_back({c->node, c->entry});
+    }
+    fact_->match_list = nullptr;
+    for (int i = 0; i < matches.size(); ++i) {
+      PatternNode* node = matches[i].node;
+      if (!indexed_matching()) {
+        withdraw_at(node, [&](auto&& visit) {
+          scan_alpha(node, [&](PartialMatch* entry) {
             if (partial_match_contains(entry, id_)) visit(entry);
           });
         });
-        alpha_remove_containing(cell->node, id_);
+        alpha_remove_containing(node, id_);
+        continue;
       }
-      fact_->match_list = cell->next;
-      core::return_struct(cell);
+      // A fact that matched one pattern in several ways has several cells of that node; the
+      // first of them takes all its entries.
+      if (matches[i].entry == nullptr) continue;
+      core::PoolArray<PartialMatch*> entries;
+      for (int j = i; j < matches.size(); ++j) {
+        if (matches[j].node != node || matches[j].entry == nullptr) continue;
+        entries.push_back(matches[j].entry);
+        matches[j].entry = nullptr;
+      }
+      withdraw_at(node, [&](auto&& visit) {
+        for (PartialMatch* entry : entries) visit(entry);
+      });
+      for (PartialMatch* entry : entries) discard_partial_match(entry);
     }
     release_pending();
     if (indexed_matching()) {
@@ -427,21 +447,6 @@ class Withdrawal {
     const Join* join;
     PartialMatch* pm;  // null once discarded
   };
-
-  // The fact's entries at the cell's node, in memory order (cells and entries are both newest
-  // first), then gone from the alpha memory.
-  void withdraw_entries(MatchCell* cell) {
-    core::PoolArray<PartialMatch*> entries;
-    for (MatchCell* c = cell; c != nullptr; c = c->next) {
-      if (c->node != cell->node || c->entry == nullptr) continue;
-      entries.push_back(c->entry);
-      c->entry = nullptr;
-    }
-    withdraw_at(cell->node, [&](auto&& visit) {
-      for (PartialMatch* entry : entries) visit(entry);
-    });
-    for (PartialMatch* entry : entries) discard_partial_match(entry);
-  }
 
   // The joins that the end node enters, in list order; `for_entries` visits the fact's entries.
   template <typename ForEntries>
@@ -540,11 +545,10 @@ void withdraw_fact(core::Fact* fact) {
   }
   // Nothing to release and nothing evaluated: what holds the fact goes in chain order.
   while (fact->match_list != nullptr) {
-    MatchCell* cell = fact->match_list;
-    discard_chain_after(&cell->entry->elements[0]);
-    discard_partial_match(cell->entry);
-    fact->match_list = cell->next;
-    core::return_struct(cell);
+    PartialMatch* entry = fact->match_list->entry;
+    fact->match_list = fact->match_list->next;
+    discard_chain_after(&entry->elements[0]);
+    discard_partial_match(entry);  // and its match-list cell
   }
 }
 

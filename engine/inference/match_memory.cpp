@@ -357,7 +357,8 @@ constexpr std::size_t kBackPointer = sizeof(PartialMatch*);
 
 std::size_t head_size(uint8_t layout, int slots) {
   return sizeof(PartialMatch) + ((layout & kChainHead) != 0 ? sizeof(BindingElement*) : 0) +
-         sizeof(IndexLink) * static_cast<std::size_t>(slots);
+         sizeof(IndexLink) * static_cast<std::size_t>(slots) +
+         ((layout & kAlphaEntry) != 0 ? sizeof(MatchCell) : 0);
 }
 
 std::size_t elements_size(int count) {
@@ -425,6 +426,12 @@ PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* m
   e.id = fact->id;
   e.fact = fact;
   e.markers = markers;
+  // The match-list cell that records the match goes with the entry.
+  auto* cell = reinterpret_cast<MatchCell*>(reinterpret_cast<char*>(index_links(pm) + slots));
+  cell->node = end_node;
+  cell->entry = pm;
+  cell->next = fact->match_list;
+  fact->match_list = cell;
   return pm;
 }
 

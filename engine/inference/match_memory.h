@@ -49,7 +49,8 @@ void build_join_indexes(PatternNode* root);
 //
 // A partial match is one pool block: the record; for a left partial match of a negated join,
 // the head of the chain of its not-marker; for an alpha entry, one pair of bucket links per index
-// of its end node; then a pointer back to the record and the elements. Where that would pass
+// of its end node and the fact's match-list cell; then a pointer back to the record and the
+// elements. Where that would pass
 // the pool's largest block (rules of many patterns) the pointer and the elements take a block of
 // their own.
 
@@ -57,8 +58,9 @@ void build_join_indexes(PatternNode* root);
 // set_not_marker. `chain_head` gives it room for the chain of the not-marker it may be released
 // with: it is to wait in a negated join's memory.
 PartialMatch* new_partial_match(int count, bool chain_head = false);
-// A new alpha entry of an end node, with room for the node's index links; the element opens
-// the chain of the elements that name the fact through this entry.
+// A new alpha entry of an end node, with room for the node's index links, recorded at the head of
+// the fact's match list (the cell lives in the entry and goes with it). Its element opens the
+// chain of the elements that name the fact through this entry.
 PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* markers);
 // Element i of `pm` becomes a copy of `from` (markers too), on `from`'s chain.
 void copy_element(PartialMatch* pm, int i, BindingElement* from);

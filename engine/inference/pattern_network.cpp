@@ -98,13 +98,6 @@ bool is_constant_test(const core::ExprNode* test) {
 
 void record_match(core::Fact* fact, PatternNode* end_node) {
   PartialMatch* entry = new_alpha_entry(end_node, fact, copy_markers(g_markers));
-
-  auto* cell = core::get_struct<MatchCell>();
-  cell->node = end_node;
-  cell->entry = entry;
-  cell->next = fact->match_list;
-  fact->match_list = cell;
-
   alpha_insert(end_node, entry);
   for (const JoinCell* join = end_node->join_list; join != nullptr; join = join->next) {
     enter_join(entry, join->item, kRight);

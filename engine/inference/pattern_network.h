@@ -52,7 +52,8 @@ struct PatternNode {
   uint16_t alpha_slots = 0;
 };
 
-// A fact's match-list cell: the end nodes it reached, and the alpha entry each match made.
+// A fact's match-list cell: the end nodes it reached, and the alpha entry each match made (the
+// cell is part of that entry's record).
 struct MatchCell {
   MatchCell* next;
   PatternNode* node;
