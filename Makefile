@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 TEST_BUILD := build-test
 
-.PHONY: all run test install bootstrap bench bench-peer clean
+.PHONY: all run test install package bootstrap bench bench-peer clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDORVA_TESTS=OFF -DDORVA_BENCH=ON \
@@ -43,6 +43,10 @@ bench-peer: all
 
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# build/dorva_<version>_<arch>.deb, installing under /usr.
+package: bootstrap all
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD)

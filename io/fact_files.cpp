@@ -8,8 +8,8 @@
 #include "engine/core/utilities.h"
 #include "engine/inference/fact_list.h"
 #include "io/atomic_file.h"
-#include "io/router.h"
-#include "io/scanner.h"
+#include "io/text/router.h"
+#include "io/text/scanner.h"
 
 namespace dorva::io {
 

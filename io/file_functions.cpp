@@ -11,8 +11,8 @@
 #include "engine/core/symbol_table.h"
 #include "engine/core/utilities.h"
 #include "io/atomic_file.h"
-#include "io/router.h"
-#include "io/scanner.h"
+#include "io/text/router.h"
+#include "io/text/scanner.h"
 
 namespace dorva::io {
 

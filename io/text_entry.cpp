@@ -12,7 +12,7 @@
 #include "engine/core/run_state.h"
 #include "engine/core/symbol_table.h"
 #include "engine/core/utilities.h"
-#include "io/router.h"
+#include "io/text/router.h"
 
 namespace dorva::io {
 

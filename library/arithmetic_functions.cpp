@@ -6,7 +6,7 @@
 #include "engine/core/fact.h"
 #include "engine/core/run_state.h"
 #include "engine/core/utilities.h"
-#include "io/router.h"
+#include "io/text/router.h"
 
 namespace dorva::library {
 

@@ -20,6 +20,8 @@ need libbenchmark-dev have_header benchmark/benchmark.h
 need libvterm-dev have_header vterm.h
 need tmux command -v tmux
 need ncurses-term [ -e /usr/share/terminfo/x/xterm-1003 ] || [ -e /lib/terminfo/x/xterm-1003 ]
+need groff-base command -v groff      # the manual pages' test
+need dpkg-dev command -v dpkg-shlibdeps  # make package: the package's dependencies
 
 if [ -z "$missing" ]; then
   exit 0

@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "io/router.h"
+#include "engine/core/command_options.h"
+#include "io/text/router.h"
 #include "tools/code_generator.h"
 #include "tools/network_builder.h"
 #include "tools/network_dump.h"
@@ -18,16 +19,32 @@
 
 namespace {
 
+using dorva::core::is_option;
+using dorva::core::usage_error;
 using dorva::tools::BuildResult;
 
-int usage() {
-  std::fputs(
-      "usage: dorva-kbc compile -o OUT [--function NAME] FILE...\n"
-      "       dorva-kbc run FILE...\n"
-      "       dorva-kbc dump FILE...\n",
-      stderr);
-  return 1;
-}
+constexpr dorva::core::ProgramUsage kUsage = {
+    "dorva-kbc",
+    "usage: dorva-kbc compile -o OUT [--function NAME] FILE...\n"
+    "       dorva-kbc run FILE...\n"
+    "       dorva-kbc dump FILE...\n"
+    "       dorva-kbc --help | --version\n",
+    "Builds rule files of the DORVA rule language into the engine's structures: as C++ source\n"
+    "for a program, or in memory to run them without the tutor's screen. Files are read in the\n"
+    "order given, and order is behaviour.\n"
+    "\n"
+    "  compile          write C++ source defining the built knowledge base to OUT\n"
+    "  --function NAME  the name of that function (default tutor_knowledge_base)\n"
+    "  run              build, reset and run; \"t\", \"stdout\" and \"werror\" print to\n"
+    "                   standard output, \"stdin\" reads standard input\n"
+    "  dump             print the built network as text\n"
+    "  -h, --help       print this help and exit\n"
+    "  --version        print the version and exit\n"
+    "\n"
+    "Exit status: 0 done; 1 bad source or an output that cannot be written; 2 a misused\n"
+    "command line; run ends with the engine's own codes (1 out of memory, 2 a token too long,\n"
+    "4 a missing function, 5 an internal error).\n",
+};
 
 bool is_identifier(std::string_view name) {
   if (name.empty() || std::isdigit(static_cast<unsigned char>(name.front()))) return false;
@@ -48,15 +65,18 @@ int compile(const std::vector<std::string>& args) {
   std::string function = "tutor_knowledge_base";
   std::vector<std::string> files;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o" && i + 1 < args.size()) {
-      out = args[++i];
-    } else if (args[i] == "--function" && i + 1 < args.size()) {
-      function = args[++i];
+    if (args[i] == "-o" || args[i] == "--function") {
+      if (i + 1 == args.size())
+        return usage_error(kUsage, "option '" + args[i] + "' needs a value");
+      (args[i] == "-o" ? out : function) = args[i + 1];
+      ++i;
+    } else if (is_option(args[i])) {
+      return dorva::core::unknown_option(kUsage, args[i]);
     } else {
       files.push_back(args[i]);
     }
   }
-  if (out.empty()) return usage();
+  if (out.empty()) return usage_error(kUsage, "compile needs -o OUT");
   if (!is_identifier(function)) {
     std::fprintf(stderr, "dorva-kbc: --function needs a C++ identifier, not %s\n",
                  function.c_str());
@@ -89,23 +109,33 @@ int compile(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage();
-  std::string command = argv[1];
-  std::vector<std::string> args(argv + 2, argv + argc);
+  const std::vector<std::string> all(argv + 1, argv + argc);
+  for (const std::string& arg : all) {
+    if (auto status = dorva::core::answer_standard_option(kUsage, arg)) return *status;
+  }
+  if (all.empty()) return usage_error(kUsage, "no command given");
+  const std::string& command = all.front();
+  const std::vector<std::string> args(all.begin() + 1, all.end());
+  if (command != "compile" && command != "run" && command != "dump") {
+    if (is_option(command)) return dorva::core::unknown_option(kUsage, command);
+    return usage_error(kUsage, "unknown command '" + command + "'");
+  }
+  if (command != "compile") {
+    for (const std::string& arg : args) {
+      if (is_option(arg)) return dorva::core::unknown_option(kUsage, arg);
+    }
+    if (args.empty()) return usage_error(kUsage, command + " needs at least one rule file");
+  }
   // Scanner messages (an over-long token) go to "werror", which needs the standard routers.
   dorva::tools::start_engine();
   if (command == "compile") return compile(args);
-  if (command == "run" || command == "dump") {
-    if (args.empty()) return usage();
-    BuildResult built = build(args);
-    if (built.error) return 1;
-    if (command == "dump") {
-      std::fputs(dorva::tools::dump_knowledge_base(built.kb->roots()).c_str(), stdout);
-      return 0;
-    }
-    // The installed structures live for the whole run, and so past the end of main.
-    static dorva::tools::CompiledKnowledgeBase* installed = built.kb.release();
-    return dorva::tools::run_knowledge_base(installed->roots());
+  BuildResult built = build(args);
+  if (built.error) return 1;
+  if (command == "dump") {
+    std::fputs(dorva::tools::dump_knowledge_base(built.kb->roots()).c_str(), stdout);
+    return 0;
   }
-  return usage();
+  // The installed structures live for the whole run, and so past the end of main.
+  static dorva::tools::CompiledKnowledgeBase* installed = built.kb.release();
+  return dorva::tools::run_knowledge_base(installed->roots());
 }

@@ -5,7 +5,7 @@
 #include "engine/core/configuration.h"
 #include "engine/core/run_state.h"
 #include "engine/inference/agenda.h"
-#include "io/router.h"
+#include "io/text/router.h"
 
 namespace dorva::tools {
 

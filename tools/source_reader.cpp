@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "io/router.h"
+#include "io/text/router.h"
 
 namespace dorva::tools {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "io/scanner.h"
+#include "io/text/scanner.h"
 
 namespace dorva::tools {
 

@@ -1,4 +1,5 @@
-// dorvazun: the DORVA intelligent tutor. Arguments are ignored.
+// dorvazun: the DORVA intelligent tutor. The options (tutor/command_line.h) end the program
+// before anything is set up; without them the tutor starts.
 //
 // Each start-up step runs only if the previous one returned; the program ends when the run loop
 // returns (empty agenda or halt flag). Every other end goes through io::exit_router.
@@ -8,11 +9,13 @@
 #include "engine/core/run_state.h"
 #include "engine/inference/agenda.h"
 #include "engine/inference/knowledge_base.h"
-#include "io/router.h"
+#include "io/text/router.h"
+#include "tutor/command_line.h"
 #include "tutor/knowledge/compiled_kb.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace dorva;
+  if (const auto status = tutor::handle_command_line(argc, argv)) return *status;
   // Nothing is initialised before the configuration is known: no routers, no screen.
   if (!core::read_configuration()) {
     std::fputs("Invalid configuration file!\n", stderr);

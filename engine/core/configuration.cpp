@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -130,5 +131,38 @@ bool read_configuration(const std::string& cwd, const char* path_env) {
 }
 
 HashNode* dv_zunpath() { return add_symbol(configuration().tutor_directory); }
+
+std::string tutor_file_path(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  if (directory != "A:\\") path += '/';
+  path += name;
+  return path;
+}
+
+const std::string& installed_lessons_folder() {
+  // Where the install rules put the lessons, relative to the program in bin/.
+  static const std::string folder = [] {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::string();
+    const std::filesystem::path lessons =
+        program.parent_path().parent_path() / "share" / "dorva" / "lessons";
+    return std::filesystem::is_directory(lessons, error) ? lessons.string() : std::string();
+  }();
+  return folder;
+}
+
+std::string lesson_folder(const std::string& tutor_directory, const std::string& installed) {
+  if (installed.empty() || exists(tutor_file_path(tutor_directory, "new-student.dat"))) {
+    return tutor_directory;
+  }
+  return installed;
+}
+
+std::string lesson_folder() {
+  return lesson_folder(configuration().tutor_directory, installed_lessons_folder());
+}
+
+HashNode* dv_lesson_path() { return add_symbol(lesson_folder()); }
 
 }  // namespace dorva::core

@@ -8,6 +8,7 @@ namespace dorva::core {
 
 FunctionEntry kCoreFunctions[] = {
     {"zunpath", "dv_zunpath", 's', fn_s(dv_zunpath), nullptr},
+    {"lesson-path", "dv_lesson_path", 's', fn_s(dv_lesson_path), nullptr},
 };
 extern const int kCoreFunctionCount = static_cast<int>(std::size(kCoreFunctions));
 

@@ -5,8 +5,8 @@
 #include "engine/core/function_registry.h"
 #include "engine/core/run_state.h"
 #include "engine/core/symbol_table.h"
+#include "engine/core/text_output.h"
 #include "engine/core/utilities.h"
-#include "io/router.h"
 
 namespace dorva::core {
 
@@ -27,15 +27,15 @@ ArgumentCursor the_cursor;
 
 // "Function <service> received a request from function <f> for argument #<n> which ..."
 void argument_error(const char* service, int n, const char* what, const char* type_name) {
-  io::print_router("werror", "Function ");
-  io::print_router("werror", service);
-  io::print_router("werror", " received a request from function ");
-  io::print_router("werror", current_function_name());
-  io::print_router("werror", " for argument #");
+  print_text("werror", "Function ");
+  print_text("werror", service);
+  print_text("werror", " received a request from function ");
+  print_text("werror", current_function_name());
+  print_text("werror", " for argument #");
   print_long("werror", n);
-  io::print_router("werror", what);
-  if (type_name != nullptr) io::print_router("werror", type_name);
-  io::print_router("werror", "\n");
+  print_text("werror", what);
+  if (type_name != nullptr) print_text("werror", type_name);
+  print_text("werror", "\n");
   set_halt(1);
 }
 
@@ -84,8 +84,8 @@ void evaluate_expression(const ExprNode* node, Value* result) {
       return;
     case kVariable:
     case kMultiVariable:
-      io::print_router("werror", "\n*** ERROR ***\n");
-      io::print_router("werror", "Variables cannot be accessed at this level\n");
+      print_text("werror", "\n*** ERROR ***\n");
+      print_text("werror", "Variables cannot be accessed at this level\n");
       *result = no_value();
       return;
     case kFunctionCall:

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "io/router.h"
+#include "engine/core/text_output.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -81,8 +81,8 @@ void* gen_alloc(std::size_t size) {
   release_mem(-1, true);
   if (void* block = system_malloc(size)) return block;
 
-  io::print_router("werror", "ERROR: out of memory\n");
-  io::exit_router(1);
+  print_text("werror", "ERROR: out of memory\n");
+  exit_program(1);
 }
 
 void gen_free(void* block, std::size_t /*size*/) { std::free(block); }
@@ -111,7 +111,7 @@ void return_mem(void* block, std::size_t size) {
 }
 
 long release_mem(long amount, bool verbose) {
-  if (verbose) io::print_router("wdialog", "\n*** DEALLOCATING MEMORY ***\n");
+  if (verbose) print_text("wdialog", "\n*** DEALLOCATING MEMORY ***\n");
   long total = 0;
   for (int size = kPoolMaxBlock; size >= kPoolMinBlock; --size) {
     FreeBlock* block = free_lists[size];
@@ -125,7 +125,7 @@ long release_mem(long amount, bool verbose) {
     free_lists[size] = nullptr;
     if (amount > 0 && total > amount) break;
   }
-  if (verbose) io::print_router("wdialog", "*** MEMORY  DEALLOCATED ***\n");
+  if (verbose) print_text("wdialog", "*** MEMORY  DEALLOCATED ***\n");
   return total;
 }
 

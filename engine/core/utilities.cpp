@@ -14,7 +14,7 @@
 #include "engine/core/memory_pool.h"
 #include "engine/core/run_state.h"
 #include "engine/core/symbol_table.h"
-#include "io/router.h"
+#include "engine/core/text_output.h"
 
 namespace dorva::core {
 
@@ -25,7 +25,7 @@ char number_text[64];
 FunctionEntry* get_var_entry = nullptr;
 GetVarHook get_var_hook = nullptr;
 
-void werror(const char* text) { io::print_router("werror", text); }
+void werror(const char* text) { print_text("werror", text); }
 
 const char* type_name(int type) {
   switch (type) {
@@ -43,7 +43,7 @@ const char* type_name(int type) {
 }
 
 void print_to(std::string_view logical_name, const char* text) {
-  io::print_router(std::string(logical_name).c_str(), text);
+  print_text(std::string(logical_name).c_str(), text);
 }
 
 void print_single(std::string_view logical_name, int16_t type, Datum datum) {
@@ -84,7 +84,7 @@ void system_error(long id) {
 
 void fatal_system_error(long id, int exit_code) {
   system_error(id);
-  io::exit_router(exit_code);
+  exit_program(exit_code);
 }
 
 const char* format_number(double x) {

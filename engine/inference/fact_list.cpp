@@ -15,8 +15,8 @@
 #include "engine/inference/join_network.h"
 #include "engine/inference/knowledge_base.h"
 #include "engine/inference/pattern_network.h"
-#include "io/router.h"
-#include "io/scanner.h"
+#include "io/text/router.h"
+#include "io/text/scanner.h"
 
 namespace dorva::inference {
 

@@ -8,8 +8,11 @@
 // Every call is evaluated through the function list exactly as a rule action would be, and a
 // line "name result" is appended to LOG (flushed at once, so a test can wait for it). The line
 // (facts) writes every fact in working memory to LOG, one per line. Blank lines and lines
-// starting with ';' are skipped. The engine is installed with an empty knowledge base.
+// starting with ';' are skipped. The line (fail-windows N) makes the N-th window created
+// from then on (and every later one) fail as if curses had run out of memory. The engine is
+// installed with an empty knowledge base.
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <iostream>
@@ -24,8 +27,9 @@
 #include "engine/core/utilities.h"
 #include "engine/inference/fact_list.h"
 #include "engine/inference/knowledge_base.h"
-#include "io/router.h"
+#include "io/text/router.h"
 #include "tutor/knowledge/system_functions.h"
+#include "tutor/screen/terminal.h"
 
 using namespace dorva;
 
@@ -133,6 +137,10 @@ int main(int argc, char** argv) {
     if (line.empty() || line[0] == ';') continue;
     if (line == "(facts)") {
       log_facts();
+      continue;
+    }
+    if (line.starts_with("(fail-windows ")) {
+      screen::fail_window_creation_from(std::atoi(line.c_str() + 14));
       continue;
     }
     std::string name;

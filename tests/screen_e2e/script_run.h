@@ -19,6 +19,18 @@
 
 namespace dorva::screen_e2e {
 
+// What every screen test uses; a test file says `using namespace dorva::screen_e2e;`.
+using harness::Key;
+using harness::Terminal;
+using std::chrono::milliseconds;
+namespace fs = std::filesystem;
+
+// curses' palette index for a CGA colour on a 16-colour terminal (as libvterm reports it).
+inline int palette(int cga) {
+  constexpr int kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kMap[cga & 7] + (cga & 8);
+}
+
 // The screen opened and split, then nothing until Escape: the run for a test of what the
 // keys and the screen do by themselves.
 inline constexpr const char* kSplitScript =

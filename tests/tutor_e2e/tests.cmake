@@ -10,7 +10,9 @@ if(tutor_e2e_tests AND TARGET dorva_harness)
   target_link_libraries(tutor_e2e_tests PRIVATE dorva_harness GTest::gtest GTest::gtest_main)
   target_compile_definitions(tutor_e2e_tests PRIVATE
     JUDGING_PROBE="$<TARGET_FILE:judging_probe>" DORVAZUN="$<TARGET_FILE:dorvazun>"
-    DORVA_BINARY_DIR="${CMAKE_BINARY_DIR}" DORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  add_dependencies(tutor_e2e_tests judging_probe dorvazun)
+    DORVA_BINARY_DIR="${CMAKE_BINARY_DIR}" DORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    CMAKE_COMMAND="${CMAKE_COMMAND}")
+  # The installed-tutor tests install the whole build.
+  add_dependencies(tutor_e2e_tests judging_probe dorvazun dorva-kbc)
   gtest_discover_tests(tutor_e2e_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endif()

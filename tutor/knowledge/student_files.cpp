@@ -5,17 +5,11 @@
 
 namespace dorva::knowledge {
 
-namespace {
-
-// Model files are the name followed by ".dat", beside the tutor's own ".dat" files: the
-// new-student model, the problem files ("prb" and the problem's identifier) and the default
-// colour and key files. A student named after one of them would load it as his model and
-// then overwrite it for everybody.
+// Model files are the name followed by ".dat", beside the tutor's own ".dat" files. A student
+// named after one of them would load it as his model and then overwrite it for everybody.
 bool names_a_tutor_file(std::string_view name) {
   return name == "new-student" || name == "zunclr" || name == "zunkey" || name.starts_with("prb");
 }
-
-}  // namespace
 
 std::string plain_file_name(std::string_view name) {
   std::string plain;

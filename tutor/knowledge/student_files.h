@@ -17,6 +17,11 @@ namespace dorva::knowledge {
 // with "_", gets a "_" in front, so that every typed name keeps a model file of its own.
 std::string plain_file_name(std::string_view name);
 
+// True when "<name>.dat" is one of the tutor's own files beside the model files: the
+// new-student model, a problem file ("prb" and the problem's identifier) or a default colour or
+// key file.
+bool names_a_tutor_file(std::string_view name);
+
 // "plain-file-name" (letter s): one word or string argument.
 core::HashNode* dv_plain_file_name();
 

@@ -102,8 +102,11 @@ constexpr int curses_colour(int cga) {
 }
 // bright16: the terminal has at least 16 colours and more than 128 pairs. Then every
 // (fg, bg) has its own pair 1 + fg*8 + bg; otherwise the 64 pairs bg*8 + (7 - (fg & 7)) are
-// used, light grey on black being pair 0 (the terminal's default pair).
+// used. Either way light grey on black, the text windows' colour, is pair 0: curses returns
+// the terminal to pair 0 after every update, so text in that colour is written without any
+// colour change around it (an echoed character costs one byte).
 constexpr int colour_pair(int foreground, int background, bool bright16) {
+  if (foreground == 7 && background == 0) return 0;
   return bright16 ? 1 + foreground * 8 + background : background * 8 + (7 - (foreground & 7));
 }
 // Foreground and background curses colours of a pair made by colour_pair; pair_count is

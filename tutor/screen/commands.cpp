@@ -14,12 +14,13 @@
 #include <string>
 #include <thread>
 
-#include "io/router.h"
 #include "library/string_functions.h"
-#include "tutor/screen/menus.h"
+#include "tutor/screen/boxes.h"
+#include "tutor/screen/input_loop.h"
 #include "tutor/screen/screen_environment.h"
-#include "tutor/screen/screen_functions.h"
+#include "tutor/screen/token_assembly.h"
 #include "tutor/screen/tutor_windows.h"
+#include "tutor/screen/view_stack.h"
 
 extern char** environ;
 
@@ -63,7 +64,7 @@ void resize_active_window() {
   e.split.user_rows = static_cast<int16_t>(lines - system_rows - 1);
   e.split.user_origin_row = static_cast<int16_t>(system_rows + 4);
   draw_frame_and_windows();
-  refresh_all_windows();
+  show_views();
 }
 
 void next_window_colour(bool foreground) {
@@ -140,12 +141,80 @@ void wait_for_any_key() {
   if (tty) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
-void before_system_command() { suspend_terminal(); }
-
-void after_system_command() {
+// Back from a program run with the screen suspended: curses repaints what it knows, and the
+// view stack puts every window back, boxes over the screen.
+void screen_back() {
   resume_terminal();
-  refresh_all_windows();
+  show_views();
 }
+
+void before_system_command() { suspend_terminal(); }
+void after_system_command() { screen_back(); }
+
+// ---------------------------------------------------------------------------------------------
+// The command table
+
+using Action = void (*)(const TokenInput* tokens);
+
+struct Command {
+  int code;
+  Action action;
+};
+
+// Scrolling: which is 0 for the active window, 1 system, 2 user.
+template <int which, bool up, bool page>
+void scroll(const TokenInput*) {
+  scroll_window(which, up, page);
+}
+template <int which, bool to_top>
+void to_limit(const TokenInput*) {
+  scroll_to_limit(which, to_top);
+}
+
+void toggle_window(const TokenInput*) { set_active_window(env().active_window == 0 ? 1 : 0); }
+
+void show_information(const TokenInput* tokens) {
+  if (!tokens) return;
+  if (auto text = tokens->information_text()) message_box(*text, 1, false);
+}
+
+template <bool foreground>
+void next_colour(const TokenInput*) {
+  next_window_colour(foreground);
+}
+
+void toggle_mode(const TokenInput*) {
+  switch_display_mode(!env().ega_mode, env().mode_change_allowed);
+}
+
+constexpr Command kCommands[] = {
+    {kKeyLineUp, scroll<0, true, false>},
+    {kKeyLineDown, scroll<0, false, false>},
+    {kKeyPageUp, scroll<0, true, true>},
+    {kKeyPageDown, scroll<0, false, true>},
+    {kKeyTop, to_limit<0, true>},
+    {kKeyBottom, to_limit<0, false>},
+    {kMouseSystemPageUp, scroll<1, true, true>},
+    {kMouseSystemPageDown, scroll<1, false, true>},
+    {kMouseUserPageUp, scroll<2, true, true>},
+    {kMouseUserPageDown, scroll<2, false, true>},
+    {kMouseSystemTop, to_limit<1, true>},
+    {kMouseSystemBottom, to_limit<1, false>},
+    {kMouseUserTop, to_limit<2, true>},
+    {kMouseUserBottom, to_limit<2, false>},
+    {kKeyToggleWindow, toggle_window},
+    {kKeyResize, [](const TokenInput*) { resize_active_window(); }},
+    {kKeyInformation, show_information},
+    {kKeyColourSetUp, [](const TokenInput*) { colour_set_up(); }},
+    {kKeyNextForeground, next_colour<true>},
+    {kKeyNextBackground, next_colour<false>},
+    {kKeyEnvironmentSave, [](const TokenInput*) { environment_save(); }},
+    {kKeyEnvironmentLoad, [](const TokenInput*) { environment_load(); }},
+    {kKeyToggleMode, toggle_mode},
+    {kKeyShell, [](const TokenInput*) { shell_escape(); }},
+    {kKeyCommand, [](const TokenInput*) { shell_command(); }},
+    {kKeyNoOperation, [](const TokenInput*) {}},
+};
 
 }  // namespace
 
@@ -167,93 +236,31 @@ int mouse_action(int button, int row, int column) {
   return action;
 }
 
-void execute_command(int code) {
-  ScreenEnvironment& e = env();
-  switch (code) {
-    case kKeyLineUp:
-      scroll_window(0, true, false);
-      break;
-    case kKeyLineDown:
-      scroll_window(0, false, false);
-      break;
-    case kKeyPageUp:
-      scroll_window(0, true, true);
-      break;
-    case kKeyPageDown:
-      scroll_window(0, false, true);
-      break;
-    case kKeyTop:
-      scroll_to_limit(0, true);
-      break;
-    case kKeyBottom:
-      scroll_to_limit(0, false);
-      break;
-    case kMouseSystemPageUp:
-      scroll_window(1, true, true);
-      break;
-    case kMouseSystemPageDown:
-      scroll_window(1, false, true);
-      break;
-    case kMouseUserPageUp:
-      scroll_window(2, true, true);
-      break;
-    case kMouseUserPageDown:
-      scroll_window(2, false, true);
-      break;
-    case kMouseSystemTop:
-      scroll_to_limit(1, true);
-      break;
-    case kMouseSystemBottom:
-      scroll_to_limit(1, false);
-      break;
-    case kMouseUserTop:
-      scroll_to_limit(2, true);
-      break;
-    case kMouseUserBottom:
-      scroll_to_limit(2, false);
-      break;
-    case kKeyToggleWindow:
-      set_active_window(e.active_window == 0 ? 1 : 0);
-      break;
-    case kKeyResize:
-      resize_active_window();
-      break;
-    case kKeyInformation:
-      if (auto text = token_input().information_text()) message_box(*text, 1, false);
-      break;
-    case kKeyColourSetUp:
-      colour_set_up();
-      break;
-    case kKeyNextForeground:
-      next_window_colour(true);
-      break;
-    case kKeyNextBackground:
-      next_window_colour(false);
-      break;
-    case kKeyEnvironmentSave:
-      environment_save();
-      break;
-    case kKeyEnvironmentLoad:
-      environment_load();
-      break;
-    case kKeyToggleMode:
-      switch_display_mode(!e.ega_mode, e.mode_change_allowed);
-      break;
-    case kKeyQuit:
-      dv_end_tutor();
-      io::exit_router(1);
-    case kKeyShell:
-      shell_escape();
-      break;
-    case kKeyCommand:
-      shell_command();
-      break;
-    case kKeyNoOperation:
-      break;
-    default:
-      beep_terminal();
-      break;
+void execute_command(int code, const TokenInput* tokens) {
+  for (const Command& c : kCommands) {
+    if (c.code == code) {
+      c.action(tokens);
+      return;
+    }
   }
+  beep_terminal();
+}
+
+bool switch_display_mode(bool to_ega, bool allowed) {
+  ScreenEnvironment& e = env();
+  if (!allowed) {
+    beep_terminal();
+    return false;
+  }
+  if (to_ega == e.ega_mode) return true;
+  // EGA is there when the terminal is tall enough, and leaving it means the user shrinking
+  // the terminal.
+  if (to_ega) {
+    message_box("Sorry, this machine does not support EGA!!", 1, false);
+  } else {
+    beep_terminal();
+  }
+  return false;
 }
 
 void hook_system_command(bool on) {
@@ -269,20 +276,20 @@ void shell_escape() {
   if (!shell || !*shell) shell = std::getenv("SHELL");
   if (!shell || !*shell) shell = "/bin/sh";
   bool ok = run_suspended({shell}, "\n\nType EXIT to return to DORVA ZUN...\n");
-  resume_terminal();
-  refresh_all_windows();
+  screen_back();
   if (!ok) message_box("\n  Not enough memory!  \n", 1, true);
 }
 
 void shell_command() {
   std::string command =
       text_entry((env().text_lines() + 4) / 2 - 3, 0, 77, "ERROR", "Enter DOS command :");
+  // The quit key in the entry runs nothing (not even the default command).
+  if (quit_requested()) return;
   run_suspended({"/bin/sh", "-c", command}, "\n\n");
   std::fputs("\nPress any key to return to DORVA ZUN...", stdout);
   std::fflush(stdout);
   wait_for_any_key();
-  resume_terminal();
-  refresh_all_windows();
+  screen_back();
 }
 
 }  // namespace dorva::screen

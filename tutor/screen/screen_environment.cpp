@@ -5,10 +5,7 @@
 #include <string_view>
 
 #include "engine/core/configuration.h"
-#include "io/router.h"
-#include "tutor/screen/commands.h"
-#include "tutor/screen/menus.h"
-#include "tutor/screen/tutor_windows.h"
+#include "io/text/router.h"
 
 namespace dorva::screen {
 
@@ -85,16 +82,6 @@ void make_text_window(int n, int rows, int origin_row) {
   w.clear_to(e.colour(n == 0 ? kSystemWindowColour : kUserWindowColour));
 }
 
-void stage_frame() {
-  ScreenEnvironment& e = env();
-  for (Window* w : {&e.banner, &e.bottom_border, &e.left_border, &e.strip, &e.divider}) {
-    if (*w) {
-      w->touch();
-      w->stage();
-    }
-  }
-}
-
 // Opens curses and builds the fixed parts; used by set-up and by a mode switch.
 bool open_screen(bool load_colours, bool load_keys) {
   ScreenEnvironment& e = env();
@@ -138,7 +125,6 @@ bool open_screen(bool load_colours, bool load_keys) {
   if (!e.mouse_present) screen_message("Mouse not installed.\n");
   e.hints = hint_lines(e.mouse_present);
   set_cursor(1);
-  hook_system_command(true);
   draw_banner();
   return true;
 }
@@ -153,27 +139,7 @@ void close_screen() {
   e.bottom_border.reset();
   e.banner.reset();
   close_terminal();
-  hook_system_command(false);
   e.open = false;
-}
-
-// After the screen was rebuilt at a new size: frame, active window and both text windows.
-void rebuild_after_resize(int old_system_rows, int old_text_lines) {
-  ScreenEnvironment& e = env();
-  ScreenMode mode = e.split.mode;
-  // Back at the height the split was chosen for, it is that split again (scaling by the
-  // single-precision ratio can come out one row short).
-  if (mode == ScreenMode::kSplit && old_text_lines == e.text_lines()) {
-    e.split = split_for_request(old_system_rows, old_text_lines);
-  } else {
-    e.split = split_for_mode_switch(old_system_rows, old_text_lines, e.text_lines(), mode);
-  }
-  for (int n = 0; n < 2; ++n) {
-    if (WindowRecord* r = window_record(n)) r->set_columns(static_cast<int16_t>(e.text_columns()));
-  }
-  draw_banner();
-  draw_frame_and_windows();
-  refresh_all_windows();
 }
 
 }  // namespace
@@ -293,20 +259,6 @@ void draw_single_frame() {
   refresh_all_windows();
 }
 
-void draw_frame_and_windows() {
-  ScreenEnvironment& e = env();
-  // Drawing a frame clears the active marker: the window active before gets it back.
-  const int active = e.active_window;
-  if (e.single_mode()) {
-    draw_single_frame();
-    set_active_window(0);
-  } else {
-    draw_split_frame();
-    set_active_window(active < 0 ? 0 : active);
-  }
-  refit_windows();
-}
-
 void set_active_window(int n) {
   ScreenEnvironment& e = env();
   if (!e.open || n == e.active_window || (e.single_mode() && n == 1)) return;
@@ -335,39 +287,19 @@ void show_indicator(int window, int which, bool at_limit) {
   update_screen();
 }
 
-void tear_down_screen(bool offer_save) {
-  ScreenEnvironment& e = env();
-  if (!e.open) return;
-  if (offer_save && e.colours.changed()) {
-    std::vector<std::string> items = {"YES", "NO"};
-    int choice =
-        pop_up_menu(screen_lines() / 2 - 3, screen_columns() / 2 - 6, 12, "SAVE COLORS?", items, 1);
-    if (choice == 1) save_colour_file(e.colours, core::configuration().colour_file, false);
-  }
-  close_screen();
+void tear_down_screen() {
+  if (env().open) close_screen();
 }
 
-bool switch_display_mode(bool to_ega, bool allowed) {
-  ScreenEnvironment& e = env();
-  if (!allowed) {
-    beep_terminal();
-    return false;
-  }
-  if (to_ega == e.ega_mode) return true;
-  // A terminal's size cannot be forced: EGA is there when the terminal is tall enough, and
-  // leaving it means the user shrinking the terminal.
-  if (to_ega) {
-    message_box("Sorry, this machine does not support EGA!!", 1, false);
-  } else {
-    beep_terminal();
-  }
-  return false;
-}
-
-void refresh_all_windows() {
+void stage_all_windows() {
   ScreenEnvironment& e = env();
   if (!e.open) return;
-  stage_frame();
+  for (Window* w : {&e.banner, &e.bottom_border, &e.left_border, &e.strip, &e.divider}) {
+    if (*w) {
+      w->touch();
+      w->stage();
+    }
+  }
   for (int n = 0; n < 2; ++n) {
     if (n == e.current_input_window) continue;
     if (Window* w = e.text_window(n)) {
@@ -379,27 +311,17 @@ void refresh_all_windows() {
     w->touch();
     w->stage();
   }
+}
+
+void refresh_all_windows() {
+  if (!env().open) return;
+  stage_all_windows();
   update_screen();
 }
 
-void redraw_whole_screen() {
+bool fit_geometry_to_terminal() {
   ScreenEnvironment& e = env();
-  if (!e.open) return;
-  e.banner.reset();
-  e.bottom_border.reset();
-  draw_banner();
-  draw_frame_and_windows();
-  refresh_all_windows();
-}
-
-void handle_resize() {
-  ScreenEnvironment& e = env();
-  if (!e.open) return;
-  // A split that is not what the last resize left was chosen since: it is the one to keep.
-  if (e.split.system_rows != e.resized_system_rows || e.text_lines() != e.resized_text_lines) {
-    e.chosen_system_rows = e.split.system_rows;
-    e.chosen_text_lines = e.text_lines();
-  }
+  if (!e.open) return false;
   if (screen_lines() < kMinLines || screen_columns() < kMinColumns) {
     // Nothing sensible fits: say so until the terminal is large enough again.
     e.too_small = true;
@@ -412,7 +334,7 @@ void handle_resize() {
     for (int n = 0; n < 2; ++n) {
       if (Window* w = e.text_window(n)) w->untouch();
     }
-    return;
+    return false;
   }
   e.too_small = false;
   e.geometry = compute_geometry(screen_lines(), screen_columns(), is_ansi_type());
@@ -420,9 +342,7 @@ void handle_resize() {
   e.banner.reset();
   e.bottom_border.reset();
   repaint_screen();
-  rebuild_after_resize(e.chosen_system_rows, e.chosen_text_lines);
-  e.resized_system_rows = e.split.system_rows;
-  e.resized_text_lines = e.text_lines();
+  return true;
 }
 
 }  // namespace dorva::screen

@@ -4,7 +4,8 @@
 // One process-wide `ScreenEnvironment` exists. It is closed until `set_up_screen` and closed
 // again after `tear_down_screen`; while open, `windows[0]` (system) and, in split mode,
 // `windows[1]` (user) are the curses text windows. The text itself lives in the window records
-// of tutor_windows; this module only draws frames, light bars and indicators.
+// of tutor_windows; this module only draws frames, light bars and indicators, and knows
+// nothing of what is drawn over them.
 #pragma once
 
 #include <array>
@@ -72,23 +73,23 @@ bool set_up_terminal();
 // Opens the screen and draws the banner; false if it cannot be opened (message given).
 bool set_up_screen(bool load_colours, bool load_keys);
 void draw_banner();
+// Both recreate the text windows, cleared: their text is drawn by the window records.
 void draw_split_frame();
 void draw_single_frame();
-// The frame of the current split mode, its text windows refitted, and the window active
-// before marked again (the system window in single mode).
-void draw_frame_and_windows();
 void set_active_window(int n);
 void show_indicator(int window, int which, bool at_limit);
-void tear_down_screen(bool offer_save);
-bool switch_display_mode(bool to_ega, bool allowed);
+// Deletes every window of the screen and gives the terminal back.
+void tear_down_screen();
 int translate(int raw);
 
-// Touches and refreshes every window, ending with the current input window.
+// Touches and stages every window, ending with the current input window; refresh_all_windows
+// then updates the terminal.
+void stage_all_windows();
 void refresh_all_windows();
-// Banner, frame of the current mode, active marker and both windows' text.
-void redraw_whole_screen();
-// The terminal changed size: rebuild at the new size (views refitted, nothing lost).
-void handle_resize();
+// After the terminal changed size: false while it is too small to show the screen (a request
+// to enlarge it is shown instead, and the text windows are kept from drawing over it);
+// otherwise the geometry is the new size's, the screen is to be drawn again from the banner.
+bool fit_geometry_to_terminal();
 
 // A message for "werror" that must not disturb the screen: held back while it is open.
 void screen_message(std::string_view text);

@@ -10,17 +10,17 @@
 #include "engine/core/evaluator.h"
 #include "engine/core/function_registry.h"
 #include "engine/core/utilities.h"
+#include "tutor/screen/boxes.h"
 #include "tutor/screen/commands.h"
-#include "tutor/screen/menus.h"
 #include "tutor/screen/screen_environment.h"
+#include "tutor/screen/tutor_session.h"
+#include "tutor/screen/tutor_tokens.h"
 #include "tutor/screen/tutor_windows.h"
+#include "tutor/screen/window_reader.h"
 
 namespace dorva::screen {
 
 namespace {
-
-bool g_initialised = false;
-bool g_split_done = false;
 
 // ---- argument helpers -----------------------------------------------------------------------
 
@@ -36,7 +36,7 @@ int window_arg(int n) { return window_number(text_arg(n)); }
 // The reverse test of scroll-end, clear-buffer and get-keystroke: "user" is the user window.
 int user_window_arg(int n) { return text_arg(n) == "user" ? 1 : 0; }
 
-bool user_missing(int window) { return window == 1 && env().single_mode(); }
+bool user_missing(int window) { return window_absent(window); }
 
 bool is_number_arg(int n) {
   core::Value v{};
@@ -89,49 +89,32 @@ std::string text_of_arg(int n) {
 
 }  // namespace
 
-bool tutor_initialised() { return g_initialised; }
-
 // ---- set-up and tear-down -------------------------------------------------------------------
 
-double dv_init_tutor() {
-  // A second call while the screen is up changes nothing (and adds no second router).
-  if (g_initialised) return 1.0;
-  token_input().reset_levels();
-  if (!set_up_terminal() || !set_up_screen(true, true)) {
-    token_input().clear_all();
-    return 0.0;
-  }
-  install_tutor_router();
-  ScreenEnvironment& e = env();
-  create_window_records(e.split.system_rows, e.split.user_rows, e.text_columns());
-  g_initialised = true;
-  return 1.0;
-}
+double dv_init_tutor() { return start_session() ? 1.0 : 0.0; }
 
 double dv_split_screen() {
-  if (!g_initialised || core::num_args() != 1) return 0.0;
+  if (!session_started() || core::num_args() != 1) return 0.0;
   ScreenEnvironment& e = env();
   e.split = split_for_request(int_arg(1), e.text_lines());
   draw_frame_and_windows();
-  g_split_done = true;
+  set_screen_split();
   return 1.0;
 }
 
 double dv_end_tutor() {
-  if (!g_initialised || !g_split_done) return 0.0;
-  remove_tutor_router();
-  free_window_records();
-  token_input().clear_all();
-  tear_down_screen(true);
-  g_initialised = false;
-  g_split_done = false;
+  if (!session_started() || !screen_split()) return 0.0;
+  honour_quit();
+  end_session();
+  // The quit key in the colour question.
+  honour_quit();
   return 1.0;
 }
 
 // ---- windows --------------------------------------------------------------------------------
 
 double dv_scroll_end() {
-  if (!g_split_done || core::num_args() != 1) return 0.0;
+  if (!screen_split() || core::num_args() != 1) return 0.0;
   int n = user_window_arg(1);
   if (user_missing(n)) return 0.0;
   WindowRecord* r = window_record(n);
@@ -141,7 +124,7 @@ double dv_scroll_end() {
 }
 
 double dv_clear_buffer() {
-  if (!g_split_done || core::num_args() != 1) return 0.0;
+  if (!screen_split() || core::num_args() != 1) return 0.0;
   int n = user_window_arg(1);
   if (user_missing(n)) return 0.0;
   replace_window_record(n);
@@ -150,7 +133,7 @@ double dv_clear_buffer() {
 }
 
 double dv_advance_cursor() {
-  if (!g_split_done || core::num_args() != 3) return 0.0;
+  if (!screen_split() || core::num_args() != 3) return 0.0;
   int n = window_arg(1);
   int lines = int_arg(2);
   int columns = int_arg(3);
@@ -166,25 +149,25 @@ double dv_advance_cursor() {
 }
 
 double dv_window_cursor_y() {
-  if (!g_split_done || core::num_args() != 1) return 0.0;
+  if (!screen_split() || core::num_args() != 1) return 0.0;
   WindowRecord* r = window_record(window_arg(1));
   return r ? r->last() + 1 : 0.0;
 }
 
 double dv_window_cursor_x() {
-  if (!g_split_done || core::num_args() != 1) return 0.0;
+  if (!screen_split() || core::num_args() != 1) return 0.0;
   WindowRecord* r = window_record(window_arg(1));
   return r ? r->line(r->last()).used + 1 : 0.0;
 }
 
 double dv_window_lines() {
-  if (!g_split_done || core::num_args() != 1) return -1.0;
+  if (!screen_split() || core::num_args() != 1) return -1.0;
   ScreenEnvironment& e = env();
   if (window_arg(1) == 0) return e.split.system_rows;
   return e.single_mode() ? 0.0 : e.split.user_rows;
 }
 
-double dv_window_columns() { return g_split_done ? env().text_columns() : 0.0; }
+double dv_window_columns() { return screen_split() ? env().text_columns() : 0.0; }
 
 double dv_reset_hold_print() {
   if (core::num_args() != 1) return 0.0;
@@ -197,7 +180,7 @@ double dv_reset_hold_print() {
 // ---- tokens ---------------------------------------------------------------------------------
 
 double dv_new_response() {
-  if (!g_split_done || core::num_args() != 1) return 0.0;
+  if (!screen_split() || core::num_args() != 1) return 0.0;
   int n = window_arg(1);
   if (WindowRecord* r = window_record(n)) r->reset_typed_count();
   token_input().new_response(n);
@@ -205,43 +188,46 @@ double dv_new_response() {
 }
 
 double dv_reset_response_level() {
-  if (!g_split_done || core::num_args() != 2) return 0.0;
+  if (!screen_split() || core::num_args() != 2) return 0.0;
   token_input().reset_response_level(window_arg(1), int_arg(2));
   return 1.0;
 }
 
 double dv_get_token() {
-  if (!g_split_done || core::num_args() != 1) return 0.0;
+  if (!screen_split() || core::num_args() != 1) return 0.0;
   int n = window_arg(1);
   if (user_missing(n)) return 0.0;
-  return token_input().get_token(n);
+  honour_quit();
+  const double read = token_input().get_token(n);
+  honour_quit();
+  return read;
 }
 
 double dv_unget_token() {
-  if (!g_split_done || core::num_args() != 2) return 0.0;
+  if (!screen_split() || core::num_args() != 2) return 0.0;
   return token_input().unget_token(window_arg(1), int_arg(2)) ? 1.0 : 0.0;
 }
 
 double dv_token_in_progressp() {
-  if (!g_split_done || core::num_args() != 1) return -1.0;
+  if (!screen_split() || core::num_args() != 1) return -1.0;
   return token_input().token_in_progress(window_arg(1)) ? 1.0 : 0.0;
 }
 
 double dv_stop_token_in_progress() {
-  if (!g_split_done || core::num_args() != 1) return 0.0;
+  if (!screen_split() || core::num_args() != 1) return 0.0;
   token_input().stop_token_in_progress(window_arg(1));
   return 1.0;
 }
 
 double dv_tutor_token_type() {
-  if (!g_split_done || core::num_args() != 1) return 0.0;
+  if (!screen_split() || core::num_args() != 1) return 0.0;
   return tutor_token_type(text_of_arg(1));
 }
 
 // ---- boxes ----------------------------------------------------------------------------------
 
 double dv_pop_up_menu() {
-  if (!g_initialised || core::num_args() < 4) return 0.0;
+  if (!session_started() || core::num_args() < 4) return 0.0;
   int row = int_arg(1);
   int column = int_arg(2);
   std::string title = text_of_arg(3);
@@ -256,11 +242,12 @@ double dv_pop_up_menu() {
   if (items.empty()) return 0.0;
   int width = static_cast<int>(title.size());
   for (const std::string& i : items) width = std::max(width, static_cast<int>(i.size()));
+  honour_quit();
   return pop_up_menu(row, column, width, title, items, default_item);
 }
 
 core::HashNode* dv_pop_text_entry() {
-  if (!g_split_done || core::num_args() < 3) return core::add_symbol("ERROR");
+  if (!screen_split() || core::num_args() < 3) return core::add_symbol("ERROR");
   int row = int_arg(1);
   int column = int_arg(2);
   int max_length = 0;
@@ -270,12 +257,13 @@ core::HashNode* dv_pop_text_entry() {
     first = 4;
   }
   std::string prompt = concatenate_args(first);
+  honour_quit();
   return core::add_symbol(text_entry(row, column, max_length, "ERROR", prompt));
 }
 
 double dv_format_print() {
   const int count = core::num_args();
-  if (!g_split_done || count < 3) return 0.0;
+  if (!screen_split() || count < 3) return 0.0;
   bool beep = core::rfloat(1) != 0.0;
   int justification = 0;
   int name_arg = 2;
@@ -288,6 +276,7 @@ double dv_format_print() {
   std::string name = text_of_arg(name_arg);
   std::string text = concatenate_args(name_arg + 1);
   if (name == "message") {
+    honour_quit();
     message_box(text, justification, beep);
   } else {
     tutor_print(name.c_str(), text.c_str());
@@ -314,53 +303,18 @@ double dv_get_keystroke() {
       accepted[static_cast<std::size_t>(code)] = true;
     }
   }
-  reset_hold_counters();
-  for (;;) {
-    Window* w = e.text_window(n);
-    if (!w) return -1.0;
-    e.current_input_window = n;
-    w->refresh();
-    InputEvent ev = read_input(*w, -1);
-    if (refused_while_too_small(ev)) continue;
-    int code;
-    if (ev.kind == InputKind::kKey) {
-      // The tutor's rules wait for Enter by its raw code 13; a caller asking for 13 gets it.
-      if (ev.code == 13 && accepted[13]) return 13;
-      // Enter is 13; a caller that asks for the newline (10) and not for 13 gets 10, the code
-      // the window reader gives Enter.
-      code = ev.code;
-      if (code == 13 && !accepted[13] && accepted[10]) code = 10;
-    } else if (ev.kind == InputKind::kMouse) {
-      code = ev.button == 1 ? kRawMouseRight : kRawMouseLeft;
-    } else if (ev.kind == InputKind::kResize) {
-      handle_resize();
-      continue;
-    } else if (ev.kind == InputKind::kQuitSignal) {
-      act_on_quit_signal();
-    } else {
-      continue;
-    }
-    if (code >= 0 && code < 368 && accepted[static_cast<std::size_t>(code)]) return code;
-    int action;
-    if (ev.kind == InputKind::kMouse) {
-      action = mouse_action(ev.button, ev.row, ev.column);
-      if (action == kIgnoredClick) continue;
-    } else {
-      if (code >= 32 && code <= 126) continue;
-      action = translate(ev.code);
-    }
-    if (action == kKeyHelp) {
-      assert_help_request_fact(n);
-      return -2.0;
-    }
-    execute_command(action);
-  }
+  honour_quit();
+  const int code = get_keystroke(n, accepted);
+  honour_quit();
+  if (code == kKeystrokeHelp) assert_help_request_fact(n);
+  return code;
 }
 
 double dv_get_mode() { return env().ega_mode ? 1.0 : 0.0; }
 
 double dv_set_mode() {
-  if (!g_split_done || core::num_args() != 1) return 0.0;
+  if (!screen_split() || core::num_args() != 1) return 0.0;
+  honour_quit();
   return switch_display_mode(text_arg(1) == "ega", true) ? 1.0 : 0.0;
 }
 

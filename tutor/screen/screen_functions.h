@@ -1,5 +1,14 @@
 // The tutor's rule-language functions (the dv_ family): screen set-up and tear-down, the
-// windows, token input, boxes and key reading, as the rule base calls them.
+// windows, token input, boxes and key reading, as the rule base calls them. They are the top
+// of the screen layer: they check their arguments and call the modules below, and nothing
+// below calls them.
+//
+// The quit key (tutor_session's quit_tutor) is carried out by these functions: at once when it
+// was pressed while a token or key was being read (get-token, get-keystroke, the router's
+// getc), and by the next one that reads or shows a box, or by end-tutor, when it was pressed
+// in a box the rules opened. The box then gives the rules its cancel answer first, so that
+// what they do at once with it still happens: a problem just finished is saved before its
+// "WOULD YOU LIKE TO CONTINUE?" is answered.
 //
 // All return their failure value (mostly 0.0) when called out of order: before init-tutor,
 // before split-screen, or after end-tutor. None prints a message of its own.
@@ -35,8 +44,5 @@ double dv_set_mode();
 double dv_forbid_change_mode();
 double dv_probe();
 double dv_reset_hold_print();
-
-// The screen is up (init-tutor ran and end-tutor did not).
-bool tutor_initialised();
 
 }  // namespace dorva::screen

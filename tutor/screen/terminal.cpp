@@ -36,7 +36,8 @@
 #include <deque>
 #include <thread>
 
-#include "io/router.h"
+#include "engine/core/utilities.h"
+#include "io/text/router.h"
 #include "tutor/screen/colour_table.h"
 #include "tutor/screen/key_table.h"
 
@@ -572,17 +573,57 @@ void write_diagnostic(std::string_view text) {
 // ---------------------------------------------------------------------------------------------
 // Windows
 
+namespace {
+
+int g_fail_windows_from = 0;  // counts down to the first window that is to fail
+constexpr long kWindowOffTheScreen = 2001;
+
+// Whether a window of rows x cols at (y, x) lies inside an area of height x width; a size of
+// 0 or less reaches to the area's edge, as curses takes it.
+bool fits(int rows, int cols, int y, int x, int height, int width) {
+  if (rows <= 0) rows = height - y;
+  if (cols <= 0) cols = width - x;
+  return y >= 0 && x >= 0 && rows > 0 && cols > 0 && y + rows <= height && x + cols <= width;
+}
+
+// The window curses made, or the end of the program when it made none. Every window the
+// screen asks for lies on the screen, so one that does not is an internal error, and one that
+// does but was not made means curses ran out of memory.
+WINDOW* created(WINDOW* w, bool placed) {
+  if (!placed) {
+    if (w) delwin(w);
+    core::fatal_system_error(kWindowOffTheScreen);
+  }
+  if (g_fail_windows_from > 0 && --g_fail_windows_from == 0) {
+    g_fail_windows_from = 1;  // and every later one
+    if (w) delwin(w);
+    w = nullptr;
+  }
+  if (w == nullptr) window_not_created();
+  return w;
+}
+
+}  // namespace
+
+void fail_window_creation_from(int nth) { g_fail_windows_from = nth > 0 ? nth : 0; }
+
+void window_not_created() {
+  write_diagnostic("ERROR: out of memory\n");
+  io::exit_router(1);
+}
+
 Window::Window(_win_st* w, bool is_sub) : win_(w), sub_(is_sub), generation_(state().generation) {}
 
 Window::Window(int rows, int cols, int y, int x) {
   if (!state().open) return;
-  win_ = newwin(rows, cols, y, x);
+  win_ = created(newwin(rows, cols, y, x), fits(rows, cols, y, x, LINES, COLS));
   generation_ = state().generation;
 }
 
 Window Window::sub(Window& parent, int rows, int cols, int y, int x) {
   if (!parent.win_ || !state().open) return Window();
-  return Window(derwin(parent.win_, rows, cols, y, x), true);
+  const bool placed = fits(rows, cols, y, x, getmaxy(parent.win_), getmaxx(parent.win_));
+  return Window(created(derwin(parent.win_, rows, cols, y, x), placed), true);
 }
 
 Window::~Window() { reset(); }

@@ -9,7 +9,8 @@
 //
 // Invariants: at most one screen is open; while it is open nothing else may write to the
 // terminal. Windows must be destroyed before `close_terminal`; `close_terminal` forgets any
-// window still alive (its destructor then does nothing).
+// window still alive (its destructor then does nothing). While the screen is open every
+// window exists: one that curses cannot create ends the program (see `window_not_created`).
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,14 @@ void set_cursor(int visibility);
 // process ends without closing); otherwise it goes to stderr at once.
 void write_diagnostic(std::string_view text);
 
+// Curses could not create a window: it has run out of memory. The program ends the way it
+// ends whenever memory runs out ("ERROR: out of memory" once the terminal is given back, exit
+// code 1), rather than going on without the window or waiting for keys on it.
+[[noreturn]] void window_not_created();
+// For tests: from the n-th window created after this call on, creation fails as if curses had
+// run out of memory; 0 turns that off.
+void fail_window_creation_from(int nth);
+
 // ---------------------------------------------------------------------------------------------
 // Attribute words: bits 8-11 foreground (CGA order), 12-14 background, 15 blink.
 
@@ -78,6 +87,7 @@ inline constexpr AttrWord attr_word(int fg, int bg, bool blink = false) {
 class Window {
  public:
   Window() = default;
+  // A new window; while the screen is closed, an empty one (nothing is drawn).
   Window(int rows, int cols, int y, int x);
   ~Window();
   Window(Window&& other) noexcept;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "io/router.h"
+#include "io/text/router.h"
 
 namespace dorva::testing {
 

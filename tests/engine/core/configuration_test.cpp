@@ -176,5 +176,30 @@ TEST_F(ConfigurationFiles, ZunpathIsTheTutorDirectoryAsAString) {
   remove_ephemeral_symbols();
 }
 
+// The lessons come from the tutor directory when it holds them, else from the installed folder;
+// the model files stay in the tutor directory either way.
+TEST_F(ConfigurationFiles, LessonFilesComeFromTheTutorDirectoryOrTheInstalledLessons) {
+  const std::string tutor = dir("cwd");
+  const std::string installed = dir("p1");
+  EXPECT_EQ(lesson_folder(tutor, installed), installed) << "an empty tutor directory";
+  EXPECT_EQ(lesson_folder(tutor, ""), tutor) << "no installed lessons: as it always was";
+  std::ofstream(root_ / "cwd" / "prb1.dat") << "(level-position 0 0)\n";
+  EXPECT_EQ(lesson_folder(tutor, installed), installed) << "a stray problem file is no lesson set";
+  std::ofstream(root_ / "cwd" / "new-student.dat") << "(current-lesson 0)\n";
+  EXPECT_EQ(lesson_folder(tutor, installed), tutor) << "a tutor directory with its own lessons";
+
+  write("cwd", "ZUNPATH = " + dir("p2") + " COLORPATH = DEFAULT KEYPATH = DEFAULT");
+  ASSERT_TRUE(read(""));
+  // The test program has no installed lessons beside it.
+  EXPECT_STREQ(symbol_text(dv_lesson_path()), dir("p2").c_str());
+  remove_ephemeral_symbols();
+}
+
+TEST(TutorFilePath, JoinsWithASlashExceptTheRootOfDriveA) {
+  EXPECT_EQ(tutor_file_path("/srv/class", "intro.txt"), "/srv/class/intro.txt");
+  EXPECT_EQ(tutor_file_path("A:\\", "intro.txt"), "A:\\intro.txt");
+  EXPECT_EQ(tutor_file_path("a:\\", "intro.txt"), "a:\\/intro.txt");
+}
+
 }  // namespace
 }  // namespace dorva::core

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/core/memory_pool.h"
-#include "io/router.h"
+#include "io/text/router.h"
 
 namespace dorva::core {
 namespace {

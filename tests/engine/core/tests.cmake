@@ -4,3 +4,14 @@ if(TARGET dorvazun)
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/engine/core/dorvazun_config.sh
                    $<TARGET_FILE:dorvazun>)
 endif()
+
+# The command-line conventions, kept by every program.
+if(TARGET dorvazun)
+  add_test(NAME programs/dorvazun_options
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/engine/core/command_options.sh
+                   ${PROJECT_VERSION} $<TARGET_FILE:dorvazun> --bogus -x smith "--help-me")
+endif()
+add_test(NAME programs/dorva-kbc_options
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/engine/core/command_options.sh
+                 ${PROJECT_VERSION} $<TARGET_FILE:dorva-kbc> "" --bogus frobnicate "run --bogus"
+                 run dump "compile a.dvr" "compile -o" "compile -o out.cpp -q a.dvr")

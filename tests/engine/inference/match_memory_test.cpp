@@ -18,7 +18,7 @@
 #include "engine/inference/agenda.h"
 #include "engine/inference/fact_list.h"
 #include "engine/inference/knowledge_base.h"
-#include "io/router.h"
+#include "io/text/router.h"
 #include "tests/engine/core/capture_router.h"
 #include "tests/engine/inference/engine_fixture.h"
 #include "tools/network_builder.h"

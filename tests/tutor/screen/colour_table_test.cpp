@@ -137,7 +137,9 @@ TEST(ColourTableTest, AttributeWordsToCursesPairs) {
     // Every combination has its own pair; on 8 colours the bright half shares it (bold).
     EXPECT_EQ(pairs.size(), bright16 ? 128u : 64u);
   }
-  EXPECT_EQ(colour_pair(7, 0, false), 0) << "light grey on black is the default pair";
+  for (bool bright16 : {true, false}) {
+    EXPECT_EQ(colour_pair(7, 0, bright16), 0) << "light grey on black is the default pair";
+  }
   const CursesAttribute bright = curses_attribute(0x0900, false);
   EXPECT_TRUE(bright.bold);
   EXPECT_EQ(bright.pair, colour_pair(1, 0, false));

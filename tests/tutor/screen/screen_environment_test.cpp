@@ -1,4 +1,4 @@
-// Terminal-type selection and the tutor router's claims, without opening a screen.
+// Terminal-type selection, without opening a screen.
 #include "tutor/screen/screen_environment.h"
 
 #include <gtest/gtest.h>
@@ -7,34 +7,12 @@
 #include <cstdio>
 #include <string>
 
-#include "io/router.h"
-#include "tutor/screen/tutor_windows.h"
+#include "tests/tutor/screen/captured_output.h"
 
 namespace dorva::screen {
 namespace {
 
-// Captures what the standard routers print ("werror" included).
-class Captured {
- public:
-  Captured() : file_(std::tmpfile()) {
-    io::init_standard_routers();
-    io::set_standard_streams(file_, stdin);
-  }
-  ~Captured() {
-    io::set_standard_streams(stdout, stdin);
-    std::fclose(file_);
-  }
-  std::string text() {
-    std::fflush(file_);
-    std::rewind(file_);
-    std::string s;
-    for (int c; (c = std::fgetc(file_)) != EOF;) s += static_cast<char>(c);
-    return s;
-  }
-
- private:
-  std::FILE* file_;
-};
+using testing::Captured;
 
 struct TermCase {
   const char* term;  // nullptr: TERM unset
@@ -109,25 +87,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TermCase{"linux", true, true, "TERM=linux", "TERM=linux", false, ""},
                       // Exact and case-sensitive: no terminfo entry and no PC type by that name.
                       TermCase{"IBM-PC", true, false, "", "", false, kBadMessage}));
-
-TEST(TutorRouter, ClaimsExactlyItsNamesOnceAndDiscardsWerror) {
-  Captured out;
-  install_tutor_router();
-  install_tutor_router();  // a second init-tutor adds no second router
-  for (const char* name : {"system", "user", "system-hold", "user-hold", "t", "stdin", "stdout",
-                           "wdorva", "wdialog", "wdisplay", "werror", "wtrace", "wagenda"}) {
-    EXPECT_EQ(io::query_router(name), 1) << name;
-  }
-  // No window records yet: printing goes nowhere, and "werror" is swallowed.
-  io::print_router("werror", "hidden\n");
-  io::print_router("stdout", "nowhere\n");
-  EXPECT_EQ(out.text(), "");
-  remove_tutor_router();
-  // With the one router gone the standard routers answer again.
-  EXPECT_EQ(io::query_router("system"), 0);
-  io::print_router("werror", "shown\n");
-  EXPECT_EQ(out.text(), "shown\n");
-}
 
 }  // namespace
 }  // namespace dorva::screen

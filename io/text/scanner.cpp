@@ -1,11 +1,11 @@
-#include "io/scanner.h"
+#include "io/text/scanner.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/core/utilities.h"
-#include "io/router.h"
+#include "io/text/router.h"
 
 namespace dorva::io {
 

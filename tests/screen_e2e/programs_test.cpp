@@ -1,8 +1,10 @@
-// The tutor's screen end to end, around programs run from it: the rule language's "system", the
-// command and shell keys, and what the student types to get back.
+// Programs run from the screen end to end: the rule language's "system", the DOS command
+// (ALT-D) and shell (ALT-P) keys, and what the student types to get back.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/harness/harness.h"
@@ -10,12 +12,7 @@
 
 namespace {
 
-using dorva::harness::Key;
-using dorva::harness::Terminal;
-using dorva::screen_e2e::kSplitScript;
-using dorva::screen_e2e::ScriptRun;
-using std::chrono::milliseconds;
-namespace fs = std::filesystem;
+using namespace dorva::screen_e2e;
 
 // The terminal as the command saw it: canonical input and echo on, as in a plain shell.
 bool cooked(const std::string& stty) {
@@ -90,32 +87,6 @@ TEST(ScreenPrograms, AnyKeyAfterACommandIsTakenWhole) {
   run.finish(0);
 }
 
-// Text printed after the terminal became narrower is wrapped for the new width: no line runs
-// into the last text column or past it.
-TEST(ScreenResize, TextAfterNarrowingWrapsToTheNewWidth) {
-  std::string words;
-  for (int i = 10; i < 50; ++i) words += "w" + std::to_string(i) + " ";
-  const std::string script = "(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n" +
-                             ("(format-print 0 system \"" + words + "\")\n") +
-                             "(get-keystroke system 27)\n(end-tutor)\n";
-  ScriptRun run(script, {.cols = 100});
-  Terminal& t = run.term();
-  ASSERT_TRUE(run.wait_log("split-screen 1"));
-  t.resize(25, 80);
-  ASSERT_TRUE(t.wait_until([&] { return t.cell(0, 79).glyph == U'╗'; })) << t.screen_text();
-  t.escape();
-  ASSERT_TRUE(t.wait_for_text("w49")) << t.screen_text();
-  ASSERT_TRUE(t.settle());
-  // W = 76: a printed line holds at most 74 characters, in screen columns 1 to 74.
-  for (int row = 3; row <= 17; ++row) {
-    EXPECT_EQ(t.text_at(row, 75, 2), "  ") << "row " << row << "\n" << t.screen_text();
-  }
-  EXPECT_TRUE(t.find_text("w10")) << t.screen_text();
-  t.escape();
-  ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
-  run.finish(0);
-}
-
 TEST(ScreenPrograms, ShellThatCannotStartIsReported) {
   ScriptRun run(kSplitScript, {.env = {"COMSPEC=/nonexistent/shell"}});
   Terminal& t = run.term();
@@ -131,32 +102,48 @@ TEST(ScreenPrograms, ShellThatCannotStartIsReported) {
   run.finish(0);
 }
 
-// A terminal type without cursor addressing cannot show the screen: it is refused plainly
-// instead of being drawn on line by line.
-TEST(ScreenPrograms, TerminalThatCannotAddressTheCursorIsRefused) {
-  ScriptRun run(kSplitScript, {.term = "dumb"});
+TEST(ScreenShell, CommandRunsWithTheScreenSuspended) {
+  ScriptRun run(kSplitScript);
   Terminal& t = run.term();
-  ASSERT_TRUE(run.wait_log("done")) << t.screen_text();
-  EXPECT_EQ(run.log(), "init-tutor 0\nsplit-screen 0\nget-keystroke -1\nend-tutor 0\ndone\n");
-  EXPECT_TRUE(t.wait_for_text("Unable to load screen environment.")) << t.screen_text();
-  EXPECT_FALSE(t.find_text("DORVA INTELLIGENT TUTOR")) << t.screen_text();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  ASSERT_TRUE(run.enter_command("echo ran > out.txt")) << run.screen();
+  ASSERT_TRUE(t.wait_for_text("Press any key to return to DORVA ZUN...")) << run.screen();
+  EXPECT_FALSE(t.modes().alt_screen);
+  t.type("k");
+  ASSERT_TRUE(t.wait_for_text("DORVA INTELLIGENT TUTOR")) << run.screen();
+  EXPECT_TRUE(t.modes().alt_screen);
+  std::ifstream out(run.dir() / "out.txt");
+  std::string word;
+  out >> word;
+  EXPECT_EQ(word, "ran");
+  t.escape();
   run.finish(0);
 }
 
-// A tab near the end of a line stops at the window's edge instead of wrapping onto the next
-// row, so each stored line stays one screen row.
-TEST(ScreenPrograms, TabAtTheEndOfALineKeepsToItsRow) {
-  ScriptRun run("(init-tutor)\n(split-screen 15)\n(printout system \"" + std::string(73, 'x') +
-                "\" tab)\n(printout system crlf \"second\")\n(get-keystroke system 27)\n"
-                "(end-tutor)\n");
+TEST(ScreenShell, EmptyCommandRunsError) {
+  ScriptRun run(kSplitScript, {.env = {"PATH=" + std::string(getenv("PATH")) + ":."},
+                               .files = {{"ERROR", "#!/bin/sh\necho the ERROR command ran\n"}}});
+  fs::permissions(run.dir() / "ERROR", fs::perms::owner_all);
   Terminal& t = run.term();
-  ASSERT_TRUE(t.wait_for_text("second")) << t.screen_text();
-  ASSERT_TRUE(t.settle());
-  EXPECT_EQ(t.text_at(3, 1, 73), std::string(73, 'x')) << t.screen_text();
-  auto at = t.find_text("second");
-  ASSERT_TRUE(at);
-  EXPECT_EQ(at->first, 4) << t.screen_text();
-  EXPECT_EQ(t.cell(3, 77).glyph, U'│') << t.screen_text();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  ASSERT_TRUE(run.enter_command("")) << run.screen();
+  ASSERT_TRUE(t.wait_for_text("the ERROR command ran")) << run.screen();
+  ASSERT_TRUE(t.wait_for_text("Press any key to return to DORVA ZUN..."));
+  t.type(" ");
+  ASSERT_TRUE(t.wait_for_text("DORVA INTELLIGENT TUTOR"));
+  t.escape();
+  run.finish(0);
+}
+
+TEST(ScreenShell, ShellEscapeRunsComspec) {
+  ScriptRun run(kSplitScript, {.env = {"COMSPEC=/bin/sh"}});
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  t.alt('p');
+  ASSERT_TRUE(t.wait_for_text("Type EXIT to return to DORVA ZUN...")) << run.screen();
+  t.type("touch shell-was-here; exit\r");
+  ASSERT_TRUE(t.wait_for_text("DORVA INTELLIGENT TUTOR")) << run.screen();
+  EXPECT_TRUE(fs::exists(run.dir() / "shell-was-here"));
   t.escape();
   run.finish(0);
 }

@@ -1,4 +1,4 @@
-#include "io/scanner.h"
+#include "io/text/scanner.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "io/router.h"
+#include "io/text/router.h"
 
 namespace dorva::io {
 namespace {

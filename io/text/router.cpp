@@ -1,5 +1,5 @@
 // The router list, the "fileio" and "string" routers, the fact file bypass and exit_router.
-#include "io/router.h"
+#include "io/text/router.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/memory_pool.h"
+#include "engine/core/text_output.h"
 #include "engine/core/utilities.h"
 
 namespace dorva::io {
@@ -145,6 +146,14 @@ int string_ungetc(int /*ch*/, const char* logical_name) {
   if (source->position > 0) --source->position;
   return 1;
 }
+
+// The core lies below the routers and prints and ends the program through this seam; it is
+// connected before main runs, so that no message of the core takes another road.
+[[maybe_unused]] const bool core_connected = [] {
+  core::set_text_output(static_cast<int (*)(const char*, const char*)>(&print_router),
+                        &exit_router);
+  return true;
+}();
 
 bool has_router(const char* name) {
   for (const Router* r = router_list; r != nullptr; r = r->next) {

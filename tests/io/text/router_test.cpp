@@ -1,4 +1,4 @@
-#include "io/router.h"
+#include "io/text/router.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,10 @@
 // The boxes drawn over the tutor's windows: pop-up menus, the text-entry box, message boxes,
-// and the colour set-up and environment menus built from them. Every box is modal; when it
-// closes, every screen window is touched and refreshed.
+// and the colour set-up and environment menus built from them.
+//
+// Every box is modal: it goes on the view stack, runs on the input loop until it is answered,
+// and leaves the stack again, after which everything beneath it is shown again. When the quit
+// key is pressed in a box (or was pressed before it could open) the box gives its cancel
+// answer at once and does nothing else: the caller is to look at `quit_requested`.
 #pragma once
 
 #include <string>
@@ -19,6 +23,7 @@ std::string text_entry(int row, int column, int max_length, std::string_view def
 // justification 0 left, 1 centred, 2 right. Closed only by Escape or a mouse button.
 void message_box(std::string_view text, int justification, bool beep);
 
+// The menus behind ALT-K, ALT-S and ALT-L.
 void colour_set_up();
 void environment_save();
 void environment_load();

@@ -1,0 +1,2 @@
+#include "engine/core/memory_pool.h"
+#include "io/text/router.h"

@@ -1,0 +1,3 @@
+#include <ncursesw/curses.h>
+
+#include <cstdio>

@@ -1,0 +1,3 @@
+#include "engine/core/prints.h"
+#include "library/draws.h"
+#include "tutor/screen/reaches_up.h"

@@ -1,0 +1,2 @@
+#include "tools/runner.h"
+#include "tutor/knowledge/compiled_kb.h"

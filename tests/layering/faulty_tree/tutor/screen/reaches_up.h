@@ -1,0 +1,3 @@
+#include <curses.h>
+
+#include "tools/runner.h"

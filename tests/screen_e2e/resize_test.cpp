@@ -1,0 +1,199 @@
+// A terminal resized while the tutor runs, end to end: the screen redrawn at the new size,
+// asking for room below the minimum, text wrapped to a new width, and open boxes shown again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/harness/harness.h"
+#include "tests/screen_e2e/script_run.h"
+
+namespace {
+
+using namespace dorva::screen_e2e;
+
+TEST(TerminalSize, ResizeRedrawsAtTheNewSize) {
+  ScriptRun run(
+      "(init-tutor)\n(split-screen 15)\n(format-print 0 system \"kept across the resize\")\n"
+      "(get-keystroke system 27)\n(window-lines system)\n(window-columns)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(t.wait_for_text("kept across the resize"));
+  t.resize(43, 100);
+  ASSERT_TRUE(t.wait_until([&] { return t.cell(42, 0).glyph == U'╚'; })) << run.screen();
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(t.cell(0, 99).glyph, U'╗');
+  EXPECT_EQ(t.cell(42, 99).glyph, U'╝');
+  EXPECT_TRUE(t.wait_for_text("kept across the resize")) << run.screen();
+  t.escape();
+  ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
+  // 15 of 21 rows become trunc(39 * 15 / 21) = 27.
+  EXPECT_NE(run.log().find("window-lines 27\nwindow-columns 96\n"), std::string::npos) << run.log();
+}
+
+TEST(TerminalSize, ShrinkingBelowTheMinimumAsksForRoomThenRedraws) {
+  ScriptRun run(
+      "(init-tutor)\n(split-screen 15)\n(format-print 0 system \"still here\")\n"
+      "(get-keystroke system 27)\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(t.wait_for_text("still here"));
+  t.resize(20, 70);
+  ASSERT_TRUE(t.wait_for_text("Please enlarge the terminal to 80x25.")) << run.screen();
+  t.escape();  // refused while nothing can be shown
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(run.log().find("get-keystroke"), std::string::npos);
+  t.resize(25, 80);
+  ASSERT_TRUE(t.wait_until([&] { return t.cell(24, 0).glyph == U'╚'; })) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("still here")) << run.screen();
+  ASSERT_TRUE(t.settle());
+  EXPECT_EQ(run.screen().find("Please enlarge"), std::string::npos);
+  t.escape();
+  run.finish(0);
+}
+
+// Text printed after the terminal became narrower is wrapped for the new width: no line runs
+// into the last text column or past it.
+TEST(ScreenResize, TextAfterNarrowingWrapsToTheNewWidth) {
+  std::string words;
+  for (int i = 10; i < 50; ++i) words += "w" + std::to_string(i) + " ";
+  const std::string script = "(init-tutor)\n(split-screen 15)\n(get-keystroke system 27)\n" +
+                             ("(format-print 0 system \"" + words + "\")\n") +
+                             "(get-keystroke system 27)\n(end-tutor)\n";
+  ScriptRun run(script, {.cols = 100});
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  t.resize(25, 80);
+  ASSERT_TRUE(t.wait_until([&] { return t.cell(0, 79).glyph == U'╗'; })) << t.screen_text();
+  t.escape();
+  ASSERT_TRUE(t.wait_for_text("w49")) << t.screen_text();
+  ASSERT_TRUE(t.settle());
+  // W = 76: a printed line holds at most 74 characters, in screen columns 1 to 74.
+  for (int row = 3; row <= 17; ++row) {
+    EXPECT_EQ(t.text_at(row, 75, 2), "  ") << "row " << row << "\n" << t.screen_text();
+  }
+  EXPECT_TRUE(t.find_text("w10")) << t.screen_text();
+  t.escape();
+  ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
+  run.finish(0);
+}
+
+// Resizes and waits until the frame has been drawn again at the new size.
+bool resize_and_redraw(Terminal& t, int rows, int cols) {
+  t.resize(rows, cols);
+  return t.wait_until([&] {
+    return t.cell(rows - 1, 0).glyph == U'╚' && t.cell(0, cols - 1).glyph == U'╗';
+  }) && t.settle();
+}
+
+// A box stays on the screen across a resize, with its frame, and keeps working.
+TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
+  ScriptRun run(
+      "(init-tutor)\n(split-screen 15)\n"
+      "(format-print 0 1 message \"Box survives\" crlf \"the resize\")\n"
+      "(pop-up 5 10 \"MENU\" \"ONE\" \"TWO\")\n"
+      "(pop-text-entry 5 5 \"Name:\")\n(get-keystroke system 27)\n(end-tutor)\n");
+  Terminal& t = run.term();
+
+  ASSERT_TRUE(t.wait_for_text("Box survives")) << run.screen();
+  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(resize_and_redraw(t, 30, 90)) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("Box survives")) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("<ESC> or <RIGHT-CLICK> TO CANCEL"));
+  t.escape();
+
+  ASSERT_TRUE(run.wait_log("format-print 1")) << run.log();
+  ASSERT_TRUE(t.wait_for_text("MENU"));
+  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(resize_and_redraw(t, 28, 84)) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("MENU")) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("<CR> or <LEFT-CLICK> TO SELECT"));
+  auto two = t.find_text("TWO");
+  ASSERT_TRUE(two.has_value()) << run.screen();
+  t.key(Key::kDown);
+  // The highlight still moves in the box shown again: TWO is now lit (item 14, grey on blue).
+  EXPECT_TRUE(t.wait_until([&] { return t.cell(two->first, two->second).bg == 4; }))
+      << run.screen();
+  t.enter();
+  ASSERT_TRUE(run.wait_log("pop-up 2")) << run.log();
+
+  ASSERT_TRUE(t.wait_for_text("Name:"));
+  ASSERT_TRUE(t.settle());
+  t.type("ab");
+  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(resize_and_redraw(t, 25, 80)) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("Name:")) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("ab")) << "the text typed so far";
+  t.type("c");
+  t.enter();
+  ASSERT_TRUE(run.wait_log("pop-text-entry \"abc\"")) << run.log();
+
+  // The colour grid over its menu.
+  ASSERT_TRUE(t.settle());
+  t.alt('k');
+  ASSERT_TRUE(t.wait_for_text("Pick Color for Item")) << run.screen();
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("<ESC> Select Another Item")) << run.screen();
+  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(resize_and_redraw(t, 27, 82)) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("<ESC> Select Another Item")) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("Color SetUp Menu")) << run.screen();
+  t.escape();
+  ASSERT_TRUE(t.wait_until([&] { return !t.find_text("Select Another Item"); })) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("Color SetUp Menu")) << run.screen();
+  t.escape();
+  ASSERT_TRUE(t.wait_until([&] { return !t.find_text("Color SetUp Menu"); })) << run.screen();
+  t.escape();
+  ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
+  run.finish();
+}
+
+// A box opened from another after the terminal shrank is placed on the screen as it is now:
+// the colour grid from the colour menu opened on a larger terminal. (The menu itself keeps its
+// place, so the shrink cuts off its lower part.)
+TEST(ScreenBoxResize, ABoxOpenedAfterAShrinkFitsTheNewSize) {
+  ScriptRun run(kSplitScript, {.rows = 43, .cols = 120});
+  Terminal& t = run.term();
+  ASSERT_TRUE(run.wait_log("split-screen 1"));
+  ASSERT_TRUE(t.settle());
+  t.alt('k');
+  ASSERT_TRUE(t.wait_for_text("Pick Color for Item")) << run.screen();
+  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(resize_and_redraw(t, 25, 80)) << run.screen();
+  t.enter();
+  ASSERT_TRUE(t.wait_for_text("<ESC> Select Another Item")) << run.screen();
+  // On 80x25 the grid's cells start at screen (2, 28), as when it opens there at once.
+  EXPECT_EQ(t.text_at(2, 28, 3), " X ") << run.screen();
+  t.escape();
+  ASSERT_TRUE(t.wait_until([&] { return !t.find_text("Select Another Item"); })) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("Color SetUp Menu")) << run.screen();
+  t.escape();
+  ASSERT_TRUE(t.wait_until([&] { return !t.find_text("Color SetUp Menu"); })) << run.screen();
+  t.escape();
+  ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
+  run.finish();
+}
+
+// While the terminal is too small to show the screen, keys do not reach the open box unseen;
+// once it is large enough again the box is back and answers.
+TEST(ScreenBoxResize, TooSmallTerminalRefusesKeysToABox) {
+  ScriptRun run(
+      "(init-tutor)\n(split-screen 15)\n(format-print 0 message \"Still here\")\n(end-tutor)\n");
+  Terminal& t = run.term();
+  ASSERT_TRUE(t.wait_for_text("Still here")) << run.screen();
+  ASSERT_TRUE(t.settle());
+  t.resize(20, 70);
+  ASSERT_TRUE(t.wait_for_text("Please enlarge the terminal")) << run.screen();
+  ASSERT_TRUE(t.settle());
+  const int bells = t.bell_count();
+  t.escape();
+  ASSERT_TRUE(t.wait_until([&] { return t.bell_count() > bells; })) << "refused with a beep";
+  EXPECT_EQ(run.log().find("format-print"), std::string::npos) << run.log();
+  ASSERT_TRUE(resize_and_redraw(t, 25, 80)) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("Still here")) << run.screen();
+  EXPECT_EQ(run.log().find("format-print"), std::string::npos) << run.log();
+  t.escape();
+  ASSERT_TRUE(run.wait_log("format-print 1")) << run.log();
+  ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
+  run.finish();
+}
+
+}  // namespace

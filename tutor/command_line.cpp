@@ -1,0 +1,67 @@
+// dorvazun's options.
+#include "tutor/command_line.h"
+
+#include "engine/core/command_options.h"
+#include "engine/core/configuration.h"
+#include "tutor/progress_report.h"
+
+namespace dorva::tutor {
+
+namespace {
+
+constexpr core::ProgramUsage kUsage = {
+    "dorvazun",
+    "usage: dorvazun\n"
+    "       dorvazun --progress [DIR]\n"
+    "       dorvazun --help | --version\n",
+    "Starts the DORVA intelligent tutor, which teaches the DORVA rule language in ten lessons,\n"
+    "on the terminal's full screen. The tutor directory, where each student's model file is\n"
+    "kept, comes from dorvazun.cfg in the current directory or in the first directory on PATH\n"
+    "that holds one; without such a file it is the current directory.\n"
+    "\n"
+    "  --progress [DIR]  print one line per student model file in the tutor directory (or\n"
+    "                    DIR): the current lesson and problem, the required problems done\n"
+    "                    in each lesson, the weaknesses counted; tab-separated when piped\n"
+    "  -h, --help        print this help and exit\n"
+    "  --version         print the version and exit\n",
+};
+
+constexpr std::string_view kProgress = "--progress";
+
+}  // namespace
+
+std::optional<int> handle_command_line(const std::vector<std::string>& args, std::FILE* out,
+                                       std::FILE* err) {
+  for (const std::string& arg : args) {
+    if (auto status = core::answer_standard_option(kUsage, arg, out)) return *status;
+  }
+  if (args.empty()) return std::nullopt;
+
+  std::optional<std::string> directory;
+  if (args.front() != kProgress) {
+    if (core::is_option(args.front())) return core::unknown_option(kUsage, args.front(), err);
+    return core::usage_error(kUsage, "unexpected argument '" + args.front() + "'", err);
+  }
+  if (args.size() > 1) {
+    if (core::is_option(args[1])) return core::unknown_option(kUsage, args[1], err);
+    directory = args[1];
+  }
+  if (args.size() > 2) {
+    return core::usage_error(kUsage, "unexpected argument '" + args[2] + "'", err);
+  }
+  if (!directory) {
+    // The tutor directory the tutor itself would use from here.
+    if (!core::read_configuration()) {
+      std::fputs("Invalid configuration file!\n", err);
+      return 1;
+    }
+    directory = core::configuration().tutor_directory;
+  }
+  return print_progress(*directory, out, err);
+}
+
+std::optional<int> handle_command_line(int argc, char** argv) {
+  return handle_command_line(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
+}
+
+}  // namespace dorva::tutor

@@ -1,0 +1,66 @@
+#include "tutor/screen/input_loop.h"
+
+#include "engine/core/utilities.h"
+#include "tutor/screen/key_table.h"
+#include "tutor/screen/screen_environment.h"
+#include "tutor/screen/view_stack.h"
+
+namespace dorva::screen {
+
+namespace {
+
+constexpr long kModalWithoutWindow = 2002;
+
+bool g_quit = false;
+
+// While nothing can be shown, nothing is done unseen: keys and presses get a beep.
+bool refused_while_too_small(InputKind kind, int code) {
+  if (!env().too_small) return false;
+  if (kind == InputKind::kKey && code == kKeyQuit) return false;
+  if (kind != InputKind::kKey && kind != InputKind::kMouse) return false;
+  beep_terminal();
+  return true;
+}
+
+}  // namespace
+
+bool quit_requested() { return g_quit; }
+void clear_quit_request() { g_quit = false; }
+
+Ending run_modal(Modal& modal) {
+  for (;;) {
+    if (g_quit || !terminal_open()) return Ending::kAbandoned;
+    Window* w = modal.input_window();
+    // Reading through a window that is not there would return at once, forever.
+    if (w == nullptr || !w->valid()) core::fatal_system_error(kModalWithoutWindow);
+    const InputEvent ev = read_input(*w, -1);
+    switch (ev.kind) {
+      case InputKind::kQuitSignal:
+        act_on_quit_signal();
+      case InputKind::kResize:
+        resize_views();
+        continue;
+      case InputKind::kNone:
+        continue;
+      case InputKind::kKey: {
+        const KeyPress key{ev.code, translate(ev.code)};
+        if (refused_while_too_small(ev.kind, key.code)) continue;
+        if (key.code == kKeyQuit && !modal.takes_raw(key.raw)) {
+          g_quit = true;
+          return Ending::kAbandoned;
+        }
+        if (modal.on_key(key) == Next::kDone) return Ending::kDone;
+        continue;
+      }
+      case InputKind::kMouse:
+        if (refused_while_too_small(ev.kind, 0)) continue;
+        if (modal.on_press(ev) == Next::kDone) return Ending::kDone;
+        continue;
+      case InputKind::kMotion:
+        if (modal.on_motion(ev) == Next::kDone) return Ending::kDone;
+        continue;
+    }
+  }
+}
+
+}  // namespace dorva::screen
