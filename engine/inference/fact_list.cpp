@@ -24,10 +24,13 @@ namespace {
 
 bool is_symbol_type(int type) { return type == core::kString || type == core::kWord; }
 
-// An open-addressing set of facts: linear probing over a power-of-two table at most three
-// quarters full. Each slot keeps 32 bits of its fact's hash beside the pointer, so a probe reads
-// a fact only when those agree, and growing or shifting never hashes a fact again. Storage is
-// the pool's.
+// An open-addressing set of facts: linear probing over a power-of-two table, each fact placed by
+// the hash `hash_of` gives it. With `kTagged` (a set whose facts are compared by content), each
+// slot keeps 16 more bits of that hash beside the pointer, so that a probe reads a fact only
+// when they agree, and the table is kept at most three quarters full. Without, a probe compares
+// pointers only and the table may fill to seven eighths (which also keeps the two sets of the
+// fact list from growing at the same moment). Storage is the pool's.
+template <bool kTagged>
 class FactSet {
  public:
   using Hash = uint64_t (*)(const Fact*);
@@ -39,10 +42,9 @@ class FactSet {
   template <typename Match>
   Fact* find(uint64_t hash, Match match) const {
     if (capacity_ == 0) return nullptr;
-    const uint32_t tag = tag_of(hash);
-    for (uint32_t i = home(tag);; i = (i + 1) & (capacity_ - 1)) {
+    for (uint32_t i = home(hash);; i = (i + 1) & (capacity_ - 1)) {
       if (slots_[i] == nullptr) return nullptr;
-      if (tags_[i] == tag && match(slots_[i])) return slots_[i];
+      if ((!kTagged || tags_[i] == tag_of(hash)) && match(slots_[i])) return slots_[i];
     }
   }
   bool contains(const Fact* fact) const {
@@ -50,8 +52,10 @@ class FactSet {
   }
 
   void insert(Fact* fact) {
-    if (4 * (count_ + 1) > 3 * capacity_) grow();
-    place(fact, tag_of(hash_of_(fact)));
+    const uint64_t room = kTagged ? 3 * static_cast<uint64_t>(capacity_) / 4
+                                  : 7 * static_cast<uint64_t>(capacity_) / 8;
+    if (count_ + 1 > room) grow();
+    place(fact, hash_of_(fact));
     ++count_;
   }
 
@@ -59,18 +63,17 @@ class FactSet {
   bool erase(const Fact* fact) {
     if (capacity_ == 0) return false;
     const uint32_t mask = capacity_ - 1;
-    const uint32_t tag = tag_of(hash_of_(fact));
-    uint32_t i = home(tag);
+    uint32_t i = home(hash_of_(fact));
     while (slots_[i] != fact) {
       if (slots_[i] == nullptr) return false;
       i = (i + 1) & mask;
     }
     // Shift back the facts after the hole that could no longer be found past it.
     for (uint32_t j = (i + 1) & mask; slots_[j] != nullptr; j = (j + 1) & mask) {
-      const uint32_t k = home(tags_[j]);
+      const uint32_t k = home(hash_of_(slots_[j]));
       if (((j - k) & mask) >= ((j - i) & mask)) {
         slots_[i] = slots_[j];
-        tags_[i] = tags_[j];
+        if constexpr (kTagged) tags_[i] = tags_[j];
         i = j;
       }
     }
@@ -88,41 +91,42 @@ class FactSet {
   }
 
  private:
-  static uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash ^ (hash >> 32)); }
+  static uint16_t tag_of(uint64_t hash) { return static_cast<uint16_t>(hash >> 48); }
   static std::size_t bytes(uint32_t capacity) {
-    return (sizeof(Fact*) + sizeof(uint32_t)) * capacity;
+    return (sizeof(Fact*) + (kTagged ? sizeof(uint16_t) : 0)) * capacity;
   }
-  // The top bits of a multiplicative hash: the low bits of a product mix poorly.
-  uint32_t home(uint32_t tag) const { return (tag * 0x9e3779b1u) >> shift_; }
+  // The top bits of a multiplicative hash (the low bits of a product mix poorly).
+  uint32_t home(uint64_t hash) const {
+    return static_cast<uint32_t>((hash * 0x9e3779b97f4a7c15ull) >> shift_);
+  }
 
-  void place(Fact* fact, uint32_t tag) {
-    uint32_t i = home(tag);
+  void place(Fact* fact, uint64_t hash) {
+    uint32_t i = home(hash);
     while (slots_[i] != nullptr) i = (i + 1) & (capacity_ - 1);
     slots_[i] = fact;
-    tags_[i] = tag;
+    if constexpr (kTagged) tags_[i] = tag_of(hash);
   }
 
   void grow() {
     Fact** old_slots = slots_;
-    uint32_t* old_tags = tags_;
     const uint32_t old_capacity = capacity_;
     capacity_ = capacity_ == 0 ? 64 : capacity_ * 2;
-    shift_ = 32 - std::countr_zero(capacity_);
+    shift_ = 64 - std::countr_zero(capacity_);
     slots_ = static_cast<Fact**>(core::get_mem(bytes(capacity_)));
-    tags_ = reinterpret_cast<uint32_t*>(slots_ + capacity_);
+    tags_ = kTagged ? reinterpret_cast<uint16_t*>(slots_ + capacity_) : nullptr;
     std::fill(slots_, slots_ + capacity_, nullptr);
     for (uint32_t i = 0; i < old_capacity; ++i) {
-      if (old_slots[i] != nullptr) place(old_slots[i], old_tags[i]);
+      if (old_slots[i] != nullptr) place(old_slots[i], hash_of_(old_slots[i]));
     }
     if (old_slots != nullptr) core::return_mem(old_slots, bytes(old_capacity));
   }
 
   Hash hash_of_;
   Fact** slots_ = nullptr;
-  uint32_t* tags_ = nullptr;
+  uint16_t* tags_ = nullptr;
   uint32_t capacity_ = 0;
   uint32_t count_ = 0;
-  int shift_ = 32;
+  int shift_ = 64;
 };
 
 uint64_t mix(uint64_t h, uint64_t v) {
@@ -164,8 +168,8 @@ struct FactListState {
   Fact* last = nullptr;
   int32_t counter = -1;
   int count = 0;
-  FactSet by_content{&content_hash};
-  FactSet by_address{&address_hash};
+  FactSet<true> by_content{&content_hash};
+  FactSet<false> by_address{&address_hash};
   Fact* retracted = nullptr;
 };
 

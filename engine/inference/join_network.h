@@ -39,6 +39,7 @@ struct JoinIndex;
 struct BindingElement {
   int32_t id;
   uint16_t position;  // index in its partial match's elements
+  uint16_t offset;    // bytes from the partial match to element 0; 0: elements in their own block
   core::Fact* fact;
   Marker* markers;
   BindingElement* same_next = nullptr;   // next element naming the same fact or not-marker

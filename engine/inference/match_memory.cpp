@@ -353,6 +353,7 @@ constexpr uint8_t kSeparate = 2;    // the elements have a block of their own
 constexpr uint8_t kAlphaEntry = 4;  // index links follow the record
 constexpr uint8_t kDoomedMark = 8;  // collected for removal
 
+// Elements in a block of their own follow a pointer back to their partial match.
 constexpr std::size_t kBackPointer = sizeof(PartialMatch*);
 
 std::size_t head_size(uint8_t layout, int slots) {
@@ -362,25 +363,29 @@ std::size_t head_size(uint8_t layout, int slots) {
 }
 
 std::size_t elements_size(int count) {
-  return kBackPointer + sizeof(BindingElement) * static_cast<std::size_t>(count);
+  return sizeof(BindingElement) * static_cast<std::size_t>(count);
 }
 
 PartialMatch* allocate(int count, uint8_t layout, int slots) {
   const std::size_t head = head_size(layout, slots);
   const std::size_t elements = elements_size(count);
-  char* element_block;
   PartialMatch* pm;
+  BindingElement* first;
+  uint16_t offset;
   if (head + elements <= static_cast<std::size_t>(core::kPoolMaxBlock)) {
     char* block = static_cast<char*>(core::get_mem(head + elements));
     pm = reinterpret_cast<PartialMatch*>(block);
-    element_block = block + head;
+    first = reinterpret_cast<BindingElement*>(block + head);
+    offset = static_cast<uint16_t>(head);
   } else {
     pm = static_cast<PartialMatch*>(core::get_mem(head));
-    element_block = static_cast<char*>(core::get_mem(elements));
+    char* block = static_cast<char*>(core::get_mem(kBackPointer + elements));
+    *reinterpret_cast<PartialMatch**>(block) = pm;
+    first = reinterpret_cast<BindingElement*>(block + kBackPointer);
+    offset = 0;
     layout |= kSeparate;
   }
-  *reinterpret_cast<PartialMatch**>(element_block) = pm;
-  pm->elements = reinterpret_cast<BindingElement*>(element_block + kBackPointer);
+  pm->elements = first;
   pm->negation_count = 0;
   pm->home = MatchHome::kLoose;
   pm->layout = layout;
@@ -390,8 +395,9 @@ PartialMatch* allocate(int count, uint8_t layout, int slots) {
   pm->holder.join = nullptr;
   if ((layout & kChainHead) != 0) *not_marker_chain(pm) = nullptr;
   for (int i = 0; i < count; ++i) {
-    BindingElement& e = pm->elements[i];
+    BindingElement& e = first[i];
     e.position = static_cast<uint16_t>(i);
+    e.offset = offset;
     e.same_next = nullptr;
     e.same_link = nullptr;
   }
@@ -461,6 +467,9 @@ BindingElement** not_marker_chain(PartialMatch* pm) {
 
 PartialMatch* owner_of(const BindingElement* element) {
   const char* first = reinterpret_cast<const char*>(element - element->position);
+  if (element->offset != 0) {
+    return reinterpret_cast<PartialMatch*>(const_cast<char*>(first - element->offset));
+  }
   return *reinterpret_cast<PartialMatch* const*>(first - kBackPointer);
 }
 
@@ -484,7 +493,7 @@ void return_partial_match(PartialMatch* pm) {
   const std::size_t head = head_size(pm->layout, slots);
   if ((pm->layout & kSeparate) != 0) {
     core::return_mem(reinterpret_cast<char*>(pm->elements) - kBackPointer,
-                     elements_size(pm->count));
+                     kBackPointer + elements_size(pm->count));
     core::return_mem(pm, head);
   } else {
     core::return_mem(pm, head + elements_size(pm->count));

@@ -49,10 +49,9 @@ void build_join_indexes(PatternNode* root);
 //
 // A partial match is one pool block: the record; for a left partial match of a negated join,
 // the head of the chain of its not-marker; for an alpha entry, one pair of bucket links per index
-// of its end node and the fact's match-list cell; then a pointer back to the record and the
-// elements. Where that would pass
-// the pool's largest block (rules of many patterns) the pointer and the elements take a block of
-// their own.
+// of its end node and the fact's match-list cell; then the elements, each of which knows its
+// distance from the record. Where that would pass the pool's largest block (rules of seven
+// patterns or more), the elements take a block of their own behind a pointer back to the record.
 
 // A new loose partial match of `count` elements, each to be set with copy_element or
 // set_not_marker. `chain_head` gives it room for the chain of the not-marker it may be released
