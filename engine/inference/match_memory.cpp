@@ -27,11 +27,14 @@ struct IndexTable {
   uint32_t count = 0;
 };
 
+// Conjuncts beyond these are not keyed (the join test still checks them).
+constexpr int kMaxKeyParts = 8;
+
 struct AlphaIndex {
   PatternNode* end_node;
   int slot;
   int part_count;
-  KeyPart* parts;  // right_element is the key; the rest belongs to the first join keyed alike
+  KeyPart parts[kMaxKeyParts];  // right_element is the key; the rest is the first join's
   IndexTable table;
   AlphaIndex* next;        // next index of the same end node
   AlphaIndex* next_owned;  // every index of the installed network
@@ -39,7 +42,7 @@ struct AlphaIndex {
 
 struct JoinIndex {
   int part_count;
-  KeyPart* parts;
+  KeyPart parts[kMaxKeyParts];
   IndexTable beta;    // the join's left partial matches, by left key
   AlphaIndex* alpha;  // its pattern's alpha memory, by right key
   JoinIndex* next_owned;
@@ -238,20 +241,14 @@ bool same_right_key(const AlphaIndex* index, const KeyPart* parts, int count) {
   return true;
 }
 
-KeyPart* copy_parts(const KeyPart* parts, int count) {
-  auto* copy = static_cast<KeyPart*>(core::get_mem(sizeof(KeyPart) * count));
-  std::copy(parts, parts + count, copy);
-  return copy;
-}
-
 AlphaIndex* alpha_index_for(PatternNode* end_node, const KeyPart* parts, int count) {
   for (AlphaIndex* index = end_node->alpha_indexes; index != nullptr; index = index->next) {
     if (same_right_key(index, parts, count)) return index;
   }
   auto* index = core::get_struct<AlphaIndex>();
-  *index =
-      AlphaIndex{end_node, end_node->alpha_slots++, count, copy_parts(parts, count), IndexTable{},
-                 nullptr,  g_alpha_indexes};
+  *index = AlphaIndex{end_node, end_node->alpha_slots++, count, {}, IndexTable{},
+                      nullptr,  g_alpha_indexes};
+  std::copy(parts, parts + count, index->parts);
   g_alpha_indexes = index;
   // Appended, so that slot numbers follow the list.
   AlphaIndex** link = &end_node->alpha_indexes;
@@ -260,8 +257,6 @@ AlphaIndex* alpha_index_for(PatternNode* end_node, const KeyPart* parts, int cou
   return index;
 }
 
-constexpr int kMaxKeyParts = 32;
-
 void index_join(Join* join, int depth) {
   if (join->rhs_kind == 't') return;
   if (join->lhs_kind != 'e' && join->pattern != nullptr) {
@@ -269,15 +264,20 @@ void index_join(Join* join, int depth) {
     int count = 0;
     collect_keys(join->test, depth, parts, count, kMaxKeyParts);
     // One order for both sides, so that joins keying on the same elements share an index.
-    std::sort(parts, parts + count, [](const KeyPart& a, const KeyPart& b) {
+    auto before = [](const KeyPart& a, const KeyPart& b) {
       if (a.right_element != b.right_element) return a.right_element < b.right_element;
       if (a.left_pattern != b.left_pattern) return a.left_pattern < b.left_pattern;
       return a.left_element < b.left_element;
-    });
+    };
+    for (int i = 1; i < count; ++i) {
+      for (int j = i; j > 0 && before(parts[j], parts[j - 1]); --j)
+        std::swap(parts[j], parts[j - 1]);
+    }
     if (count > 0) {
       auto* index = core::get_struct<JoinIndex>();
-      *index = JoinIndex{count, copy_parts(parts, count), IndexTable{},
-                         alpha_index_for(join->pattern, parts, count), g_join_indexes};
+      *index = JoinIndex{
+          count, {}, IndexTable{}, alpha_index_for(join->pattern, parts, count), g_join_indexes};
+      std::copy(parts, parts + count, index->parts);
       g_join_indexes = index;
       join->index = index;
     }
@@ -306,14 +306,12 @@ void release_owned_indexes() {
     JoinIndex* index = g_join_indexes;
     g_join_indexes = index->next_owned;
     table_release(index->beta);
-    core::return_mem(index->parts, sizeof(KeyPart) * index->part_count);
     core::return_struct(index);
   }
   while (g_alpha_indexes != nullptr) {
     AlphaIndex* index = g_alpha_indexes;
     g_alpha_indexes = index->next_owned;
     table_release(index->table);
-    core::return_mem(index->parts, sizeof(KeyPart) * index->part_count);
     core::return_struct(index);
   }
 }
@@ -596,9 +594,16 @@ int beta_remove_containing(Join* join, int32_t id) {
 }
 
 void beta_clear(Join* join) {
-  scan_beta_all(
-      join, [](PartialMatch* pm, void*) { discard_partial_match(pm); }, nullptr);
-  if (join->index != nullptr) table_release(join->index->beta);
+  JoinIndex* index = join->index;
+  if (index == nullptr) {
+    while (join->beta != nullptr) discard_partial_match(join->beta);
+    return;
+  }
+  if (index->beta.count == 0 && index->beta.heads == nullptr) return;
+  for (uint32_t i = 0; i < index->beta.capacity; ++i) {
+    while (index->beta.heads[i] != nullptr) discard_partial_match(index->beta.heads[i]);
+  }
+  table_release(index->beta);
 }
 
 Candidates beta_candidates(const Join* join, const PartialMatch* right) {
