@@ -4,7 +4,7 @@
 // first (a stack within one salience; the tutor's rule base depends on it). A table of the
 // saliences on the agenda, with the first and last activation of each, lets an insertion find
 // its place without walking the agenda, and a removal take out one activation where it stands
-// (the full-scan reference walks, as the agenda always did). The run loop fires
+// (the full-scan reference walks the agenda instead). The run loop fires
 // the first activation, evaluating its actions one by one while the halt flag is clear, then
 // cleans up in this order: the basis and activation back to the pool, the retracted facts, the
 // ephemeral symbols, the bind list.

@@ -12,6 +12,7 @@
 #include "engine/core/symbol_table.h"
 #include "engine/core/utilities.h"
 #include "engine/inference/agenda.h"
+#include "engine/inference/field_hash.h"
 #include "engine/inference/join_network.h"
 #include "engine/inference/knowledge_base.h"
 #include "engine/inference/pattern_network.h"
@@ -129,30 +130,11 @@ class FactSet {
   int shift_ = 64;
 };
 
-uint64_t mix(uint64_t h, uint64_t v) {
-  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-  h *= 0xff51afd7ed558ccdull;
-  return h ^ (h >> 32);
-}
-
 // Equal facts hash alike: numbers by value (0.0 and -0.0 are equal), symbols by identity. The
 // table this feeds is only an accelerator; which slot a fact takes is never seen.
 uint64_t content_hash(const Fact* fact) {
   uint64_t h = static_cast<uint64_t>(fact->field_count);
-  for (int i = 0; i < fact->field_count; ++i) {
-    const FieldElement& field = fact->fields[i];
-    uint64_t v;
-    if (field.type == core::kNumber) {
-      uint32_t bits = 0;
-      if (field.value.number != 0.0f) std::memcpy(&bits, &field.value.number, sizeof bits);
-      v = bits;
-    } else if (is_symbol_type(field.type)) {
-      v = reinterpret_cast<uintptr_t>(field.value.symbol);
-    } else {
-      v = static_cast<uint32_t>(field.value.bits);
-    }
-    h = mix(h, v);
-  }
+  for (int i = 0; i < fact->field_count; ++i) h = hash_mix(h, field_bits(fact->fields[i]));
   return h;
 }
 

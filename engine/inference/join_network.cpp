@@ -83,11 +83,6 @@ void discard_chain(BindingElement** head) {
   if (*head != nullptr) (*head)->same_link = head;
 }
 
-bool same_implementation(const core::FunctionEntry* a, const core::FunctionEntry* b) {
-  return a != nullptr && b != nullptr &&
-         std::memcmp(&a->function, &b->function, sizeof(core::Function)) == 0;
-}
-
 bool same_field(const core::FieldElement& a, const core::FieldElement& b) {
   if (a.type != b.type) return false;
   if (a.type == core::kNumber) return a.value.number == b.value.number;

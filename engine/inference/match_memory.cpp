@@ -6,6 +6,7 @@
 #include "engine/core/function_registry.h"
 #include "engine/core/memory_pool.h"
 #include "engine/inference/agenda.h"
+#include "engine/inference/field_hash.h"
 #include "engine/inference/knowledge_base.h"
 
 namespace dorva::inference {
@@ -86,39 +87,18 @@ void unlink(PartialMatch* pm, int slot) {
 // ---------------------------------------------------------------------------------------------
 // Keys
 
-uint64_t mix(uint64_t h, uint64_t v) {
-  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-  h *= 0xff51afd7ed558ccdull;
-  return h ^ (h >> 32);
-}
-
-// Equal fields (as the join test compares them) give equal bits.
-uint64_t field_bits(const core::FieldElement& field) {
-  if (field.type == core::kNumber) {
-    const float x = field.value.number;
-    if (x == 0.0f) return 0;  // 0.0 and -0.0 are equal
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-  }
-  if (field.type == core::kString || field.type == core::kWord) {
-    return reinterpret_cast<uintptr_t>(field.value.symbol);
-  }
-  return static_cast<uint32_t>(field.value.bits);
-}
-
 // The fields of element e of a binding element's fact, through its markers. A not-marker (or a
 // missing element) is the empty range, as the join test takes it. Fields outside the fact make
 // the test fail whatever they are compared with, so they are left out of the key.
 uint64_t hash_element(uint64_t h, const BindingElement* element, int e) {
-  if (element == nullptr || element->fact == nullptr) return mix(h, 0);
+  if (element == nullptr || element->fact == nullptr) return hash_mix(h, 0);
   const FieldSpan span = element_to_field(element->markers, e);
-  h = mix(h, static_cast<uint64_t>(span.length));
+  h = hash_mix(h, static_cast<uint64_t>(span.length));
   const core::Fact* fact = element->fact;
   for (int k = 0; k < span.length; ++k) {
     const int position = span.position - 1 + k;
     if (position >= 0 && position < fact->field_count)
-      h = mix(h, field_bits(fact->fields[position]));
+      h = hash_mix(h, field_bits(fact->fields[position]));
   }
   return h;
 }
@@ -190,11 +170,6 @@ auto alpha_key_of(const AlphaIndex* index) {
 
 // ---------------------------------------------------------------------------------------------
 // Deriving the indexes
-
-bool same_implementation(const core::FunctionEntry* a, const core::FunctionEntry* b) {
-  return a != nullptr && b != nullptr &&
-         std::memcmp(&a->function, &b->function, sizeof(core::Function)) == 0;
-}
 
 int index_value(const core::ExprNode*& arg) {
   if (arg == nullptr || arg->type != core::kIndex) return 0;

@@ -20,11 +20,6 @@ PatternNode* g_root = nullptr;
 const core::Fact* g_fact = nullptr;
 Marker* g_markers = nullptr;
 
-bool same_implementation(const core::FunctionEntry* a, const core::FunctionEntry* b) {
-  return a != nullptr && b != nullptr &&
-         std::memcmp(&a->function, &b->function, sizeof(core::Function)) == 0;
-}
-
 bool field_equals_node(const core::FieldElement& field, const core::ExprNode* node) {
   if (node == nullptr || field.type != node->type) return false;
   if (field.type == core::kNumber) return field.value.number == node->value.number;
