@@ -36,9 +36,9 @@ PartialMatch* combined(PartialMatch* left, BindingElement* right, BindingElement
                        const JoinCell* successors) {
   const int count = (left != nullptr ? left->count : 0) + 1;
   PartialMatch* pm = new_partial_match(count, last_is_negated(successors));
-  for (int i = 0; i + 1 < count; ++i) copy_element(pm, i, &left->elements[i]);
+  if (left != nullptr) copy_elements(pm, 0, left->elements, left->count);
   if (right != nullptr) {
-    copy_element(pm, count - 1, right);
+    copy_elements(pm, count - 1, right, 1);
   } else {
     set_not_marker(pm, count - 1, take_not_marker_id(), marker_chain);
   }
@@ -192,7 +192,7 @@ void pass_on(PartialMatch* pm, const JoinCell* successors) {
       continue;
     }
     PartialMatch* copy = new_partial_match(pm->count, cell->item->rhs_kind == '-');
-    for (int i = 0; i < pm->count; ++i) copy_element(copy, i, &pm->elements[i]);
+    copy_elements(copy, 0, pm->elements, pm->count);
     enter_join(copy, cell->item, kLeft);
   }
 }
@@ -255,7 +255,7 @@ void enter_entry_from_right(PartialMatch* entry, Join* join) {
   if (join->rhs_kind != '-') {
     if (!join_test(join->test, nullptr, entry)) return;
     PartialMatch* pm = new_partial_match(1, last_is_negated(join->successors));
-    copy_element(pm, 0, &entry->elements[0]);
+    copy_elements(pm, 0, entry->elements, 1);
     pass_on(pm, join->successors);
     return;
   }

@@ -414,12 +414,14 @@ PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* m
   return pm;
 }
 
-void copy_element(PartialMatch* pm, int i, BindingElement* from) {
-  BindingElement& e = pm->elements[i];
-  e.id = from->id;
-  e.fact = from->fact;
-  e.markers = from->markers != nullptr ? copy_markers(from->markers) : nullptr;
-  chain_after(from, &e);
+void copy_elements(PartialMatch* pm, int first, BindingElement* from, int count) {
+  for (int k = 0; k < count; ++k) {
+    BindingElement& e = pm->elements[first + k];
+    e.id = from[k].id;
+    e.fact = from[k].fact;
+    e.markers = from[k].markers != nullptr ? copy_markers(from[k].markers) : nullptr;
+    chain_after(&from[k], &e);
+  }
 }
 
 void set_not_marker(PartialMatch* pm, int i, int32_t id, BindingElement** chain) {
@@ -456,7 +458,7 @@ void return_partial_match(PartialMatch* pm) {
   for (int i = 0; i < pm->count; ++i) {
     BindingElement& e = pm->elements[i];
     unchain(&e);
-    return_markers(e.markers);
+    if (e.markers != nullptr) return_markers(e.markers);
   }
   // Whatever still names the not-marker goes on without a head.
   if (BindingElement** chain = not_marker_chain(pm); chain != nullptr && *chain != nullptr) {

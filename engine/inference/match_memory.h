@@ -53,7 +53,7 @@ void build_join_indexes(PatternNode* root);
 // distance from the record. Where that would pass the pool's largest block (rules of seven
 // patterns or more), the elements take a block of their own behind a pointer back to the record.
 
-// A new loose partial match of `count` elements, each to be set with copy_element or
+// A new loose partial match of `count` elements, each to be set with copy_elements or
 // set_not_marker. `chain_head` gives it room for the chain of the not-marker it may be released
 // with: it is to wait in a negated join's memory.
 PartialMatch* new_partial_match(int count, bool chain_head = false);
@@ -61,8 +61,9 @@ PartialMatch* new_partial_match(int count, bool chain_head = false);
 // the fact's match list (the cell lives in the entry and goes with it). Its element opens the
 // chain of the elements that name the fact through this entry.
 PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* markers);
-// Element i of `pm` becomes a copy of `from` (markers too), on `from`'s chain.
-void copy_element(PartialMatch* pm, int i, BindingElement* from);
+// Elements first.. of `pm` become copies of the `count` elements at `from` (markers too), each on
+// its source's chain.
+void copy_elements(PartialMatch* pm, int first, BindingElement* from, int count);
 // Element i of `pm` becomes the not-marker `id`, first on the chain whose head is `chain`.
 void set_not_marker(PartialMatch* pm, int i, int32_t id, BindingElement** chain);
 // The head of the not-marker chain of a partial match made with room for one, else null.
