@@ -15,10 +15,10 @@ all:
 bootstrap:
 	@sh scripts/bootstrap.sh
 
-# The tutor runs in a scratch folder holding a copy of the lessons, so student files never land
-# in the source tree.
+# The tutor runs in a scratch folder holding a copy of the lesson files built from lessons/, so
+# student files never land in the source or build tree.
 run: bootstrap all
-	rm -rf $(BUILD)/run && mkdir -p $(BUILD)/run && cp -R lessons/. $(BUILD)/run/
+	rm -rf $(BUILD)/run && mkdir -p $(BUILD)/run && cp -R $(BUILD)/lessons/. $(BUILD)/run/
 	@# The quit keys end the tutor with status 1: that is an ordinary end, not a failed build.
 	cd $(BUILD)/run && ../dorvazun; status=$$?; [ $$status -le 1 ] || exit $$status
 

@@ -19,6 +19,8 @@ need libgmock-dev have_header gmock/gmock.h
 need libbenchmark-dev have_header benchmark/benchmark.h
 need libvterm-dev have_header vterm.h
 need tmux command -v tmux
+need aspell command -v aspell
+need aspell-en [ -e /usr/lib/aspell/en_GB.multi ]
 need ncurses-term [ -e /usr/share/terminfo/x/xterm-1003 ] || [ -e /lib/terminfo/x/xterm-1003 ]
 need groff-base command -v groff      # the manual pages' test
 need dpkg-dev command -v dpkg-shlibdeps  # make package: the package's dependencies

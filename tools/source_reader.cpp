@@ -78,8 +78,10 @@ void SourceReader::fill() {
   skip_blanks_and_comments();
   peeked_ = SourceToken{};
   peeked_.line = state.line;
+  peeked_.start = state.position;
   io::Token token;
   io::scan_token(kSourceName, &token);
+  peeked_.end = state.position;
   peeked_.kind = token.kind;
   peeked_.number = token.number;
   peeked_.text = token.text ? token.text : "";

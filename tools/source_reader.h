@@ -19,6 +19,9 @@ struct SourceToken {
   std::string text;
   std::string printed;
   int line = 0;
+  // Offsets in the text: the token's first character and the character after its last.
+  std::size_t start = 0;
+  std::size_t end = 0;
   // For a stop token: the byte 0 or 3 that made the scanner stop before the end of the text,
   // or -1 at the real end. The scanner takes those bytes as the end of its input.
   int stray_stop = -1;

@@ -39,8 +39,12 @@ std::optional<int> handle_command_line(const std::vector<std::string>& args, std
 
   std::optional<std::string> directory;
   if (args.front() != kProgress) {
-    if (core::is_option(args.front())) return core::unknown_option(kUsage, args.front(), err);
-    return core::usage_error(kUsage, "unexpected argument '" + args.front() + "'", err);
+    // The tutor has always ignored its arguments; only what is written as an option is checked,
+    // so that a mistyped option is not taken for a start.
+    for (const std::string& arg : args) {
+      if (core::is_option(arg)) return core::unknown_option(kUsage, arg, err);
+    }
+    return std::nullopt;
   }
   if (args.size() > 1) {
     if (core::is_option(args[1])) return core::unknown_option(kUsage, args[1], err);

@@ -9,8 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <span>
 
 #include "engine/core/configuration.h"
@@ -181,14 +180,18 @@ bool has_signature(std::string_view text, std::span<const unsigned char> signatu
 }
 
 std::optional<std::string> read_whole(const fs::path& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                       &std::fclose);
+  if (!file) {
     error = std::strerror(errno);
     return std::nullopt;
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = "read error";
+  std::string text;
+  char block[4096];
+  while (const std::size_t n = std::fread(block, 1, sizeof block, file.get()))
+    text.append(block, n);
+  if (std::ferror(file.get())) {
+    error = std::strerror(errno);
     return std::nullopt;
   }
   return text;

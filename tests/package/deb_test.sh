@@ -46,10 +46,11 @@ count 1
 count 2" ] || fail "dorva-kbc run printed: $out"
 
 mkdir class
-printf '(current-lesson 1)\n(current-problem 1)\n(problems-required 1)\n(problems-required 2 3)\n' \
+# Lesson 1 of the course done (its five required problems), lesson 2's five (problems 9 to 13) left.
+printf '(current-lesson 1)\n(current-problem 5)\n(problems-required 1)\n(problems-required 2 9 10 11 12 13)\n' \
   >class/smith.dat
 out=$(env PATH=/nonexistent-dorva "$root/usr/bin/dorvazun" --progress class 2>&1) ||
   fail "dorvazun --progress"
-[ "$out" = "$(printf 'NAME\tLESSON\tPROBLEM\tL1\tL2\tWEAKNESSES\nsmith\t1\t1\t1/1\t0/1\t')" ] ||
+[ "$out" = "$(printf 'NAME\tLESSON\tPROBLEM\tL1\tL2\tWEAKNESSES\nsmith\t1\t5\t5/5\t0/5\t')" ] ||
   fail "dorvazun --progress printed: $out"
 echo "ok"

@@ -22,12 +22,20 @@ list(SORT tutor_rule_files)
 list(JOIN tutor_rule_files "' '" tutor_rule_words)
 
 if(TARGET tools_tests)
-  target_link_libraries(tools_tests PRIVATE dorva_kbc)
-  add_dependencies(tools_tests dorva-kbc both_ways_program tutor_kb_dump)
+  target_link_libraries(tools_tests PRIVATE dorva_kbc dorva_lessons)
+  add_dependencies(tools_tests dorva-kbc dorva-lesson both_ways_program tutor_kb_dump)
   target_compile_definitions(tools_tests PRIVATE
     DORVA_KBC="$<TARGET_FILE:dorva-kbc>"
+    DORVA_LESSON="$<TARGET_FILE:dorva-lesson>"
     BOTH_WAYS_PROGRAM="$<TARGET_FILE:both_ways_program>"
     BOTH_WAYS_DVR="${both_ways_dvr}"
     TUTOR_KB_DUMP="$<TARGET_FILE:tutor_kb_dump>"
     TUTOR_RULE_FILES="'${tutor_rule_words}'")
 endif()
+
+# dorva-lesson keeps the command-line conventions of every program.
+add_test(NAME programs/dorva-lesson_options
+         COMMAND sh ${CMAKE_SOURCE_DIR}/tests/engine/core/command_options.sh
+                 ${PROJECT_VERSION} $<TARGET_FILE:dorva-lesson> "" --bogus frobnicate build
+                 "build -o" "build a.lesson" "build -o out -q a.lesson" check "check -q a.lesson"
+                 "run a.lesson" "run -x a.lesson p")

@@ -31,10 +31,17 @@ struct Streams {
   }
 };
 
-TEST(CommandLine, NoArgumentsStartTheTutor) {
+TEST(CommandLine, WithoutOptionsTheTutorStarts) {
+  // Plain arguments are ignored, as they always were; an option among them is not.
+  const std::vector<std::vector<std::string>> starts = {{}, {"smith"}, {"smith", "-"}};
+  for (const auto& args : starts) {
+    Streams s;
+    EXPECT_EQ(handle_command_line(args, s.out, s.err), std::nullopt) << args.size();
+    EXPECT_EQ(Streams::text(s.out) + Streams::text(s.err), "");
+  }
   Streams s;
-  EXPECT_EQ(handle_command_line({}, s.out, s.err), std::nullopt);
-  EXPECT_EQ(Streams::text(s.out) + Streams::text(s.err), "");
+  EXPECT_EQ(handle_command_line({"smith", "--bogus"}, s.out, s.err), 2);
+  EXPECT_EQ(Streams::text(s.err).substr(0, 34), "dorvazun: unknown option '--bogus'");
 }
 
 TEST(CommandLine, ProgressArguments) {
@@ -58,7 +65,6 @@ TEST(CommandLine, ProgressArguments) {
        "dorvazun: cannot read the tutor directory "},
       {{"--progress", dir.string(), "more"}, 2, "", "dorvazun: unexpected argument 'more'\nusage:"},
       {{"--progress", "-q"}, 2, "", "dorvazun: unknown option '-q'\nusage:"},
-      {{"smith"}, 2, "", "dorvazun: unexpected argument 'smith'\nusage:"},
       {{"--progress", "--help"}, 0, "usage: dorvazun\n", ""},
   };
   for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,26 @@ class InstalledTutor : public ::testing::Test {
     return output;
   }
 
+  // Lesson number -> number of required problems, from the (problems-required N p ...) facts of
+  // a new-student file.
+  static std::map<int, int> required_problems(const fs::path& new_student) {
+    std::map<int, int> required;
+    std::ifstream in(new_student);
+    const std::string head = "(problems-required ";
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(head, 0) != 0) continue;
+      std::string rest = line.substr(head.size());
+      std::replace(rest.begin(), rest.end(), ')', ' ');
+      std::istringstream fields(rest);
+      int lesson = 0;
+      fields >> lesson;
+      int count = 0;
+      for (std::string problem; fields >> problem;) ++count;
+      required[lesson] = count;
+    }
+    return required;
+  }
+
   static inline fs::path* root_ = nullptr;
   static inline bool installed_ = false;
 };
@@ -84,14 +105,14 @@ TEST_F(InstalledTutor, ReadsTheInstalledLessonsAndWritesTheModelWhereItIsStarted
     term.enter();
     ASSERT_TRUE(term.wait_for_text("LOADING LESSON 1 -- OK?"));
     term.enter();
-    ASSERT_TRUE(term.wait_for_text("LESSON 1 : JUST THE FACTS")) << term.screen_text();
+    // The first problem of the course: two held texts, then the fact (animal dog).
+    ASSERT_TRUE(term.wait_for_text("LESSON 1  : JUST THE FACTS")) << term.screen_text();
     term.enter();
-    ASSERT_TRUE(term.wait_for_text("; a fact about a dog:")) << term.screen_text();
-    term.type("(animal dog \"Rex\")");
-    ASSERT_TRUE(term.wait_for_text("Well done.")) << term.screen_text();
+    ASSERT_TRUE(term.wait_for_text("Type the fact   (animal dog)")) << term.screen_text();
     term.enter();
-    ASSERT_TRUE(term.wait_for_text("; an animal of your own:")) << term.screen_text();
-    term.type("(animal cat \"Tom\")");
+    term.type("(animal dog)");
+    ASSERT_TRUE(term.wait_for_text("that was your first fact")) << term.screen_text();
+    term.enter();
     ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"));
     term.key(harness::Key::kDown);
     term.enter();  // NO: the model is saved and the tutor ends
@@ -100,10 +121,17 @@ TEST_F(InstalledTutor, ReadsTheInstalledLessonsAndWritesTheModelWhereItIsStarted
   EXPECT_TRUE(fs::exists(class_dir() / "smith.dat"));
   EXPECT_EQ(contents(lessons()), lessons_before) << "nothing is written beside the lessons";
 
-  // The teacher's view of the class, with the lessons' totals from the installed lessons.
+  // The teacher's view of the class, with the lessons' totals from the installed lessons: one
+  // column per lesson of the course, smith having done the first problem of lesson 1.
+  std::string header = "NAME\tLESSON\tPROBLEM";
+  std::string row = "smith\t1\t1";
+  for (const auto& [lesson, required] : required_problems(lessons() / "new-student.dat")) {
+    header += "\tL" + std::to_string(lesson);
+    row += "\t" + std::to_string(lesson == 1 ? 1 : 0) + "/" + std::to_string(required);
+  }
   const std::string report = run("\"" + (prefix() / "bin" / "dorvazun").string() +
                                  "\" --progress \"" + class_dir().string() + "\" 2>&1");
-  EXPECT_EQ(report, "NAME\tLESSON\tPROBLEM\tL1\tL2\tWEAKNESSES\nsmith\t1\t1\t1/1\t0/1\t\n");
+  EXPECT_EQ(report, header + "\tWEAKNESSES\n" + row + "\t\n");
 }
 
 }  // namespace

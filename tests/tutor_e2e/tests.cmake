@@ -1,6 +1,12 @@
 # End-to-end tests of the tutor: its rule base with the real screen, on a pseudo-terminal.
 set(tutor_e2e_dir ${CMAKE_CURRENT_LIST_DIR})
 
+# The sample lessons the tests work through, built like the course.
+file(GLOB tutor_e2e_lesson_sources CONFIGURE_DEPENDS ${tutor_e2e_dir}/lessons/*.lesson)
+list(SORT tutor_e2e_lesson_sources)
+set(tutor_e2e_lessons ${CMAKE_CURRENT_BINARY_DIR}/tutor_e2e/lessons)
+dorva_build_lessons(tutor_e2e_lessons ${tutor_e2e_lessons} ${tutor_e2e_lesson_sources})
+
 add_executable(judging_probe ${tutor_e2e_dir}/judging_probe.cpp)
 target_link_libraries(judging_probe PRIVATE dorva_kb)
 
@@ -11,8 +17,9 @@ if(tutor_e2e_tests AND TARGET dorva_harness)
   target_compile_definitions(tutor_e2e_tests PRIVATE
     JUDGING_PROBE="$<TARGET_FILE:judging_probe>" DORVAZUN="$<TARGET_FILE:dorvazun>"
     DORVA_BINARY_DIR="${CMAKE_BINARY_DIR}" DORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    CMAKE_COMMAND="${CMAKE_COMMAND}")
-  # The installed-tutor tests install the whole build.
-  add_dependencies(tutor_e2e_tests judging_probe dorvazun dorva-kbc)
+    CMAKE_COMMAND="${CMAKE_COMMAND}" E2E_LESSONS="${tutor_e2e_lessons}")
+  # The installed-tutor tests install the whole build, the built lessons with it.
+  add_dependencies(tutor_e2e_tests judging_probe dorvazun dorva-kbc dorva-lesson lessons
+                   tutor_e2e_lessons)
   gtest_discover_tests(tutor_e2e_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endif()

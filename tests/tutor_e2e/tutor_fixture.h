@@ -1,5 +1,6 @@
 // The fixture of the tutor's end-to-end tests: build/dorvazun in a scratch folder holding a
-// copy of lessons/, so that the student model files it writes stay out of the source tree.
+// copy of the sample lessons (tests/tutor_e2e/lessons, as built), so that the student model
+// files it writes stay out of the source and build trees.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,12 +25,18 @@ class TutorSession : public ::testing::Test {
     dir_ = fs::temp_directory_path() /
            ("dorva-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
     fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    for (const auto& entry : fs::directory_iterator(fs::path(DORVA_SOURCE_DIR) / "lessons")) {
-      fs::copy_file(entry.path(), dir_ / entry.path().filename());
-    }
+    copy_lessons(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
+
+  // The built sample lessons.
+  static fs::path lesson_dir() { return E2E_LESSONS; }
+  static void copy_lessons(const fs::path& to) {
+    fs::create_directories(to);
+    for (const auto& entry : fs::directory_iterator(lesson_dir())) {
+      fs::copy_file(entry.path(), to / entry.path().filename());
+    }
+  }
 
   harness::Launch launch() const {
     harness::Launch l;

@@ -104,7 +104,12 @@ TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
   term.enter();  // NO: the tutor ends with the model saved
   ASSERT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();
   expect_terminal_restored(term);
-  EXPECT_EQ(sorted_lines(dir_ / "smith.dat"), kAfterFirstProblem);
+  // The weakness counts are saved with the model: the foreseen error's, and the three of
+  // wildcards (two type mismatches and a string where any literal was expected).
+  std::vector<std::string> saved = kAfterFirstProblem;
+  saved.push_back("(student-weakness template-develop-relation 1)");
+  saved.push_back("(student-weakness wildcards 3)");
+  EXPECT_EQ(sorted_lines(dir_ / "smith.dat"), saved);
 }
 
 // A typed name is only a file name: "../up" loses its separator and names "..up.dat" inside
@@ -133,10 +138,7 @@ TEST_F(TutorSession, ANameWithAPathStaysInsideTheTutorDirectory) {
 TEST_F(TutorSession, ALongTutorDirectoryStillShowsTheLessonTexts) {
   const fs::path long_dir =
       dir_ / "a-tutor-directory-with-a-path-longer-than-the-eighty-characters-of-a-pc";
-  fs::create_directories(long_dir);
-  for (const auto& entry : fs::directory_iterator(fs::path(DORVA_SOURCE_DIR) / "lessons")) {
-    fs::copy_file(entry.path(), long_dir / entry.path().filename());
-  }
+  copy_lessons(long_dir);
   harness::Launch l = launch();
   l.cwd = long_dir.string();
   harness::Terminal term(l);
@@ -301,6 +303,8 @@ TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
                 "(problem-description extra 4 variables-in-rules)",
                 "(problems-required 1)",
                 "(problems-required 2)",
+                "(student-weakness variables-in-rules 2)",
+                "(student-weakness wildcards 1)",
             }));
 }
 
@@ -334,13 +338,15 @@ TEST_F(TutorSession, AWeaknessBringsItsExtraProblemWithACombinationInTheOtherOrd
   term.key(harness::Key::kDown);
   term.enter();
   ASSERT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();
-  // The extra problem's description is gone; the required list is untouched.
+  // The extra problem's description is gone and so is the count that brought it; the required
+  // list is untouched; the misplaced word is counted.
   EXPECT_EQ(sorted_lines(dir_ / "brown.dat"), (std::vector<std::string>{
                                                   "(current-lesson 2)",
                                                   "(current-problem 4)",
                                                   "(problem-description required 3 none)",
                                                   "(problems-required 1)",
                                                   "(problems-required 2 3)",
+                                                  "(student-weakness template-develop-relation 1)",
                                               }));
 }
 
@@ -355,8 +361,7 @@ TEST_F(TutorSession, MissingFilesEndTheTutorCleanly) {
   }
   {
     // A problem's fact file is missing: its name is shown and the tutor ends.
-    fs::copy_file(fs::path(DORVA_SOURCE_DIR) / "lessons" / "new-student.dat",
-                  dir_ / "new-student.dat");
+    fs::copy_file(lesson_dir() / "new-student.dat", dir_ / "new-student.dat");
     fs::remove(dir_ / "prb1.dat");
     harness::Terminal term(launch());
     log_in(term, "smith");

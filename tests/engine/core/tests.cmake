@@ -9,7 +9,8 @@ endif()
 if(TARGET dorvazun)
   add_test(NAME programs/dorvazun_options
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/engine/core/command_options.sh
-                   ${PROJECT_VERSION} $<TARGET_FILE:dorvazun> --bogus -x smith "--help-me")
+                   ${PROJECT_VERSION} $<TARGET_FILE:dorvazun> --bogus -x "--help-me" "smith --bogus"
+                   "--progress a b")
 endif()
 add_test(NAME programs/dorva-kbc_options
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/engine/core/command_options.sh

@@ -42,11 +42,13 @@ struct OrderRow {
 
 const OrderRow kActivationOrder[] = {
     {{"user-response", "system-response"}, "HELP (1)"},
-    {{"problem-description", "problems-required", "current-lesson", "current-problem"},
+    {{"problem-description", "problems-required", "current-lesson", "current-problem",
+      "student-weakness"},
      "BUILD-STUDENT-MODEL-FILE (2)"},
-    {{"expected-errors", "template-related", "token-used", "interchangeable-patterns"},
+    {{"expected-errors", "template-related", "token-used", "interchangeable-patterns",
+      "error-count"},
      "CLEANUP-MORE-TUTOR-STUFF (2)"},
-    {{"token-position", "expert-response", "number-tokens", "level-position", "student-weakness"},
+    {{"token-position", "expert-response", "number-tokens", "level-position"},
      "CLEANUP-TUTOR-STUFF (2)"},
     {{"initial-fact"}, "INITIAL-STEP (1)"},
     {{"initialize-student-model"}, "INITIALIZE-STUDENT-MODEL (1)"},
