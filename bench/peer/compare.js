@@ -6,6 +6,7 @@
 //
 // OURS is the engine_workload program; nools is found through NODE_PATH. REPS (default 5) is the
 // number of runs of each engine per workload; FILTER keeps the workloads whose name contains it.
+// A run that takes longer than RUN_TIMEOUT seconds (default 900) is stopped and shown as such.
 'use strict';
 
 const { spawnSync } = require('child_process');
@@ -34,8 +35,12 @@ for (const guests of [8, 16, 32, 64, 128]) {
                    peer: ['manners', path.join(dir, 'manners', `data-${guests}.dvr`)] });
 }
 
+const timeout = Number(process.env.RUN_TIMEOUT) > 0 ? Number(process.env.RUN_TIMEOUT) : 900;
+
 function run(command, args) {
-  const result = spawnSync(command, args, { encoding: 'utf8', maxBuffer: 1 << 26, timeout: 1800e3 });
+  const result = spawnSync(command, args, { encoding: 'utf8', maxBuffer: 1 << 26,
+                                            timeout: timeout * 1000 });
+  if (result.error && result.error.code === 'ETIMEDOUT') return { timedOut: true };
   const line = (result.stdout || '').split('\n').reverse().find((l) => l.startsWith('RESULT '));
   if (result.status !== 0 || !line) {
     return { failed: `${path.basename(command)} ${args.join(' ')}: status ${result.status} ${result.stderr || ''}`.trim() };
@@ -61,6 +66,14 @@ for (const w of workloads.filter((w) => !filter || `${w.name} ${w.n}`.includes(f
   for (let i = 0; i < reps; i++) {
     o.push(run(ours, [dir, ...w.ours]));
     p.push(run(process.execPath, [peer, ...w.peer]));
+  }
+  if ([...o, ...p].some((r) => r.timedOut)) {
+    const side = o.some((r) => r.timedOut) ? 'ours' : 'nools';
+    console.error(`${w.name} ${w.n}: ${side} took more than ${timeout} s`);
+    rows.push([w.name, w.n, side === 'ours' ? `> ${timeout} s` : fmt(median(o.map((r) => r.ms))),
+               side === 'nools' ? `> ${timeout} s` : '', '', '', '', '', '']);
+    previous = null;
+    continue;
   }
   const failed = [...o, ...p].find((r) => r.failed);
   if (failed) {
