@@ -52,11 +52,13 @@ class FactSet {
     return find(hash_of_(fact), [fact](const Fact* f) { return f == fact; }) != nullptr;
   }
 
-  void insert(Fact* fact) {
+  void insert(Fact* fact) { insert(fact, hash_of_(fact)); }
+  // `hash` is hash_of(fact), known to the caller.
+  void insert(Fact* fact, uint64_t hash) {
     const uint64_t room = kTagged ? 3 * static_cast<uint64_t>(capacity_) / 4
                                   : 7 * static_cast<uint64_t>(capacity_) / 8;
     if (count_ + 1 > room) grow();
-    place(fact, hash_of_(fact));
+    place(fact, hash);
     ++count_;
   }
 
@@ -291,11 +293,12 @@ void return_fact(Fact* fact) { core::return_mem(fact, fact_block_size(fact->fiel
 
 Fact* assert_fact(Fact* fact) {
   FactListState& s = state();
-  if (s.by_content.find(content_hash(fact), [fact](const Fact* f) { return same_fact(f, fact); })) {
+  const uint64_t hash = content_hash(fact);
+  if (s.by_content.find(hash, [fact](const Fact* f) { return same_fact(f, fact); })) {
     return_fact(fact);
     return nullptr;
   }
-  s.by_content.insert(fact);
+  s.by_content.insert(fact, hash);
   add_live(fact);
 
   fact->match_list = nullptr;
