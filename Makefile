@@ -4,8 +4,10 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 TEST_BUILD := build-test
+FUZZ_BUILD := build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all run test install package bootstrap bench bench-peer clean
+.PHONY: all run test test-build faults fuzz install package bootstrap bench bench-peer clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDORVA_TESTS=OFF -DDORVA_BENCH=ON \
@@ -22,13 +24,30 @@ run: bootstrap all
 	@# The quit keys end the tutor with status 1: that is an ordinary end, not a failed build.
 	cd $(BUILD)/run && ../dorvazun; status=$$?; [ $$status -le 1 ] || exit $$status
 
-test: bootstrap
+SANITIZER_OPTIONS := ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+test-build: bootstrap
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DDORVA_SANITIZE=ON -DDORVA_WERROR=ON \
 	  -DDORVA_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
-	cd $(TEST_BUILD) && ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 300
+
+test: test-build
+	cd $(TEST_BUILD) && $(SANITIZER_OPTIONS) ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# The allocation-failure sweeps with every allocation made to fail in turn (`make test` tries a
+# sample spread over each run); they print what every run ended with. Takes some minutes.
+faults: test-build
+	cd $(TEST_BUILD) && DORVA_FAULT_SWEEP=all $(SANITIZER_OPTIONS) \
+	  ctest -L faults -j $(JOBS) --timeout 7200 -V
+
+# The loaders' fuzz targets under libFuzzer (clang), each run for FUZZ_SECONDS; what they find
+# new stays in $(FUZZ_BUILD)/fuzz-corpus, a crash in $(FUZZ_BUILD)/NAME-crash-*. `make test`
+# runs the same targets over their corpora for a few seconds each.
+fuzz: bootstrap
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DDORVA_FUZZ=ON -DDORVA_TESTS=OFF -DDORVA_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz-run
 
 bench: all
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
@@ -49,4 +68,4 @@ package: bootstrap all
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD)

@@ -1,13 +1,21 @@
 #include "io/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <string>
+#include <string_view>
+
+#include "engine/core/memory_pool.h"
+#include "engine/core/regular_file.h"
+#include "io/text/router.h"
 
 namespace dorva::io {
 
@@ -20,13 +28,25 @@ struct Replacement {
   std::string temp_path;
   std::string target_path;
   std::FILE* stream = nullptr;
-  bool failed = false;
-  bool finished = false;  // fd closed, target replaced or temporary file removed
+  int error = 0;           // errno of the first failure; 0 while all is well
+  bool abandoned = false;  // given up on purpose: removed, but not reported
+  bool finished = false;   // fd closed, target replaced or temporary file removed
   Replacement* next_unfinished = nullptr;
 };
 
 Replacement* unfinished = nullptr;
 Replacement* finished_at_exit = nullptr;
+ReplaceFailureHandler failure_handler = nullptr;
+
+// mkostemp's six random characters.
+constexpr std::size_t kTempSuffix = 6;
+// A writer makes its temporary file and locks it in the next call; a stale one is one that is
+// unlocked and older than this, so that the gap between the two is never mistaken for a kill.
+constexpr std::time_t kStaleAge = 10;
+
+void report(const std::string& path, int error) {
+  if (failure_handler != nullptr) failure_handler(path.c_str(), core::file_failure_reason(error));
+}
 
 void link_unfinished(Replacement* r) {
   r->next_unfinished = unfinished;
@@ -44,63 +64,114 @@ void unlink_unfinished(Replacement* r) {
 
 ssize_t write_all(void* cookie, const char* data, size_t size) {
   auto* r = static_cast<Replacement*>(cookie);
-  if (r->finished) return 0;  // the descriptor is closed and its number may be reused
+  if (r->finished || r->error != 0) return 0;  // the stream records the error
   size_t done = 0;
   while (done < size) {
     ssize_t n = ::write(r->fd, data + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      r->failed = true;
-      return 0;  // the stream records the error
+      r->error = errno;
+      return 0;
     }
     done += static_cast<size_t>(n);
   }
   return static_cast<ssize_t>(done);
 }
 
-std::string directory_of(const std::string& path) {
-  std::string::size_type slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// The directory part of a path ("." for a bare name) and the file name after it.
+struct SplitPath {
+  std::string directory;
+  std::string base;
+};
+
+SplitPath split(std::string_view path) {
+  const std::string_view::size_type slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {".", std::string(path)};
+  return {slash == 0 ? "/" : std::string(path.substr(0, slash)),
+          std::string(path.substr(slash + 1))};
 }
 
 // The rename is durable only once the directory entry itself is on disk.
 void sync_directory(const std::string& path) {
-  int dir = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = ::open(split(path).directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return;
   ::fsync(dir);
   ::close(dir);
 }
 
-// Syncs and renames the temporary file over the target, or removes it after a failure.
+bool is_temp_suffix(std::string_view s) {
+  if (s.size() != kTempSuffix) return false;
+  for (char c : s) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+// Removes the temporary files ".BASE.XXXXXX" in `directory` whose writer is gone: unlocked, and
+// not just made. Best effort: what cannot be opened, locked or removed stays.
+void remove_stale_temporaries(const SplitPath& target) {
+  const int dir = ::open(target.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  DIR* listing = ::fdopendir(dir);
+  if (listing == nullptr) {
+    ::close(dir);
+    return;
+  }
+  const std::string prefix = "." + target.base + ".";
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix) || !is_temp_suffix(name.substr(prefix.size()))) continue;
+    const int fd = ::openat(dir, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened {};
+    struct stat named {};
+    // Still the file that was opened, unlocked, and old enough: its writer is gone.
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        now - opened.st_mtime >= kStaleAge && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+      ::unlinkat(dir, entry->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(listing);
+}
+
+// Syncs and renames the temporary file over the target, or removes it after a failure. The
+// descriptor, and with it the lock, is closed only after the rename, so that no other writer
+// takes the temporary file for a stale one in between.
 void finish(Replacement* r) {
   if (r->finished) return;
   r->finished = true;
   unlink_unfinished(r);
-  if (!r->failed && ::fsync(r->fd) != 0) r->failed = true;
-  if (::close(r->fd) != 0) r->failed = true;
-  if (!r->failed && ::rename(r->temp_path.c_str(), r->target_path.c_str()) != 0) {
-    r->failed = true;
+  if (r->error == 0 && ::fsync(r->fd) != 0) r->error = errno;
+  if (r->error == 0 && ::rename(r->temp_path.c_str(), r->target_path.c_str()) != 0) {
+    r->error = errno;
   }
-  if (r->failed) {
-    ::unlink(r->temp_path.c_str());
-  } else {
+  if (r->error != 0) ::unlink(r->temp_path.c_str());
+  if (::close(r->fd) != 0 && r->error == 0) r->error = errno;
+  if (r->error == 0) {
     sync_directory(r->target_path);
+  } else if (!r->abandoned) {
+    report(r->target_path, r->error);
   }
 }
 
 int close_replacement(void* cookie) {
   auto* r = static_cast<Replacement*>(cookie);
   finish(r);
-  bool failed = r->failed;
+  const int error = r->error;
   delete r;
-  return failed ? EOF : 0;
+  if (error == 0) return 0;
+  errno = error;  // for the caller of fclose
+  return EOF;
 }
 
 // An orderly end of the process (return from main, exit) would have written a plain "w" file
 // out in full, so it commits every replacing stream still open. The streams themselves stay
-// open and belong to their owners; only a crash or kill leaves the previous file in place.
+// open and belong to their owners; only a fatal end, a crash or a kill leaves the previous file.
 void finish_all_at_exit() {
   while (unfinished != nullptr) {
     Replacement* r = unfinished;
@@ -118,56 +189,88 @@ mode_t new_file_mode() {
   return 0666 & ~mask;
 }
 
+// A character device has no contents to replace: it is written as it is, without waiting.
+std::FILE* open_device(const char* path) {
+  const int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  std::FILE* stream = ::fdopen(fd, "w");
+  if (stream == nullptr) ::close(fd);
+  return stream;
+}
+
+// Why `path` cannot be replaced (an errno value), or 0 with the new file's mode in `*mode`.
+int check_target(const char* path, mode_t* mode) {
+  *mode = new_file_mode();
+  struct stat info {};
+  if (::lstat(path, &info) != 0) return errno == ENOENT ? 0 : errno;
+  if (S_ISLNK(info.st_mode)) return ELOOP;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (!S_ISREG(info.st_mode)) return EINVAL;
+  // Renaming over a file needs only the directory's permission: a file its user may not write
+  // is refused, as a plain open would refuse it.
+  if (::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) return errno;
+  *mode = info.st_mode & 0777;
+  return 0;
+}
+
+std::FILE* fail(const char* path, int error) {
+  if (error == ENOMEM) core::out_of_memory();
+  report(path, error);
+  errno = error;
+  return nullptr;
+}
+
 }  // namespace
 
 std::FILE* open_replacing(const char* path) {
-  std::string target = path;
-  mode_t mode = new_file_mode();
-  struct stat link_info {};
-  if (::lstat(path, &link_info) == 0) {
-    if (S_ISLNK(link_info.st_mode)) {
-      char resolved[PATH_MAX];
-      // A link to a file not yet made: the plain open makes it where the link points.
-      if (::realpath(path, resolved) == nullptr) return std::fopen(path, "w");
-      target = resolved;
-    }
-    struct stat info {};
-    if (::stat(target.c_str(), &info) == 0) {
-      if (!S_ISREG(info.st_mode)) return std::fopen(path, "w");
-      // Renaming over a file needs only the directory's permission: a file its user may not
-      // write is refused, as a plain open would refuse it.
-      if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return nullptr;
-      mode = info.st_mode & 07777;
-    }
+  struct stat info {};
+  if (::lstat(path, &info) == 0 && S_ISCHR(info.st_mode)) {
+    if (std::FILE* device = open_device(path)) return device;
+    return fail(path, errno);
   }
+  mode_t mode = 0;
+  if (const int refusal = check_target(path, &mode); refusal != 0) return fail(path, refusal);
 
   // Same directory as the target, so the rename never crosses a file system.
-  std::string::size_type slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  // No file name (an empty path, a path ending in a slash): the plain open fails as it should.
-  if (base.empty()) return std::fopen(path, "w");
-  std::string temp = dir + "." + base + ".XXXXXX";
+  const SplitPath target = split(path);
+  // No file name (an empty path, a path ending in a slash): there is nothing to replace.
+  if (target.base.empty()) return fail(path, *path == '\0' ? ENOENT : EISDIR);
+  remove_stale_temporaries(target);
+  std::string temp = target.directory + "/." + target.base + ".XXXXXX";
 
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return std::fopen(path, "w");
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return fail(path, errno);
+  ::flock(fd, LOCK_EX);
   ::fchmod(fd, mode);
 
-  auto* r = new Replacement{fd, temp, target};
+  auto* r = new Replacement{fd, temp, path};
   cookie_io_functions_t io{};
   io.write = write_all;
   io.close = close_replacement;
   std::FILE* stream = ::fopencookie(r, "w", io);
   if (stream == nullptr) {
-    int saved = errno;
-    ::close(fd);
+    const int error = errno;
     ::unlink(temp.c_str());
+    ::close(fd);
     delete r;
-    errno = saved;
-    return nullptr;
+    return fail(path, error);
   }
-  static const bool exit_handler = std::atexit(finish_all_at_exit) == 0;
-  (void)exit_handler;
+  static const bool exit_handlers = [] {
+    std::atexit(finish_all_at_exit);
+    // Any end but the normal one may come half way through a file.
+    add_exit_preparation([](int code) {
+      if (code != 0) abandon_replacements();
+    });
+    return true;
+  }();
+  (void)exit_handlers;
   r->stream = stream;
   link_unfinished(r);
   return stream;
@@ -178,10 +281,19 @@ bool commit_replacing(std::FILE* stream) {
   for (Replacement* r = unfinished; r != nullptr; r = r->next_unfinished) {
     if (r->stream == stream) {
       finish(r);
-      return !r->failed;
+      return r->error == 0;
     }
   }
   return flushed;
 }
+
+void abandon_replacements() {
+  for (Replacement* r = unfinished; r != nullptr; r = r->next_unfinished) {
+    r->abandoned = true;
+    if (r->error == 0) r->error = ECANCELED;
+  }
+}
+
+void set_replace_failure_handler(ReplaceFailureHandler handler) { failure_handler = handler; }
 
 }  // namespace dorva::io

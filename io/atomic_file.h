@@ -7,24 +7,37 @@
 // stream flushes it, syncs it to disk and renames it over the target. Until that rename the
 // target keeps its previous contents whole, and it never holds anything but a complete file.
 //
+// The tutor directory may be shared by a class, so nothing here follows a symbolic link or
+// writes through a name it did not create itself: the temporary file is made new (O_EXCL) beside
+// the target, and the rename replaces the directory entry, whatever it is. A target that is a
+// symbolic link, a directory, a pipe or a socket is refused; a save that cannot be atomic fails
+// rather than truncating the file in place. Only a character device (a terminal, /dev/null) is
+// written directly, since there is nothing there to replace.
+//
+// The temporary file is named ".NAME.XXXXXX" and locked (flock) by its writer from its creation
+// until the rename. One left behind by a writer that was killed is unlocked; the next writer of
+// the same file removes it once it is ten seconds old (a younger one may be a writer's that has
+// not taken its lock yet).
+//
 // Closing is done by whoever owns the stream with plain `std::fclose` (the "fileio" router's
-// file id list, "close", the exit path), so the commit needs no cooperation from them. An
-// orderly process end (return from main, `exit`) commits the streams still open, as it would
-// have flushed a plain file; a crash, a kill or `_exit` leaves the previous file. A write error
-// anywhere before the commit discards the temporary file, makes the close report EOF, and leaves
-// the target untouched.
+// file id list, "close", the exit path), so the commit needs no cooperation from them. A normal
+// end of the process (return from main, exit with status 0) commits the streams still open, as
+// it would have flushed a plain file; a fatal end (exit_router with any code but 0, which calls
+// `abandon_replacements` first), a crash, a kill or `_exit` leaves the previous file. A write
+// error anywhere before the commit discards the temporary file, makes the close report EOF, and
+// leaves the target untouched.
 #pragma once
 
 #include <cstdio>
 
 namespace dorva::io {
 
-// Opens `path` for writing, to be replaced when the stream is closed. The new file gets the mode
-// of the file it replaces (or 0666 less the umask for a new file); a symbolic link is followed so
-// that the file it names is replaced, not the link. When the target exists but is not a regular
-// file (a device, a pipe), or no temporary file can be made in its directory, this falls back to
-// `std::fopen(path, "w")`. Returns null, with errno set, where that plain open would fail too:
-// no file name, no such directory, or a file the user may not write.
+// Opens `path` for writing, to be replaced when the stream is closed. The new file gets the
+// permissions of the file it replaces (or 0666 less the umask for a new file). Returns null, with
+// errno set, when the file cannot be replaced: no file name, no such directory, a directory the
+// user may not write or that is full, a file the user may not write, or a target that is not a
+// regular file (ELOOP for a symbolic link, EISDIR, EINVAL for a pipe or socket). Stale temporary
+// files of the same target are removed first.
 std::FILE* open_replacing(const char* path);
 
 // Commits a stream from `open_replacing` at once (flush, sync, rename) and tells whether the new
@@ -32,5 +45,15 @@ std::FILE* open_replacing(const char* path);
 // Any other stream is only flushed. Lets a caller that closes through an owner which ignores
 // `fclose`'s result still learn that the file was not written.
 bool commit_replacing(std::FILE* stream);
+
+// Marks every replacing stream still open as failed, so that its close removes the temporary
+// file and keeps the previous one. For the fatal ends, where the file may be incomplete.
+void abandon_replacements();
+
+// Told of every replacement that failed, at the open or at the commit: the target's path and the
+// reason in words (`core::file_failure_reason`, engine/core/regular_file.h). Abandoned streams are
+// not reported. One handler for the process; null removes it.
+using ReplaceFailureHandler = void (*)(const char* path, const char* reason);
+void set_replace_failure_handler(ReplaceFailureHandler handler);
 
 }  // namespace dorva::io

@@ -7,6 +7,7 @@
 
 #include "engine/core/evaluator.h"
 #include "engine/core/memory_pool.h"
+#include "engine/core/regular_file.h"
 #include "engine/core/run_state.h"
 #include "engine/core/symbol_table.h"
 #include "engine/core/utilities.h"
@@ -172,7 +173,9 @@ long open_command() {
     return 0;
   }
 
-  std::FILE* stream = m == "w" ? open_replacing(file_name) : std::fopen(file_name, mode);
+  // Replaced whole when written; otherwise only a regular file, opened without waiting on a pipe.
+  std::FILE* stream =
+      m == "w" ? open_replacing(file_name) : core::open_regular_file(file_name, mode);
   if (stream == nullptr) {
     core::open_error("open", file_name);
     return 0;

@@ -9,6 +9,7 @@
 
 #include "engine/core/evaluator.h"
 #include "engine/core/memory_pool.h"
+#include "engine/core/regular_file.h"
 #include "engine/core/run_state.h"
 #include "engine/core/symbol_table.h"
 #include "engine/core/utilities.h"
@@ -186,7 +187,7 @@ Lookup reselect_current_menu(const char* file_name) {
 
 // Prints the entry's lines from `position` up to its end line, after one line feed.
 bool print_entry_text(const char* logical_name, const char* file_name, long position) {
-  File f(std::fopen(file_name, "r"));
+  File f(core::open_regular_file(file_name, "r"));
   if (!f || std::fseek(f.get(), position, SEEK_SET) != 0) return false;
   print_router(logical_name, "\n");
   char line[kLineSize];
@@ -216,7 +217,7 @@ int load_text_file(const char* file_name, char* message, int size) {
     }
     return 0;
   }
-  File f(std::fopen(file_name, "r"));
+  File f(core::open_regular_file(file_name, "r"));
   if (!f) {
     if (can_hold_message(message, size)) {
       std::snprintf(message, static_cast<std::size_t>(size), "Could not open file \"%s\".",

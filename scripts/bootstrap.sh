@@ -21,6 +21,10 @@ need libvterm-dev have_header vterm.h
 need tmux command -v tmux
 need aspell command -v aspell
 need aspell-en [ -e /usr/lib/aspell/en_GB.multi ]
+# make fuzz: clang with libFuzzer's runtime.
+need clang command -v clang++
+need libclang-rt-dev sh -c 'test -e "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)"'
+
 need ncurses-term [ -e /usr/share/terminfo/x/xterm-1003 ] || [ -e /lib/terminfo/x/xterm-1003 ]
 need groff-base command -v groff      # the manual pages' test
 need dpkg-dev command -v dpkg-shlibdeps  # make package: the package's dependencies

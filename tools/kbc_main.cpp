@@ -3,14 +3,20 @@
 //   dorva-kbc compile -o OUT [--function NAME] FILE...   C++ source of the built structures
 //   dorva-kbc run FILE...                                 build in memory, install, reset, run
 //   dorva-kbc dump FILE...                                the built network as text
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/command_options.h"
+#include "engine/core/memory_pool.h"
+#include "engine/core/regular_file.h"
+#include "io/atomic_file.h"
 #include "io/text/router.h"
 #include "tools/code_generator.h"
 #include "tools/network_builder.h"
@@ -54,6 +60,12 @@ bool is_identifier(std::string_view name) {
   return true;
 }
 
+int cannot_write(const std::string& out, int error) {
+  std::fprintf(stderr, "dorva-kbc: cannot write %s (%s)\n", out.c_str(),
+               dorva::core::file_failure_reason(error));
+  return 1;
+}
+
 BuildResult build(const std::vector<std::string>& files) {
   BuildResult built = dorva::tools::compile_files(files);
   if (built.error) std::fprintf(stderr, "%s\n", built.error->message.c_str());
@@ -83,32 +95,33 @@ int compile(const std::vector<std::string>& args) {
     return 1;
   }
   // Gone before the build starts: an over-long token ends the program from inside the scanner.
-  std::remove(out.c_str());
+  // (unlink: a directory given as the output is no file to remove.)
+  ::unlink(out.c_str());
   BuildResult built = build(files);
   if (built.error) return 1;
   dorva::tools::GeneratedSource source = dorva::tools::generate_source(built.kb->roots(), function);
   if (source.error) {
     std::fprintf(stderr, "dorva-kbc: %s\n", source.error->message.c_str());
-    std::remove(out.c_str());
     return 1;
   }
-  // Written beside the target and renamed, so an interrupted build never sees half a file.
-  const std::string partial = out + ".partial";
-  std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-  file << source.text;
-  file.close();
-  if (!file || std::rename(partial.c_str(), out.c_str()) != 0) {
-    std::fprintf(stderr, "dorva-kbc: cannot write %s\n", out.c_str());
-    std::remove(partial.c_str());
-    std::remove(out.c_str());
-    return 1;
-  }
+  // Written beside the target and renamed over it when complete (io/atomic_file.h), so an
+  // interrupted build never sees half a file and a failed write leaves none.
+  std::FILE* file = dorva::io::open_replacing(out.c_str());
+  if (file == nullptr) return cannot_write(out, errno);
+  const bool written =
+      std::fwrite(source.text.data(), 1, source.text.size(), file) == source.text.size();
+  const int write_error = written ? 0 : errno;
+  if (std::fclose(file) != 0 || !written)
+    return cannot_write(out, write_error ? write_error : errno);
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  dorva::core::install_out_of_memory_handler();
+  // A write beyond a file size limit fails like a full disk, and is reported as such.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> all(argv + 1, argv + argc);
   for (const std::string& arg : all) {
     if (auto status = dorva::core::answer_standard_option(kUsage, arg)) return *status;
@@ -132,7 +145,11 @@ int main(int argc, char** argv) {
   BuildResult built = build(args);
   if (built.error) return 1;
   if (command == "dump") {
-    std::fputs(dorva::tools::dump_knowledge_base(built.kb->roots()).c_str(), stdout);
+    const std::string dump = dorva::tools::dump_knowledge_base(built.kb->roots());
+    if (std::fwrite(dump.data(), 1, dump.size(), stdout) != dump.size() ||
+        std::fflush(stdout) != 0) {
+      return cannot_write("the standard output", errno);
+    }
     return 0;
   }
   // The installed structures live for the whole run, and so past the end of main.

@@ -238,7 +238,11 @@ class ProblemBuilder {
     last_answer_begin_ = p_.levels.size();
     if (!item.head.empty()) error(item.line, "answer takes no words on its line");
     if (item.body.empty()) error(item.line, "an answer with no lines");
-    for (const SourceLine& line : dedent(item.body)) read_row(line);
+    // An answer continued after a foreseen error keeps the layout of the answer it continues:
+    // its lines are placed against the first answer block's margin, not their own.
+    const std::size_t own = common_indentation(item.body);
+    if (answers_ == 1) answer_margin_ = own;
+    for (const SourceLine& line : dedent(item.body, std::min(own, answer_margin_))) read_row(line);
   }
 
   void read_row(const SourceLine& line) {
@@ -1379,6 +1383,7 @@ class ProblemBuilder {
   int open_ = 0;  // parentheses left open at the end of the answer
   bool program_valid_ = true;
   int answers_ = 0;
+  std::size_t answer_margin_ = 0;  // the indentation common to the first answer block
   std::size_t last_answer_begin_ = 0;
 };
 

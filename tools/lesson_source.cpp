@@ -84,14 +84,21 @@ constexpr std::array<std::string_view, 10> kMenuTitles = {
 
 }  // namespace
 
-std::vector<SourceLine> dedent(const Body& body) {
+std::size_t common_indentation(const Body& body) {
   std::size_t common = std::string::npos;
   for (const SourceLine& l : body.lines) {
     if (!is_blank_line(l.text)) common = std::min(common, indentation(l.text));
   }
+  return common;
+}
+
+std::vector<SourceLine> dedent(const Body& body) { return dedent(body, common_indentation(body)); }
+
+std::vector<SourceLine> dedent(const Body& body, std::size_t margin) {
   std::vector<SourceLine> out;
   for (const SourceLine& l : body.lines) {
-    std::string text = is_blank_line(l.text) ? std::string() : l.text.substr(common);
+    std::string text = is_blank_line(l.text) ? std::string()
+                                             : l.text.substr(std::min(margin, indentation(l.text)));
     while (!text.empty() && text.back() == ' ') text.pop_back();
     out.push_back({l.number, std::move(text)});
   }

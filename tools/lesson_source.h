@@ -49,7 +49,11 @@ struct Body {
   bool empty() const { return lines.empty(); }
 };
 
-// The body's lines with the indentation common to its non-blank lines removed.
+// The indentation common to the body's non-blank lines (npos for a body without any).
+std::size_t common_indentation(const Body& body);
+// The body's lines with `margin` columns of indentation removed (at most what a line has), and
+// with the indentation common to its non-blank lines when no margin is given.
+std::vector<SourceLine> dedent(const Body& body, std::size_t margin);
 std::vector<SourceLine> dedent(const Body& body);
 
 std::size_t indentation(std::string_view line);

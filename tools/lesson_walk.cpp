@@ -89,9 +89,11 @@ void level_end(const Problem& p, const Level& level, Walk& walk) {
 
 }  // namespace
 
-Walk author_walk(const Problem& p) {
+Walk author_walk(const Problem& p, ForeseenErrors foreseen) {
   Walk walk;
-  walk.description = "the author's answer, with every foreseen error";
+  walk.description = foreseen == ForeseenErrors::kTyped
+                         ? "the author's answer, with every foreseen error"
+                         : "the author's answer";
   if (p.levels.empty()) return walk;
   opening(p, walk);
   std::map<std::pair<int, int>, int> errors_at;
@@ -100,7 +102,7 @@ Walk author_walk(const Problem& p) {
     const std::string text = typed_text(level, sample_tokens(level), &starts);
     std::vector<const Foreseen*> errors;
     for (const Foreseen& e : p.errors) {
-      if (e.level == level.id) errors.push_back(&e);
+      if (e.level == level.id && foreseen == ForeseenErrors::kTyped) errors.push_back(&e);
     }
     std::stable_sort(errors.begin(), errors.end(), [](const Foreseen* a, const Foreseen* b) {
       return std::max(a->position, 0) < std::max(b->position, 0);

@@ -3,10 +3,11 @@
 // The author's walk types the answer as the lesson source writes it (a sample word and a sample
 // string where any literal or string will do), reads the texts the tutor holds, and at every
 // foreseen error's place first types the wrong token and expects its advice (and, at the third
-// error in one place, the suggestion). The other walk types another legal form of the answer,
-// where the problem allows one: the statements that may change places in the other order, every
-// variable the student may name under a name of his own, each combination the other way round
-// (and the tokens that follow it with it).
+// error in one place, the suggestion); without the foreseen errors it is the way of a student
+// who never types a wrong token, so the tutor records no weakness. The other walk types another
+// legal form of the answer, where the problem allows one: the statements that may change places in
+// the other order, every variable the student may name under a name of his own, each combination
+// the other way round (and the tokens that follow it with it).
 #pragma once
 
 #include <optional>
@@ -36,7 +37,9 @@ struct Walk {
   std::string description;  // what the walk types differently, for messages
 };
 
-Walk author_walk(const Problem& problem);
+enum class ForeseenErrors { kTyped, kLeftOut };
+
+Walk author_walk(const Problem& problem, ForeseenErrors errors = ForeseenErrors::kTyped);
 std::optional<Walk> other_walk(const Problem& problem);
 
 // What the walks type where any literal or any string will do.

@@ -1,13 +1,15 @@
 #include "tools/network_builder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
+#include <optional>
 #include <set>
-#include <sstream>
 #include <utility>
 
+#include "engine/core/memory_pool.h"
 #include "tutor/knowledge/system_functions.h"
 
 namespace dorva::tools {
@@ -525,14 +527,35 @@ BuildResult build_knowledge_base(const std::vector<SourceUnit>& units, FunctionE
   return result;
 }
 
+namespace {
+
+// The whole file into `*text`, or why it could not be read. Every read is checked: a file that
+// opens but cannot be read (a directory, an I/O error) must not compile as an empty source.
+std::optional<std::string> read_source(const std::string& path, std::string* text) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    if (errno == ENOMEM) core::out_of_memory();
+    return "cannot open the file (" + std::string(std::strerror(errno)) + ")";
+  }
+  char buffer[8192];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text->append(buffer, n);
+  const int error = std::ferror(in) ? errno : 0;
+  std::fclose(in);
+  if (error != 0) return "cannot read the file (" + std::string(std::strerror(error)) + ")";
+  return std::nullopt;
+}
+
+}  // namespace
+
 BuildResult compile_files(const std::vector<std::string>& paths) {
   std::vector<SourceUnit> units;
   for (const std::string& path : paths) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return BuildResult{nullptr, CompileError{path + ": cannot open the file"}};
-    std::ostringstream text;
-    text << in.rdbuf();
-    ParseResult parsed = parse_source(path, text.str());
+    std::string text;
+    if (std::optional<std::string> failure = read_source(path, &text)) {
+      return BuildResult{nullptr, CompileError{path + ": " + *failure}};
+    }
+    ParseResult parsed = parse_source(path, text);
     if (parsed.error) return BuildResult{nullptr, parsed.error};
     units.push_back(std::move(*parsed.unit));
   }

@@ -13,6 +13,7 @@
 #include <span>
 
 #include "engine/core/configuration.h"
+#include "engine/core/regular_file.h"
 #include "engine/core/utilities.h"
 #include "tutor/knowledge/student_files.h"
 #include "tutor/screen/colour_table.h"
@@ -179,11 +180,12 @@ bool has_signature(std::string_view text, std::span<const unsigned char> signatu
                     [](unsigned char s, char c) { return s == static_cast<unsigned char>(c); });
 }
 
+// Only a regular file is read, and a pipe planted under a model file's name is not waited on.
 std::optional<std::string> read_whole(const fs::path& path, std::string& error) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(core::open_regular_file(path.c_str(), "rb"),
                                                        &std::fclose);
   if (!file) {
-    error = std::strerror(errno);
+    error = core::file_failure_reason(errno);
     return std::nullopt;
   }
   std::string text;
@@ -332,11 +334,9 @@ ProgressReport read_progress(const std::string& directory, const std::string& in
     if (!entry.is_regular_file(failure)) continue;
     models.push_back(path);
   }
-  // plain-file-name puts a "_" before a name that begins with one or names a tutor file.
+  // The name as the student typed it (plain-file-name's "_" and escapes undone).
   const auto student_name = [](const fs::path& path) {
-    std::string name = path.stem().string();
-    if (name.starts_with('_')) name.erase(0, 1);
-    return name;
+    return knowledge::typed_name(path.stem().string());
   };
   std::sort(models.begin(), models.end(), [&](const fs::path& a, const fs::path& b) {
     return std::pair(student_name(a), a) < std::pair(student_name(b), b);

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/core/regular_file.h"
+
 namespace dorva::core {
 
 namespace {
@@ -109,7 +111,8 @@ bool read_configuration(const std::string& cwd, const char* path_env) {
 
   const std::optional<std::string> path = locate(cwd, path_env);
   if (!path) return true;  // no file anywhere: the defaults
-  File file(std::fopen(path->c_str(), "r"));
+  values.file = *path;
+  File file(open_regular_file(path->c_str(), "r"));
   if (!file) return false;
 
   for (const Group& group : kGroups) {
@@ -123,7 +126,8 @@ bool read_configuration(const std::string& cwd, const char* path_env) {
     values.*group.value = *value;
   }
 
-  const Configuration defaults{cwd};
+  Configuration defaults;
+  defaults.tutor_directory = cwd;
   for (const Group& group : kGroups) {
     if (values.*group.value == kDefault) values.*group.value = defaults.*group.value;
   }

@@ -5,7 +5,8 @@
 // everywhere: the defaults. Found: nine whitespace-separated tokens in three groups
 // "ZUNPATH = v", "COLORPATH = v", "KEYPATH = v" (keys and "=" case-sensitive, separate
 // tokens, in that order); a value "DEFAULT" takes its default. Anything after the ninth token is
-// ignored. A token longer than its buffer makes the file invalid.
+// ignored. A token longer than its buffer makes the file invalid, and so does a "dorvazun.cfg"
+// that is not a regular file (a pipe there would otherwise hold the start-up).
 #pragma once
 
 #include <string>
@@ -22,6 +23,7 @@ struct Configuration {
   std::string tutor_directory;  // default: the current working directory
   std::string colour_file = "zunclr.dat";
   std::string key_file = "zunkey.dat";
+  std::string file;  // the configuration file read; empty when none was found
 };
 
 // Process-wide values. Parts of the screen code overwrite the colour and key file names.

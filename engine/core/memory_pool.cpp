@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "engine/core/text_output.h"
 
@@ -81,8 +82,29 @@ void* gen_alloc(std::size_t size) {
   release_mem(-1, true);
   if (void* block = system_malloc(size)) return block;
 
-  print_text("werror", "ERROR: out of memory\n");
+  out_of_memory();
+}
+
+void out_of_memory() {
+  // Whatever runs on the way out (a router's print, an exit operation) may itself ask for memory
+  // and fail again: the second time round only the exit is left to do.
+  static bool reported = false;
+  if (!reported) {
+    reported = true;
+    release_mem(-1, false);
+    exit_program_reporting(1, "ERROR: out of memory\n");
+  }
   exit_program(1);
+}
+
+bool memory_exhausted() {
+  void* probe = std::malloc(4096);
+  std::free(probe);
+  return probe == nullptr;
+}
+
+void install_out_of_memory_handler() {
+  std::set_new_handler([] { out_of_memory(); });
 }
 
 void gen_free(void* block, std::size_t /*size*/) { std::free(block); }

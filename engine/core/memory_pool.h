@@ -12,7 +12,9 @@
 // block on a free list is poisoned past its link, so a use after return_mem is reported.
 //
 // When the system allocator runs dry, `gen_alloc` gives pooled blocks back (`release_mem`) and
-// retries before it ends the program with "ERROR: out of memory" and exit code 1.
+// retries before it ends the program with "ERROR: out of memory" and exit code 1. Every other
+// allocation of the program (operator new, a C library call that failed for lack of memory, a
+// curses window) ends the same way through `out_of_memory`.
 #pragma once
 
 #include <algorithm>
@@ -35,6 +37,20 @@ void return_mem(void* block, std::size_t size);
 // more than `amount` bytes have been freed (amount <= 0: everything). Verbose prints the
 // "*** DEALLOCATING MEMORY ***" / "*** MEMORY  DEALLOCATED ***" lines to "wdialog".
 long release_mem(long amount, bool verbose);
+
+// The one end for exhausted memory, whoever met it: pooled blocks go back to the system (quietly:
+// nothing may be drawn now), "ERROR: out of memory" is reported on "werror" (or, while a screen
+// holds "werror" back, on the standard output once the terminal has been given back) and the
+// program ends through exit_router with code 1. Needs no memory of its own on the way out.
+[[noreturn]] void out_of_memory();
+
+// For a library call that failed without saying why (curses does not always set ENOMEM): true
+// when even a small allocation fails now, so that the failure was for lack of memory.
+bool memory_exhausted();
+
+// Makes operator new's failure end in out_of_memory, so that no std::bad_alloc is ever thrown.
+// The program entries call it first.
+void install_out_of_memory_handler();
 
 // Number of blocks on the free list of one size (tests and diagnostics).
 int pool_free_count(std::size_t size);

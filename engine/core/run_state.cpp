@@ -2,13 +2,18 @@
 #include "engine/core/run_state.h"
 
 #include <atomic>
+#include <cmath>
 #include <csignal>
+
+#include "engine/core/evaluator.h"
+#include "engine/core/utilities.h"
 
 namespace dorva::core {
 
 namespace {
 
 std::atomic<int> halt_flag{0};
+int recorded_status = 0;
 static_assert(std::atomic<int>::is_always_lock_free, "the break handler stores into the flag");
 
 void on_break(int /*signal*/) { halt_flag.store(1, std::memory_order_relaxed); }
@@ -18,6 +23,18 @@ void on_break(int /*signal*/) { halt_flag.store(1, std::memory_order_relaxed); }
 void set_halt(int value) { halt_flag.store(value, std::memory_order_relaxed); }
 
 bool halt_requested() { return halt_flag.load(std::memory_order_relaxed) != 0; }
+
+void set_exit_status(int status) {
+  if (recorded_status == 0 && status > 0 && status < 256) recorded_status = status;
+}
+
+int exit_status() { return recorded_status; }
+
+double dv_exit_status() {
+  if (arg_num_check("exit-status", kNoMoreThan, 1) == -1) return recorded_status;
+  if (num_args() == 1) set_exit_status(static_cast<int>(std::trunc(rfloat(1))));
+  return recorded_status;
+}
 
 void install_break_handler() {
   struct sigaction action {};

@@ -12,10 +12,16 @@ namespace dorva::core {
 using PrintOperation = int (*)(const char* logical_name, const char* text);
 using ExitOperation = void (*)(int code);  // must not return
 
+using ReportingExitOperation = void (*)(int code, const char* message);  // must not return
+
 void set_text_output(PrintOperation print, ExitOperation exit);
+void set_reporting_exit(ReportingExitOperation exit);
 
 // print_router / exit_router, for code below the router system.
 void print_text(const char* logical_name, const char* text);
 [[noreturn]] void exit_program(int code);
+// exit_router_reporting: the end with a last message that must reach the user, even while a
+// screen holds "werror" back. Without routers the message goes to the standard error stream.
+[[noreturn]] void exit_program_reporting(int code, const char* message);
 
 }  // namespace dorva::core

@@ -23,6 +23,16 @@ std::FILE* fact_input = nullptr;
 std::FILE* standard_out = nullptr;  // null: the process's stdout
 std::FILE* standard_in = nullptr;   // null: the process's stdin
 
+// Printed by exit_router once the terminal is the user's again (exit_router_reporting).
+const char* last_words = nullptr;
+
+std::FILE* standard_output() { return standard_out != nullptr ? standard_out : stdout; }
+
+std::vector<void (*)(int)>& exit_preparations() {
+  static std::vector<void (*)(int)> preparations;
+  return preparations;
+}
+
 std::vector<void (*)(int)>& exit_hooks() {
   static std::vector<void (*)(int)> hooks;
   return hooks;
@@ -81,7 +91,7 @@ bool is_output_name(std::string_view name) {
 }
 
 std::FILE* stream_for(const char* logical_name) {
-  if (is_output_name(logical_name)) return standard_out != nullptr ? standard_out : stdout;
+  if (is_output_name(logical_name)) return standard_output();
   if (std::strcmp(logical_name, "stdin") == 0) return standard_in != nullptr ? standard_in : stdin;
   FileId* entry = find_entry(logical_name);
   return entry != nullptr ? entry->stream : nullptr;
@@ -152,6 +162,7 @@ int string_ungetc(int /*ch*/, const char* logical_name) {
 [[maybe_unused]] const bool core_connected = [] {
   core::set_text_output(static_cast<int (*)(const char*, const char*)>(&print_router),
                         &exit_router);
+  core::set_reporting_exit(&exit_router_reporting);
   return true;
 }();
 
@@ -260,18 +271,38 @@ void exit_router(int code) {
   static bool exiting = false;
   if (!exiting) {
     exiting = true;
+    for (void (*preparation)(int) : exit_preparations()) preparation(code);
     for (const Router* r = router_list; r != nullptr; r = r->next) {
       if (r->exit != nullptr) r->exit(code);
     }
     for (void (*hook)(int) : exit_hooks()) hook(code);
+    if (last_words != nullptr) std::fputs(last_words, standard_output());
     std::fflush(nullptr);
     std::exit(code);
   }
+  if (last_words != nullptr) std::fputs(last_words, standard_output());
   std::fflush(nullptr);
   std::_Exit(code);
 }
 
+void exit_router_reporting(int code, const char* message) {
+  fact_output = nullptr;
+  fact_input = nullptr;
+  if (router_list == nullptr) {
+    std::fputs(message, stderr);  // before the routers exist
+  } else {
+    // Where "werror" goes when no screen holds it; printed last, since a screen may be up (or
+    // half set up) now, and only the exit hooks give the terminal back.
+    last_words = message;
+  }
+  exit_router(code);
+}
+
 void add_exit_hook(void (*hook)(int code)) { exit_hooks().push_back(hook); }
+
+void add_exit_preparation(void (*preparation)(int code)) {
+  exit_preparations().push_back(preparation);
+}
 
 // ---------------------------------------------------------------------------------------------
 // String routers

@@ -48,10 +48,18 @@ int print_router(const char* logical_name, std::string_view text);
 int getc_router(const char* logical_name);
 int ungetc_router(int ch, const char* logical_name);
 [[noreturn]] void exit_router(int code);
+// exit_router with a last message that must reach the user: written where "werror" goes when
+// no screen holds it (the standard output), after the exit operations and hooks have run, so
+// after a screen has given the terminal back. Before any router exists it goes to the standard
+// error stream. Nothing of it reaches a fact file being written.
+[[noreturn]] void exit_router_reporting(int code, const char* message);
 
 // Process-wide hooks run by exit_router after the routers' exit operations and before the
 // process ends (the screen registers one so the terminal is always given back).
 void add_exit_hook(void (*hook)(int code));
+// Run by exit_router first, before the routers' exit operations close the files (the writer of
+// atomically replaced files registers one, so that a fatal end keeps the previous contents).
+void add_exit_preparation(void (*preparation)(int code));
 
 int open_string_router(const char* name, const char* text, int start);
 void close_string_router(const char* name);

@@ -1,17 +1,23 @@
 #include "io/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "io/text/router.h"
 #include "tests/io/io_test_support.h"
 
 namespace dorva::io {
@@ -126,30 +132,112 @@ TEST_F(AtomicFileTest, WriteErrorDiscardsTheNewFile) {
   EXPECT_EQ(entries(), 1);
 }
 
-TEST_F(AtomicFileTest, ReplacesTheFileASymbolicLinkNames) {
-  fs::path real = dir_ / "real.dat";
-  write_file(real, "old");
-  fs::create_symlink(real, target_);
+// A shared directory: a planted link, pipe or directory under the target's name is refused, the
+// file it points at stays as it was, and nothing is made where a dangling link points.
+TEST_F(AtomicFileTest, RefusesTargetsThatAreNotRegularFiles) {
+  fs::path outside = dir_ / "outside";
+  fs::create_directory(outside);
+  fs::path victim = outside / "victim.dat";
+  write_file(victim, "victim's own");
+  struct Case {
+    const char* name;
+    int error;
+    std::string reason;
+  };
+  std::vector<std::pair<std::string, std::string>> reported;
+  static std::vector<std::pair<std::string, std::string>>* sink = nullptr;
+  sink = &reported;
+  set_replace_failure_handler(
+      [](const char* path, const char* reason) { sink->emplace_back(path, reason); });
+  fs::create_symlink(victim, dir_ / "link.dat");
+  fs::create_symlink(outside / "later.dat", dir_ / "dangling.dat");
+  ::mkfifo((dir_ / "pipe.dat").c_str(), 0666);
+  fs::create_directory(dir_ / "dir.dat");
+  const Case cases[] = {
+      {"link.dat", ELOOP, "it is a symbolic link"},
+      {"dangling.dat", ELOOP, "it is a symbolic link"},
+      {"pipe.dat", EINVAL, "it is not a regular file"},
+      {"dir.dat", EISDIR, "it is a directory"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = (dir_ / c.name).string();
+    errno = 0;
+    EXPECT_EQ(open_replacing(path.c_str()), nullptr) << c.name;
+    EXPECT_EQ(errno, c.error) << c.name;
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back(), std::make_pair(path, c.reason));
+  }
+  set_replace_failure_handler(nullptr);
+  EXPECT_EQ(read_file(victim), "victim's own");
+  EXPECT_FALSE(fs::exists(outside / "later.dat"));
+  EXPECT_EQ(entries(), 5) << "no temporary file may be left behind";
+}
+
+// A character device has nothing to replace and is written as it is.
+TEST_F(AtomicFileTest, WritesADeviceDirectly) {
+  std::FILE* f = open_replacing("/dev/null");
+  ASSERT_NE(f, nullptr);
+  EXPECT_GT(std::fputs("gone", f), 0);
+  EXPECT_EQ(std::fclose(f), 0);
+}
+
+// A temporary file left by a writer that was killed is removed the next time the file is
+// written; one whose writer still holds it (locked), or that was only just made, stays.
+TEST_F(AtomicFileTest, StaleTemporariesOfADeadWriterAreRemoved) {
+  write_file(target_, "(old)\n");
+  const fs::path stale = dir_ / ".model.dat.Ab3xYz";
+  const fs::path held = dir_ / ".model.dat.Held01";
+  const fs::path fresh = dir_ / ".model.dat.Fresh1";
+  const fs::path other = dir_ / ".other.dat.Ab3xYz";
+  for (const fs::path& p : {stale, held, fresh, other}) write_file(p, "(half");
+  const auto old_time = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  for (const fs::path& p : {stale, held, other}) fs::last_write_time(p, old_time);
+  // The writer of `held` is alive: another process holds its lock.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t holder = ::fork();
+  if (holder == 0) {
+    int fd = ::open(held.c_str(), O_RDONLY);
+    ::flock(fd, LOCK_EX);
+    char c = 'x';
+    (void)!::write(ready[1], &c, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
 
   std::FILE* f = open_replacing(target_.c_str());
   ASSERT_NE(f, nullptr);
-  std::fputs("new", f);
+  std::fputs("(new)\n", f);
   ASSERT_EQ(std::fclose(f), 0);
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
 
-  EXPECT_TRUE(fs::is_symlink(target_));
-  EXPECT_EQ(read_file(real), "new");
+  EXPECT_EQ(read_file(target_), "(new)\n");
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(held));
+  EXPECT_TRUE(fs::exists(fresh));
+  EXPECT_TRUE(fs::exists(other)) << "another file's temporaries are not this writer's business";
+}
 
-  // A link to a file not yet made: the file is made where the link points, as a plain open
-  // would make it, and the link stays.
-  fs::path later = dir_ / "later.dat";
-  fs::path dangling = dir_ / "dangling.dat";
-  fs::create_symlink(later, dangling);
-  f = open_replacing(dangling.c_str());
-  ASSERT_NE(f, nullptr);
-  std::fputs("made", f);
-  ASSERT_EQ(std::fclose(f), 0);
-  EXPECT_TRUE(fs::is_symlink(dangling));
-  EXPECT_EQ(read_file(later), "made");
+// A fatal end (any exit code but 0) may come half way through a file: the previous one stays.
+TEST_F(AtomicFileTest, AFatalEndKeepsThePreviousFile) {
+  write_file(target_, "(old)\n");
+  int status = in_child([&] {
+    init_standard_routers();
+    std::FILE* f = open_replacing(target_.c_str());
+    if (f == nullptr) ::_exit(9);
+    add_file_id("MODEL-FILE", f);
+    std::fputs("(half", f);
+    exit_router(1);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(read_file(target_), "(old)\n");
+  EXPECT_EQ(entries(), 1);
 }
 
 // Whatever a plain open for writing refuses is refused here too: no file name at all, and a

@@ -1,7 +1,9 @@
 #include "io/fact_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,67 @@ TEST_F(FactFiles, FilesThatCannotBeOpened) {
   EXPECT_EQ(capture_.text("werror"), "Function load-facts was unable to open file " + missing +
                                          "\nFunction save-facts was unable to open file " +
                                          nowhere + "\n");
+}
+
+// Every number comes back as the same single-precision value: the printer's form where it
+// reads back as that value, otherwise as many digits as it takes (nine at most).
+TEST_F(FactFiles, NumbersReadBackAsTheSameSinglePrecisionValue) {
+  struct Case {
+    float value;
+    const char* written;
+  };
+  const float infinity = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {3, "3"},
+      {-2.5f, "-2.5"},
+      {100000, "1.0000e+05"},
+      {123456, "123456"},
+      {123457, "123457"},
+      {16777216, "16777216"},
+      {0.1f, "0.1"},
+      {1.0f / 3, "0.33333334"},
+      {0.00012345678f, "0.00012345678"},
+      {3.4028235e38f, "3.4028235e+38"},
+      {1e-40f, "9.9999e-41"},
+      {infinity, "1e39"},
+      {-infinity, "-1e39"},
+  };
+  for (const Case& c : cases) {
+    inference::remove_all_facts();
+    assert_fields({w("score"), n(c.value)});
+    ASSERT_EQ(save_facts(file_.c_str()), 1);
+    EXPECT_EQ(read(), std::string("(score ") + c.written + ")\n") << c.value;
+    inference::remove_all_facts();
+    ASSERT_EQ(load_facts(file_.c_str()), 1);
+    core::Fact* f = inference::next_fact(nullptr);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->fields[1].type, core::kNumber) << c.written;
+    EXPECT_EQ(f->fields[1].value.number, c.value) << c.written;
+  }
+  EXPECT_EQ(capture_.text("werror"), "");
+}
+
+// Nothing reads back as "not a number": such a fact is left out, and the save says so.
+TEST_F(FactFiles, AFactHoldingNotANumberIsLeftOutAndReported) {
+  assert_fields({w("kept"), n(1)});
+  assert_fields({w("odd"), n(std::numeric_limits<float>::quiet_NaN())});
+  ASSERT_EQ(save_facts(file_.c_str()), 1);
+  EXPECT_EQ(read(), "(kept 1)\n");
+  EXPECT_EQ(capture_.text("werror"),
+            "Function save-facts left out 1 fact that holds a value that is not a number\n");
+}
+
+// Loading never waits: a pipe or a directory under the name is not a fact file.
+TEST_F(FactFiles, APipeOrADirectoryIsNotOpened) {
+  const std::string pipe = scratch_.path("pipe.dat");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  const std::string dir = scratch_.path("dir.dat");
+  ASSERT_EQ(::mkdir(dir.c_str(), 0777), 0);
+  EXPECT_EQ(load_facts(pipe.c_str()), 0);
+  EXPECT_EQ(load_facts(dir.c_str()), 0);
+  EXPECT_EQ(capture_.text("werror"), "Function load-facts was unable to open file " + pipe +
+                                         "\nFunction load-facts was unable to open file " + dir +
+                                         "\n");
 }
 
 TEST_F(FactFiles, CommandsWantOneString) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -250,6 +251,19 @@ TEST_F(FileFunctions, ModeAAppends) {
   print_router("log", "two\n");
   ASSERT_EQ(call("close", {word("log")}).value.number, 1.0f);
   EXPECT_EQ(contents(file), "one\ntwo\n");
+}
+
+// A pipe under the name is not waited on, whatever the mode: open fails at once.
+TEST_F(FileFunctions, APipeIsNotOpenedInAnyMode) {
+  std::string pipe = path("pipe.dat");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  for (const char* mode : {"r", "r+", "a", "w"}) {
+    capture_.clear();
+    EXPECT_EQ(call("open", {str(pipe), word("p"), str(mode)}).value.number, 0.0f) << mode;
+    EXPECT_EQ(capture_.text("werror"), "Function open was unable to open file " + pipe + "\n")
+        << mode;
+  }
+  EXPECT_EQ(find_file_id("p"), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "io/text_entry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <random>
@@ -150,6 +151,12 @@ TEST_F(TextEntryTest, FileLevelFailures) {
   std::string too_long(4096, 'f');
   EXPECT_EQ(load(too_long), 0);
   EXPECT_EQ(std::string(message_), "File name longer than 4095 characters.");
+
+  // A pipe under the name is no text file, and is not waited on.
+  std::string pipe = scratch_.path("pipe.txt");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  EXPECT_EQ(load(pipe), 0);
+  EXPECT_EQ(std::string(message_), "Could not open file \"" + pipe + "\".");
 
   // A buffer shorter than 60 gets no message.
   char small[20] = "untouched";

@@ -233,6 +233,12 @@ TEST_F(LessonBuild, WalksTypeTheAnswerItsErrorsAndAnotherLegalForm) {
           "message The entry printout should be replaced. / First retract, then print.",
           "type (retract ?p)", "type (printout t \"Hi \" ?name crlf))", "wait Done.", "enter",
           "finished"}));
+  // Without the foreseen errors: only right tokens, the texts read as before.
+  EXPECT_EQ(steps(author_walk(greet, ForeseenErrors::kLeftOut)),
+            (std::vector<std::string>{"wait Write the rule greet.", "enter", "answer",
+                                      "type ?p <- (pet ?name)", "type (owner ?name ?)", "type =>",
+                                      "type (retract ?p)", "type (printout t \"Hi \" ?name crlf))",
+                                      "wait Done.", "enter", "finished"}));
   // The patterns the other way round and ?name renamed; ?p keeps its name, since the tutor
   // tells the patterns apart by their first tokens.
   std::optional<Walk> other = other_walk(greet);
@@ -273,6 +279,25 @@ TEST_F(LessonBuild, AWalkTypesAWrongTokenApartFromTheTokenBeforeIt) {
                         "type (defrule wet (weather rain", "type  or ",
                         "message The entry or should be replaced. / One bar between the choices.",
                         "type |snow) => (assert (wet)))"}));
+}
+
+// An answer continued after a foreseen error keeps the indentation of the answer it continues:
+// "=>" and the action stand two columns in, under the pattern, not at the window's margin.
+TEST_F(LessonBuild, AnAnswerContinuedAfterAnErrorKeepsItsIndentation) {
+  write("02.lesson",
+        "lesson 2: FOLLOWING THE RULES\nproblem go\n  answer\n"
+        "    (defrule go\n      (light green)\n"
+        "  error red at green: colours\n    Green means go.\n"
+        "  answer\n      =>\n      (assert (walk)))\n");
+  Diagnostics d;
+  Course course = load_course({(dir_ / "02.lesson").string()}, CourseOptions{}, d);
+  ASSERT_TRUE(d.empty()) << d.lines().front();
+  const std::vector<OutputFile> files = course_files(course);
+  ASSERT_TRUE(file_named(files, "prb1.dat"));
+  const std::string& facts = *file_named(files, "prb1.dat");
+  for (const char* fact : {"(display-at-end 2 0 0 \"\" 1 2)", "(display-at-end 3 0 0 \"\" 1 2)"}) {
+    EXPECT_NE(facts.find(fact), std::string::npos) << fact << "\n" << facts;
+  }
 }
 
 TEST_F(LessonBuild, TheCommandLineWritesNothingWhenACheckFails) {

@@ -39,3 +39,8 @@ add_test(NAME programs/dorva-lesson_options
                  ${PROJECT_VERSION} $<TARGET_FILE:dorva-lesson> "" --bogus frobnicate build
                  "build -o" "build a.lesson" "build -o out -q a.lesson" check "check -q a.lesson"
                  "run a.lesson" "run -x a.lesson p")
+
+# dorva-kbc compile when its reads or writes fail, run as a user (or a build) would run it.
+add_test(NAME kbc_compile_failures
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tools/kbc_compile_failures.sh
+                 $<TARGET_FILE:dorva-kbc>)

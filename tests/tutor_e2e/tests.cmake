@@ -11,6 +11,7 @@ add_executable(judging_probe ${tutor_e2e_dir}/judging_probe.cpp)
 target_link_libraries(judging_probe PRIVATE dorva_kb)
 
 file(GLOB tutor_e2e_tests CONFIGURE_DEPENDS ${tutor_e2e_dir}/*_test.cpp)
+list(FILTER tutor_e2e_tests EXCLUDE REGEX "/whole_course_test\\.cpp$")
 if(tutor_e2e_tests AND TARGET dorva_harness)
   add_executable(tutor_e2e_tests ${tutor_e2e_tests})
   target_link_libraries(tutor_e2e_tests PRIVATE dorva_harness GTest::gtest GTest::gtest_main)
@@ -22,4 +23,17 @@ if(tutor_e2e_tests AND TARGET dorva_harness)
   add_dependencies(tutor_e2e_tests judging_probe dorvazun dorva-kbc dorva-lesson lessons
                    tutor_e2e_lessons)
   gtest_discover_tests(tutor_e2e_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+endif()
+
+# A new student through the whole course in one run, on the lessons the build made of lessons/.
+# One long case: it has a time limit of its own above ctest's default.
+if(TARGET dorva_harness)
+  add_executable(whole_course_test ${tutor_e2e_dir}/whole_course_test.cpp)
+  target_link_libraries(whole_course_test PRIVATE dorva_lessons dorva_harness GTest::gtest
+                        GTest::gtest_main)
+  target_compile_definitions(whole_course_test PRIVATE DORVAZUN="$<TARGET_FILE:dorvazun>"
+    LESSON_SOURCES="${CMAKE_SOURCE_DIR}/lessons" E2E_LESSONS="${CMAKE_BINARY_DIR}/lessons")
+  add_dependencies(whole_course_test dorvazun lessons)
+  gtest_discover_tests(whole_course_test DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                       PROPERTIES TIMEOUT 900)
 endif()

@@ -1,11 +1,13 @@
 // The fixture of the tutor's end-to-end tests: build/dorvazun in a scratch folder holding a
-// copy of the sample lessons (tests/tutor_e2e/lessons, as built), so that the student model
-// files it writes stay out of the source and build trees.
+// copy of a built lesson set (E2E_LESSONS: the sample lessons of tests/tutor_e2e/lessons, or the
+// course for the test that walks all of it), so that the student model files it writes stay out
+// of the source and build trees.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,7 +31,7 @@ class TutorSession : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // The built sample lessons.
+  // The built lessons.
   static fs::path lesson_dir() { return E2E_LESSONS; }
   static void copy_lessons(const fs::path& to) {
     fs::create_directories(to);
@@ -50,6 +52,15 @@ class TutorSession : public ::testing::Test {
     ASSERT_TRUE(term.wait_for_text("Please enter your last name.")) << term.screen_text();
     term.type(name);
     term.enter();
+  }
+
+  // A model file's lines, sorted: the rules write them in no order that anything depends on.
+  static std::vector<std::string> sorted_lines(const fs::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
   }
 
   void write_model(const std::string& file, const std::vector<std::string>& lines) const {

@@ -19,14 +19,6 @@ namespace fs = std::filesystem;
 using e2e::TutorSession;
 using std::chrono::milliseconds;
 
-std::vector<std::string> sorted_lines(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::sort(lines.begin(), lines.end());
-  return lines;
-}
-
 // The model file after lesson 1's required problem; its lines come in the order in which the
 // rules write them, which nothing depends on.
 const std::vector<std::string> kAfterFirstProblem = {
@@ -112,10 +104,11 @@ TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
   EXPECT_EQ(sorted_lines(dir_ / "smith.dat"), saved);
 }
 
-// A typed name is only a file name: "../up" loses its separator and names "..up.dat" inside
-// the tutor directory, here an existing model file, so the student is taken as returning.
+// A typed name is only a file name: "../up" has its dots and separator escaped and names
+// "%2E.%2Fup.dat" inside the tutor directory, here an existing model file, so the student is
+// taken as returning.
 TEST_F(TutorSession, ANameWithAPathStaysInsideTheTutorDirectory) {
-  fs::copy_file(dir_ / "new-student.dat", dir_ / "..up.dat");
+  fs::copy_file(dir_ / "new-student.dat", dir_ / "%2E.%2Fup.dat");
   harness::Terminal term(launch());
   ASSERT_TRUE(term.started());
   log_in(term, "../up");
@@ -357,7 +350,7 @@ TEST_F(TutorSession, MissingFilesEndTheTutorCleanly) {
     harness::Terminal term(launch());
     log_in(term, "smith");
     dismiss(term, "Can't find new-student.dat file in ");
-    expect_end(term, 0);
+    expect_end(term, 6);
   }
   {
     // A problem's fact file is missing: its name is shown and the tutor ends.
@@ -370,7 +363,7 @@ TEST_F(TutorSession, MissingFilesEndTheTutorCleanly) {
     ASSERT_TRUE(term.wait_for_text("LOADING LESSON 1 -- OK?"));
     term.enter();
     dismiss(term, "/prb1.dat");
-    expect_end(term, 0);
+    expect_end(term, 6);
   }
 }
 
@@ -404,20 +397,33 @@ TEST_F(TutorSession, AModelFileThatLeadsNowhereEndsTheRunWithTheTerminalRestored
   log_in(term, "jones");
   ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
   term.enter();  // no rule can choose a problem: the run ends without end-tutor
-  expect_end(term, 0);
+  expect_end(term, 8);
+  EXPECT_TRUE(term.find_text("the tutor stopped before its end")) << term.screen_text();
 }
 
-TEST_F(TutorSession, WithoutAScreenTheCauseComesBeforeTheStartUpMessage) {
-  harness::Launch l = launch();
-  l.term = "nosuchterm";
-  harness::Terminal term(l);
-  ASSERT_EQ(term.wait_exit(), 0);
-  auto cause = term.find_text("Bad terminal type nosuchterm!");
-  auto first = term.find_text("The TOKEN.H file cannot be found.");
-  auto second = term.find_text("It must be resident in the default directory.");
-  ASSERT_TRUE(cause && first && second) << term.screen_text();
-  EXPECT_LT(cause->first, first->first);
-  EXPECT_EQ(second->first, first->first + 1);
+// The cause is said, the run ends with status 3, and the old start-up message does not follow
+// a cause already explained.
+TEST_F(TutorSession, WithoutAScreenTheCauseIsSaidAndTheStatusSaysSo) {
+  struct Case {
+    std::string term;
+    int rows, cols;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"nosuchterm", 25, 80, "Bad terminal type nosuchterm!"},
+      {"xterm-256color", 24, 80, "at least 80 columns and 25 lines"},
+      {"xterm-256color", 25, 79, "at least 80 columns and 25 lines"},
+  };
+  for (const Case& c : cases) {
+    harness::Launch l = launch();
+    l.term = c.term;
+    l.rows = c.rows;
+    l.cols = c.cols;
+    harness::Terminal term(l);
+    EXPECT_EQ(term.wait_exit(), 3) << c.cause;
+    EXPECT_TRUE(term.find_text(c.cause)) << term.screen_text();
+    EXPECT_FALSE(term.find_text("The TOKEN.H file cannot be found.")) << term.screen_text();
+  }
 }
 
 }  // namespace

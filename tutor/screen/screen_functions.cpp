@@ -9,6 +9,8 @@
 
 #include "engine/core/evaluator.h"
 #include "engine/core/function_registry.h"
+#include "engine/core/regular_file.h"
+#include "engine/core/run_state.h"
 #include "engine/core/utilities.h"
 #include "tutor/screen/boxes.h"
 #include "tutor/screen/commands.h"
@@ -91,7 +93,12 @@ std::string text_of_arg(int n) {
 
 // ---- set-up and tear-down -------------------------------------------------------------------
 
-double dv_init_tutor() { return start_session() ? 1.0 : 0.0; }
+double dv_init_tutor() {
+  if (start_session()) return 1.0;
+  // The cause has been said on "werror": a run that cannot start ends with a status that says so.
+  core::set_exit_status(kCannotStartStatus);
+  return 0.0;
+}
 
 double dv_split_screen() {
   if (!session_started() || core::num_args() != 1) return 0.0;
@@ -328,7 +335,8 @@ double dv_probe() {
   if (core::num_args() != 1) return 0.0;
   const char* name = core::rstring(1);
   if (!name) return 0.0;
-  std::FILE* f = std::fopen(name, "r");
+  // Only a regular file counts, and a pipe planted under the name is not waited on.
+  std::FILE* f = core::open_regular_file(name, "r");
   if (!f) return 0.0;
   std::fclose(f);
   return 1.0;

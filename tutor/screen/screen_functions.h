@@ -18,6 +18,10 @@
 
 namespace dorva::screen {
 
+// Exit status of a run whose screen could not be set up (unknown terminal type, a terminal
+// smaller than 80 x 25, curses failing), recorded by init-tutor.
+inline constexpr int kCannotStartStatus = 3;
+
 double dv_init_tutor();
 double dv_split_screen();
 double dv_end_tutor();

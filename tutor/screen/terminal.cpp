@@ -36,6 +36,7 @@
 #include <deque>
 #include <thread>
 
+#include "engine/core/memory_pool.h"
 #include "engine/core/utilities.h"
 #include "io/text/router.h"
 #include "tutor/screen/colour_table.h"
@@ -405,7 +406,17 @@ TerminfoEntry look_up_terminfo(const char* name) {
   if (name == nullptr || *name == 0) return TerminfoEntry::kUnknown;
   int err = 0;
   TERMINAL* saved = cur_term;
-  if (setupterm(const_cast<char*>(name), STDOUT_FILENO, &err) != OK) {
+  // An entry that could not be read for lack of memory is no unknown terminal. Curses does not
+  // always say so in errno: a failure is tried once more, and a second one while memory is
+  // short ends the program like every other allocation that failed.
+  bool read = false;
+  for (int attempt = 0; attempt < 2 && !read; ++attempt) {
+    errno = 0;
+    read = setupterm(const_cast<char*>(name), STDOUT_FILENO, &err) == OK;
+    if (!read && errno == ENOMEM) core::out_of_memory();
+  }
+  if (!read) {
+    if (core::memory_exhausted()) core::out_of_memory();
     set_curterm(saved);
     return TerminfoEntry::kUnknown;
   }
@@ -445,8 +456,17 @@ OpenResult open_terminal(const char* terminfo_name, int min_lines, int min_cols)
   g_have_saved_tty = tcgetattr(STDIN_FILENO, &g_saved_tty) == 0;
   set_escdelay(25);
   st.out = stdout;
-  st.screen = newterm(terminfo_name, st.out, stdin);
-  if (st.screen == nullptr) return OpenResult::kFailed;
+  // As with the terminal entry above: a failure is tried once more, and one while memory is
+  // short is the end.
+  for (int attempt = 0; attempt < 2 && st.screen == nullptr; ++attempt) {
+    errno = 0;
+    st.screen = newterm(terminfo_name, st.out, stdin);
+    if (st.screen == nullptr && errno == ENOMEM) core::out_of_memory();
+  }
+  if (st.screen == nullptr) {
+    if (core::memory_exhausted()) core::out_of_memory();
+    return OpenResult::kFailed;
+  }
   set_term(st.screen);
   if (LINES < min_lines || COLS < min_cols) {
     endwin();
@@ -607,10 +627,7 @@ WINDOW* created(WINDOW* w, bool placed) {
 
 void fail_window_creation_from(int nth) { g_fail_windows_from = nth > 0 ? nth : 0; }
 
-void window_not_created() {
-  write_diagnostic("ERROR: out of memory\n");
-  io::exit_router(1);
-}
+void window_not_created() { core::out_of_memory(); }
 
 Window::Window(_win_st* w, bool is_sub) : win_(w), sub_(is_sub), generation_(state().generation) {}
 

@@ -1,6 +1,8 @@
 #!/bin/sh
-# Runs the program in a scratch directory: an invalid dorvazun.cfg must give the message on the
-# standard error stream, nothing else and a non-zero status; no file at all a normal end.
+# Runs the program in a scratch directory: an invalid dorvazun.cfg (a named pipe among them,
+# which must not hold the start-up) must give the message on the standard error stream, nothing
+# else and a non-zero status; no file at all goes on to the screen, which cannot be set up
+# without a terminal (status 3).
 # Usage: dorvazun_config.sh PROGRAM
 prog=$1
 dir=$(mktemp -d) || exit 1
@@ -21,8 +23,16 @@ for text in 'COLORPATH = DEFAULT ZUNPATH = DEFAULT KEYPATH = DEFAULT' \
 done
 
 rm dorvazun.cfg
+mkfifo dorvazun.cfg
 timeout 20 env PATH=/nonexistent-dorva TERM=dumb "$prog" </dev/null >out 2>err
 status=$?
-[ "$status" -eq 0 ] || fail "status $status without a configuration file"
+[ "$status" -ne 124 ] || fail "waiting on a pipe as the configuration file"
+[ "$(cat err)" = "Invalid configuration file!" ] || fail "stderr for a pipe"
+[ "$status" -eq 1 ] || fail "status $status for a pipe"
+
+rm dorvazun.cfg
+timeout 20 env PATH=/nonexistent-dorva TERM=dumb "$prog" </dev/null >out 2>err
+status=$?
+[ "$status" -eq 3 ] || fail "status $status without a configuration file"
 ! grep -q "Invalid configuration" err || fail "message without a configuration file"
 echo "ok"

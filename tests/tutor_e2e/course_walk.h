@@ -1,0 +1,104 @@
+// The course as the end-to-end tests walk it: the lesson sources read with dorva-lesson's own
+// code, and the walks of tools/lesson_walk.h typed into the real tutor on a pseudo-terminal.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/harness/harness.h"
+#include "tools/lesson_course.h"
+#include "tools/lesson_walk.h"
+
+namespace dorva::e2e {
+
+// Long enough for a loaded machine; every wait also ends at once on a message box it does not
+// expect.
+inline constexpr std::chrono::milliseconds kWalkPatience(20000);
+
+struct LoadedCourse {
+  tools::Course course;
+  std::vector<std::string> findings;  // the check's diagnostics; the course is sound when empty
+};
+
+// Every *.lesson of `dir`, in name order, as the build reads them (examples not run: the build
+// runs them).
+inline LoadedCourse load_lesson_sources(const std::filesystem::path& dir) {
+  LoadedCourse loaded;
+  std::vector<std::string> sources;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() == ".lesson") sources.push_back(entry.path().string());
+  }
+  std::sort(sources.begin(), sources.end());
+  tools::Diagnostics diagnostics;
+  tools::CourseOptions options;
+  options.run_examples = false;
+  loaded.course = tools::load_course(sources, options, diagnostics);
+  loaded.findings = diagnostics.lines();
+  return loaded;
+}
+
+// A message box or a menu is open.
+inline bool message_box(const harness::Terminal& term) {
+  return term.find_text("TO CANCEL").has_value();
+}
+
+// Drives the walk; a failure names the step and shows the screen.
+inline void drive(harness::Terminal& term, const tools::Walk& walk) {
+  using std::chrono::milliseconds;
+  using tools::WalkStep;
+  for (std::size_t i = 0; i < walk.steps.size(); ++i) {
+    const WalkStep& step = walk.steps[i];
+    auto context = [&] {
+      return "at step " + std::to_string(i + 1) + " of " + walk.description + "\n" +
+             term.screen_text();
+    };
+    switch (step.kind) {
+      case WalkStep::kWaitForText:
+        ASSERT_TRUE(term.wait_until([&] { return term.find_text(step.text) || message_box(term); },
+                                    kWalkPatience))
+            << "no text \"" << step.text << "\" " << context();
+        ASSERT_TRUE(term.find_text(step.text))
+            << "a message instead of the text \"" << step.text << "\" " << context();
+        break;
+      case WalkStep::kEnter:
+        term.enter();
+        break;
+      case WalkStep::kWaitForAnswer:
+        ASSERT_TRUE(term.wait_until(
+            [&] { return term.find_text("╠").has_value() || message_box(term); }, kWalkPatience))
+            << "the answer window does not open " << context();
+        ASSERT_FALSE(message_box(term)) << "a message before the answer " << context();
+        break;
+      case WalkStep::kType:
+        term.type(step.text);
+        break;
+      case WalkStep::kMessage:
+        ASSERT_TRUE(term.wait_until([&] { return message_box(term); }, kWalkPatience))
+            << "no message \"" << step.text << "\" " << context();
+        ASSERT_TRUE(term.wait_until(
+            [&] {
+              return term.find_text(step.text) && (step.more.empty() || term.find_text(step.more));
+            },
+            milliseconds(2000)))
+            << "another message than \"" << step.text << "\" / \"" << step.more << "\" "
+            << context();
+        term.escape();
+        ASSERT_TRUE(term.wait_until([&] { return !term.find_text(step.text); }, kWalkPatience))
+            << "the message stays " << context();
+        break;
+      case WalkStep::kFinished:
+        ASSERT_TRUE(term.wait_until([&] { return message_box(term); }, kWalkPatience))
+            << "the problem does not end " << context();
+        ASSERT_TRUE(term.find_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
+            << "a message instead of the end of the problem " << context();
+        break;
+    }
+  }
+}
+
+}  // namespace dorva::e2e

@@ -1,0 +1,243 @@
+// A class on one server shares one tutor directory: what a classmate can plant there, two
+// sessions under one name, a folder that cannot be written and a disk that is full.
+//
+// The tests run as root here and in CI, where permissions bind nobody: a folder that cannot be
+// written is one the program sees as an ordinary user (setpriv to nobody), and a full disk is a
+// file size limit (prlimit), which the tutor meets like ENOSPC.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/harness/harness.h"
+#include "tests/tutor_e2e/tutor_fixture.h"
+
+namespace dorva {
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::TutorSession;
+using std::chrono::milliseconds;
+
+std::string contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A returning student at the start of lesson 1: the restart question leads to problem 1.
+const char kLessonOneModel[] =
+    "(current-lesson 1)\n(current-problem 0)\n(problems-required 1 1)\n(problems-required 2 3)\n"
+    "(problem-description required 1 none)\n"
+    "(problem-description extra 2 template-develop-relation)\n"
+    "(problem-description required 3 none)\n(problem-description extra 4 variables-in-rules)\n";
+
+class SharedFolder : public TutorSession {
+ protected:
+  // The program run through another program first (setpriv, prlimit).
+  harness::Launch launch_through(std::vector<std::string> prefix) const {
+    harness::Launch l = launch();
+    prefix.insert(prefix.end(), l.argv.begin(), l.argv.end());
+    l.argv = prefix;
+    return l;
+  }
+
+  // From the restart question to the end of problem 1, answering NO to going on.
+  static void work_problem_one_from_restart(harness::Terminal& term) {
+    ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"))
+        << term.screen_text();
+    term.enter();
+    ASSERT_TRUE(term.wait_for_text("LESSON 1 : JUST THE FACTS")) << term.screen_text();
+    term.enter();
+    ASSERT_TRUE(term.wait_for_text("; a fact about a dog:"));
+    finish_problem_one(term);
+  }
+
+  static void finish_problem_one(harness::Terminal& term) {
+    term.type("(animal dog \"Rex\")");
+    ASSERT_TRUE(term.wait_for_text("Well done."));
+    term.enter();
+    ASSERT_TRUE(term.wait_for_text("; an animal of your own:"));
+    term.type("(animal cat \"Tom\")");
+    ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"));
+    term.key(harness::Key::kDown);
+    term.enter();
+  }
+
+  // The name box came back after a refusal: another name gets in.
+  static void asked_again(harness::Terminal& term) {
+    ASSERT_TRUE(term.wait_for_text("Please enter your last name.")) << term.screen_text();
+    term.type("jones");
+    term.enter();
+    ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR")) << term.screen_text();
+  }
+};
+
+// A model file planted as a link is refused, whether it points at a file or nowhere; the file
+// it points at is neither read nor written, and nothing is made where a dangling link points.
+TEST_F(SharedFolder, APlantedLinkAsModelFileIsRefused) {
+  const fs::path outside = dir_ / "outside";
+  fs::create_directory(outside);
+  std::ofstream(outside / "victim.dat") << kLessonOneModel;
+  fs::create_symlink(outside / "victim.dat", dir_ / "smith.dat");
+  fs::create_symlink(outside / "made.dat", dir_ / "brown.dat");
+
+  for (const char* name : {"smith", "brown"}) {
+    harness::Terminal term(launch());
+    log_in(term, name);
+    ASSERT_TRUE(term.wait_for_text("cannot be used (it is a symbolic link)."))
+        << term.screen_text();
+    term.escape();
+    asked_again(term);
+    term.alt('q');
+    expect_end(term, 1);
+  }
+  EXPECT_EQ(contents(outside / "victim.dat"), kLessonOneModel);
+  EXPECT_FALSE(fs::exists(outside / "made.dat"));
+}
+
+// A link planted while the student works is refused by the save, which says so: nothing is
+// written where it points.
+TEST_F(SharedFolder, ASaveRefusesALinkPlantedDuringTheSession) {
+  const fs::path victim = dir_ / "outside.dat";
+  std::ofstream(victim) << "not a model\n";
+  harness::Terminal term(launch());
+  open_first_problem(term, "smith");
+  fs::create_symlink(victim, dir_ / "smith.dat");
+  finish_problem_one(term);
+  ASSERT_TRUE(term.wait_for_text("(it is a symbolic link).")) << term.screen_text();
+  term.escape();
+  expect_end(term, 7);
+  EXPECT_EQ(contents(victim), "not a model\n");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "smith.dat"));
+}
+
+// A second session under a name in use is told so and asked again; the lock goes with its
+// session, even one that was killed.
+TEST_F(SharedFolder, TwoSessionsOfOneStudent) {
+  harness::Terminal first(launch());
+  log_in(first, "smith");
+  ASSERT_TRUE(first.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR"));
+
+  harness::Terminal second(launch());
+  log_in(second, "smith");
+  ASSERT_TRUE(second.wait_for_text("This name is in use")) << second.screen_text();
+  second.escape();
+  asked_again(second);
+  second.alt('q');
+  expect_end(second, 1);
+
+  first.send_signal(SIGKILL);
+  ASSERT_TRUE(first.wait_exit(milliseconds(10000)));
+  harness::Terminal third(launch());
+  log_in(third, "smith");
+  ASSERT_TRUE(third.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR")) << third.screen_text();
+  third.alt('q');
+  expect_end(third, 1);
+}
+
+// A named pipe as a model file or as the (absent by default) key file holds nothing up.
+TEST_F(SharedFolder, PipesPlantedAsTutorFilesDoNotBlock) {
+  ASSERT_EQ(::mkfifo((dir_ / "smith.dat").c_str(), 0666), 0);
+  ASSERT_EQ(::mkfifo((dir_ / "zunkey.dat").c_str(), 0666), 0);
+  harness::Terminal term(launch());
+  log_in(term, "smith");
+  ASSERT_TRUE(term.wait_for_text("cannot be used (it is not a regular file)"))
+      << term.screen_text();
+  term.escape();
+  asked_again(term);
+  term.alt('q');
+  expect_end(term, 1);
+  EXPECT_TRUE(term.find_text("Key bindings file corrupted...")) << term.screen_text();
+}
+
+// A model file holding no progress (empty, or plain text) is reported and kept aside, and the
+// student starts as a new one instead of the run ending at the restart question.
+TEST_F(SharedFolder, AModelWithoutProgressIsKeptAsideAndTheStudentStartsAfresh) {
+  for (const std::string& text : {std::string(), std::string("Smith, Anna\nclass 4b\n")}) {
+    fs::remove(dir_ / "smith.dat.bad");
+    std::ofstream(dir_ / "smith.dat") << text;
+    harness::Terminal term(launch());
+    log_in(term, "smith");
+    ASSERT_TRUE(term.wait_for_text("holds no progress the tutor can read")) << term.screen_text();
+    term.escape();
+    ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR")) << term.screen_text();
+    term.alt('q');
+    expect_end(term, 1);
+    EXPECT_FALSE(fs::exists(dir_ / "smith.dat"));
+    EXPECT_EQ(contents(dir_ / "smith.dat.bad"), text);
+    EXPECT_TRUE(term.find_text("It has been kept as " + (dir_ / "smith.dat.bad").string()))
+        << "repeated after the screen closed:\n"
+        << term.screen_text();
+  }
+}
+
+// A tutor directory the student may not write: said once, in one sentence naming the
+// configuration file, before the name is asked; the session goes on.
+TEST_F(SharedFolder, AFolderThatCannotBeWrittenIsSaidBeforeTheNameBox) {
+  std::ofstream(dir_ / "dorvazun.cfg")
+      << "ZUNPATH = " << dir_.string() << "\nCOLORPATH = DEFAULT\nKEYPATH = DEFAULT\n";
+  harness::Launch l = launch();
+  if (::geteuid() == 0) {
+    ::chmod(dir_.c_str(), 0755);
+    l = launch_through({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  } else {
+    ::chmod(dir_.c_str(), 0555);
+  }
+  harness::Terminal term(l);
+  ASSERT_TRUE(term.wait_for_text("cannot be written (Permission denied): set ZUNPATH in"))
+      << term.screen_text();
+  EXPECT_TRUE(term.find_text((dir_ / "dorvazun.cfg").string())) << term.screen_text();
+  EXPECT_FALSE(term.find_text("Please enter your last name.")) << term.screen_text();
+  term.escape();
+  log_in(term, "smith");
+  ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR")) << term.screen_text();
+  term.alt('q');
+  expect_end(term, 1);
+  ::chmod(dir_.c_str(), 0755);
+  EXPECT_FALSE(fs::exists(dir_ / "smith.dat"));
+}
+
+// A full disk: the student sees at once that the progress was not saved, and why; the old
+// model file stays whole, the run's status says so, and the message is there after the end.
+TEST_F(SharedFolder, ASaveThatFailsIsSeenAndTheOldModelStaysWhole) {
+  std::ofstream(dir_ / "smith.dat") << kLessonOneModel;
+  harness::Terminal term(launch_through({"prlimit", "--fsize=100"}));
+  log_in(term, "smith");
+  work_problem_one_from_restart(term);
+  ASSERT_TRUE(term.wait_for_text("Your progress could not be saved in")) << term.screen_text();
+  EXPECT_TRUE(term.find_text("(File too large).")) << term.screen_text();
+  term.escape();
+  expect_end(term, 7);
+  EXPECT_TRUE(term.find_text("dorvazun: Your progress could not be saved in"))
+      << term.screen_text();
+  EXPECT_EQ(contents(dir_ / "smith.dat"), kLessonOneModel);
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    const std::string name = entry.path().filename().string();
+    // The lock file stays: a lock on a file that is removed and made again can be lost.
+    EXPECT_TRUE(!name.starts_with(".smith.dat.") || name == ".smith.dat.lock")
+        << "left behind: " << name;
+  }
+}
+
+// A temporary file left by a session that was killed while saving goes with the next save.
+TEST_F(SharedFolder, AKilledSavesTemporaryGoesWithTheNextSave) {
+  const fs::path stale = dir_ / ".smith.dat.k1lled";
+  std::ofstream(stale) << "(current-lesson";
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  harness::Terminal term(launch());
+  open_first_problem(term, "smith");
+  finish_problem_one(term);
+  expect_end(term, 0);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_NE(contents(dir_ / "smith.dat").find("(current-problem 1)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dorva
