@@ -7,7 +7,7 @@ TEST_BUILD := build-test
 FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all run test test-build faults fuzz install package bootstrap bench clean
+.PHONY: all run test test-build faults fuzz install package bootstrap bench bench-peer clean
 
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDORVA_TESTS=OFF -DDORVA_BENCH=ON \
@@ -51,6 +51,14 @@ fuzz: bootstrap
 
 bench: all
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
+
+# The engine beside nools (installed with npm under build/, when npm exists) on the workloads of
+# bench/workloads: medians of REPS fresh processes per engine, interleaved. FILTER keeps the
+# workloads whose name contains it ("manners", "join loop 16000"). Never part of `make test`.
+REPS ?= 5
+FILTER ?=
+bench-peer: all
+	@sh bench/peer/bench_peer.sh $(BUILD) $(REPS) "$(FILTER)"
 
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -1,9 +1,11 @@
-// Inference engine benchmarks: joins, negation and the firing loop, on hand-built networks.
+// Inference engine benchmarks: joins, negation and the firing loop, on hand-built networks. Sizes
+// stay below 65 535 facts of one relation: a symbol's count of holders is 16 bits.
 //
 //   BM_AssertThroughJoin/N   assert N (a i) and N (b i) facts into (a ?x) (b ?x)
 //   BM_RetractThroughJoin/N  retract those 2N facts again
 //   BM_BlockAndRelease/N     (p ?) (not (q)) with N (p i) facts: assert (q), retract (q)
 //   BM_OneFiring             one activation fired with an empty action
+//   BM_DeffactsReset/N       reset asserting a deffacts of N facts (no rules)
 #include <benchmark/benchmark.h>
 
 #include <deque>
@@ -84,9 +86,14 @@ class Network {
     n->next_arg->next_arg = call("progn");
     return join('+', 't', nullptr, n);
   }
-  void install() {
-    inference::install_knowledge_base({nullptr, root_, nullptr, core::function_list()});
+  void install(inference::Deffacts* deffacts = nullptr) {
+    inference::install_knowledge_base({nullptr, root_, deffacts, core::function_list()});
     inference::reset_engine();
+  }
+  ExprNode* number(float x) {
+    ExprNode* n = node(core::kNumber);
+    n->value.number = x;
+    return n;
   }
   ~Network() {
     inference::reset_engine();
@@ -212,24 +219,54 @@ void BM_OneFiring(benchmark::State& state) {
   net.install();
   ExprNode* actions = terminal->test->next_arg->next_arg;
   for (auto _ : state) {
-    inference::add_activation("EMPTY", 0, actions, inference::new_partial_match(nullptr));
+    inference::add_activation("EMPTY", 0, actions, inference::new_partial_match(0));
     benchmark::DoNotOptimize(inference::run_rules(1));
   }
   state.SetItemsProcessed(state.iterations());
 }
 
+void BM_DeffactsReset(benchmark::State& state) {
+  init_engine();
+  static bool registered = [] {
+    inference::add_reset_function("deffacts", &inference::deffacts_reset);
+    return true;
+  }();
+  (void)registered;
+  Network net;
+  const int n = static_cast<int>(state.range(0));
+  // (deffacts (f 0) (f 1) ...): one progn of N asserts.
+  ExprNode* progn = net.call("progn");
+  ExprNode** link = &progn->args;
+  core::HashNode* f = net.word("f")->value.symbol;  // held once, as a compiled symbol
+  for (int i = 0; i < n; ++i) {
+    ExprNode* relation = net.node(core::kWord);
+    relation->value.symbol = f;
+    ExprNode* assert_call = net.call("assert", {relation, net.number(static_cast<float>(i))});
+    *link = assert_call;
+    link = &assert_call->next_arg;
+  }
+  inference::Deffacts deffacts{"", nullptr, progn, nullptr};
+  net.install(&deffacts);
+  for (auto _ : state) inference::reset_engine();
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 BENCHMARK(BM_AssertThroughJoin)
     ->RangeMultiplier(2)
-    ->Range(1 << 10, 1 << 14)
+    ->Range(1 << 10, 1 << 15)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RetractThroughJoin)
     ->RangeMultiplier(2)
-    ->Range(1 << 10, 1 << 14)
+    ->Range(1 << 10, 1 << 15)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockAndRelease)
     ->RangeMultiplier(2)
-    ->Range(1 << 10, 1 << 14)
+    ->Range(1 << 10, 1 << 15)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OneFiring);
+BENCHMARK(BM_DeffactsReset)
+    ->RangeMultiplier(2)
+    ->Range(1 << 10, 1 << 15)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/command_options.h"
+#include "engine/core/memory_pool.h"
 #include "tools/lesson_course.h"
 #include "tools/lesson_program.h"
 #include "tools/runner.h"
@@ -121,6 +122,8 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Running out of memory ends as in every program of the system: the message and status 1.
+  dorva::core::install_out_of_memory_handler();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage_error("a command is needed");
   const std::string command = args.front();

@@ -14,6 +14,17 @@ namespace {
 
 const ExprNode* the_current_call = nullptr;
 
+// Where the current call's argument access last stopped, so that a function that walks its
+// arguments in order (progn over a deffacts of thousands of asserts, str-cat, call) takes one
+// step per argument instead of walking from the first each time. Saved and restored with the
+// current call.
+struct ArgumentCursor {
+  const ExprNode* node = nullptr;  // argument `position`, or null before the first access
+  int position = 0;
+  int count = -1;  // the number of arguments, once counted
+};
+ArgumentCursor the_cursor;
+
 // "Function <service> received a request from function <f> for argument #<n> which ..."
 void argument_error(const char* service, int n, const char* what, const char* type_name) {
   print_text("werror", "Function ");
@@ -53,7 +64,10 @@ const FieldElement* mf_element(const Value* value, int n) {
 
 const ExprNode* current_call() { return the_current_call; }
 
-void set_current_call(const ExprNode* call) { the_current_call = call; }
+void set_current_call(const ExprNode* call) {
+  the_current_call = call;
+  the_cursor = ArgumentCursor{};
+}
 
 const char* current_function_name() {
   if (the_current_call == nullptr || the_current_call->value.function == nullptr) return "";
@@ -82,7 +96,9 @@ void evaluate_expression(const ExprNode* node, Value* result) {
 
   const FunctionEntry* entry = node->value.function;
   const ExprNode* saved = the_current_call;
+  const ArgumentCursor saved_cursor = the_cursor;
   the_current_call = node;
+  the_cursor = ArgumentCursor{};
   switch (entry->letter) {
     case 'c': {
       const char text[2] = {static_cast<char>(entry->function.c()), '\0'};
@@ -115,20 +131,31 @@ void evaluate_expression(const ExprNode* node, Value* result) {
       fatal_system_error(1202);
   }
   the_current_call = saved;
+  the_cursor = saved_cursor;
 }
 
 const ExprNode* get_argument(int n) {
   if (the_current_call == nullptr) return nullptr;
+  if (n < 1) n = 1;
   const ExprNode* argument = the_current_call->args;
-  for (int i = 1; i < n && argument != nullptr; ++i) argument = argument->next_arg;
+  int i = 1;
+  if (the_cursor.node != nullptr && the_cursor.position <= n) {
+    argument = the_cursor.node;
+    i = the_cursor.position;
+  }
+  for (; i < n && argument != nullptr; ++i) argument = argument->next_arg;
+  if (argument != nullptr) the_cursor = ArgumentCursor{argument, n, the_cursor.count};
   return argument;
 }
 
 int num_args() {
   if (the_current_call == nullptr) return 0;
-  int count = 0;
-  for (const ExprNode* a = the_current_call->args; a != nullptr; a = a->next_arg) ++count;
-  return count;
+  if (the_cursor.count < 0) {
+    int count = 0;
+    for (const ExprNode* a = the_current_call->args; a != nullptr; a = a->next_arg) ++count;
+    the_cursor.count = count;
+  }
+  return the_cursor.count;
 }
 
 namespace {

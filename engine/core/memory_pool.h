@@ -17,8 +17,10 @@
 // curses window) ends the same way through `out_of_memory`.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
+#include <type_traits>
 
 namespace dorva::core {
 
@@ -67,5 +69,62 @@ template <typename T>
 void return_struct(T* record) {
   return_mem(record, sizeof(T));
 }
+
+// A growable array of plain values whose storage comes from the pool (doubling; large blocks
+// reach the system through gen_alloc, which never returns empty). For the engine's scratch lists
+// and small tables; not copyable.
+template <typename T>
+class PoolArray {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  PoolArray() = default;
+  PoolArray(const PoolArray&) = delete;
+  PoolArray& operator=(const PoolArray&) = delete;
+  ~PoolArray() { release(); }
+
+  int size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T& operator[](int i) { return items_[i]; }
+  const T& operator[](int i) const { return items_[i]; }
+  T* begin() { return items_; }
+  T* end() { return items_ + size_; }
+  const T* begin() const { return items_; }
+  const T* end() const { return items_ + size_; }
+
+  void push_back(const T& value) { insert(size_, value); }
+  void insert(int i, const T& value) {
+    if (size_ == capacity_) grow();
+    std::copy_backward(items_ + i, items_ + size_, items_ + size_ + 1);
+    items_[i] = value;
+    ++size_;
+  }
+  void erase(int i) {
+    std::copy(items_ + i + 1, items_ + size_, items_ + i);
+    --size_;
+  }
+  void clear() { size_ = 0; }
+  // Gives the storage back.
+  void release() {
+    if (items_ != nullptr) return_mem(items_, sizeof(T) * capacity_);
+    items_ = nullptr;
+    size_ = 0;
+    capacity_ = 0;
+  }
+
+ private:
+  void grow() {
+    const int capacity = capacity_ == 0 ? 8 : capacity_ * 2;
+    T* items = static_cast<T*>(get_mem(sizeof(T) * capacity));
+    std::copy(items_, items_ + size_, items);
+    if (items_ != nullptr) return_mem(items_, sizeof(T) * capacity_);
+    items_ = items;
+    capacity_ = capacity;
+  }
+
+  T* items_ = nullptr;
+  int size_ = 0;
+  int capacity_ = 0;
+};
 
 }  // namespace dorva::core

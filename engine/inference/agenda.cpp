@@ -1,10 +1,13 @@
 #include "engine/inference/agenda.h"
 
+#include <algorithm>
+
 #include "engine/core/evaluator.h"
 #include "engine/core/memory_pool.h"
 #include "engine/core/run_state.h"
 #include "engine/core/symbol_table.h"
 #include "engine/inference/fact_list.h"
+#include "engine/inference/match_memory.h"
 
 namespace dorva::inference {
 
@@ -21,6 +24,93 @@ void return_activation(Activation* activation) {
   core::return_struct(activation);
 }
 
+// The saliences on the agenda, highest first, each with its first (newest) and last activation.
+// Kept while matching is indexed; the full-scan reference walks the agenda instead.
+struct SalienceGroup {
+  int16_t salience;
+  Activation* first;
+  Activation* last;
+};
+
+class SalienceTable {
+ public:
+  // The index of the first group whose salience is not above `salience`.
+  int position(int16_t salience) const {
+    const SalienceGroup* at =
+        std::lower_bound(groups_.begin(), groups_.end(), salience,
+                         [](const SalienceGroup& g, int16_t s) { return g.salience > s; });
+    return static_cast<int>(at - groups_.begin());
+  }
+  bool holds(int i, int16_t salience) const {
+    return i < groups_.size() && groups_[i].salience == salience;
+  }
+  SalienceGroup& operator[](int i) { return groups_[i]; }
+  int count() const { return groups_.size(); }
+  void insert(int i, SalienceGroup group) { groups_.insert(i, group); }
+  void erase(int i) { groups_.erase(i); }
+
+ private:
+  core::PoolArray<SalienceGroup> groups_;
+};
+
+SalienceTable& saliences() {
+  static SalienceTable table;
+  return table;
+}
+
+Activation*& prev_of(Activation* activation) { return activation->basis->agenda_prev; }
+
+void link_before(Activation* activation, Activation* at) {
+  activation->next = at;
+  prev_of(activation) = prev_of(at);
+  if (prev_of(at) != nullptr) {
+    prev_of(at)->next = activation;
+  } else {
+    g_agenda = activation;
+  }
+  prev_of(at) = activation;
+}
+
+void link_after(Activation* activation, Activation* at) {
+  prev_of(activation) = at;
+  activation->next = at != nullptr ? at->next : g_agenda;
+  if (at != nullptr) {
+    at->next = activation;
+  } else {
+    g_agenda = activation;
+  }
+  if (activation->next != nullptr) prev_of(activation->next) = activation;
+}
+
+// Ahead of the newest activation of its salience, or where the walk from the head would stop:
+// before the first activation of a lower salience, or at the end.
+void insert_by_table(Activation* activation) {
+  SalienceTable& table = saliences();
+  const int16_t salience = activation->salience;
+  const int i = table.position(salience);
+  if (table.holds(i, salience)) {
+    link_before(activation, table[i].first);
+    table[i].first = activation;
+    return;
+  }
+  if (i < table.count()) {
+    link_before(activation, table[i].first);
+  } else {
+    link_after(activation, table.count() > 0 ? table[table.count() - 1].last : nullptr);
+  }
+  table.insert(i, {salience, activation, activation});
+}
+
+// Stop at the first activation of lower or equal salience: the newest wins a tie.
+void insert_by_walk(Activation* activation) {
+  Activation* before = nullptr;
+  for (Activation* at = g_agenda; at != nullptr && at->salience > activation->salience;
+       at = at->next) {
+    before = at;
+  }
+  link_after(activation, before);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -33,29 +123,56 @@ void add_activation(const char* rule_name, int salience, core::ExprNode* actions
   activation->actions = actions;
   activation->rule_name = rule_name;
   activation->salience = static_cast<int16_t>(salience);
-  // Stop at the first activation of lower or equal salience: the newest wins a tie.
-  Activation** link = &g_agenda;
-  while (*link != nullptr && (*link)->salience > activation->salience) link = &(*link)->next;
-  activation->next = *link;
-  *link = activation;
+  basis->home = MatchHome::kActivation;
+  basis->holder.activation = activation;
+  if (indexed_matching()) {
+    insert_by_table(activation);
+  } else {
+    insert_by_walk(activation);
+  }
+}
+
+void unlink_activation(Activation* activation) {
+  if (indexed_matching()) {
+    SalienceTable& table = saliences();
+    const int i = table.position(activation->salience);
+    if (table.holds(i, activation->salience)) {
+      SalienceGroup& group = table[i];
+      if (group.first == activation && group.last == activation) {
+        table.erase(i);
+      } else if (group.first == activation) {
+        group.first = activation->next;
+      } else if (group.last == activation) {
+        group.last = prev_of(activation);
+      }
+    }
+  }
+  if (prev_of(activation) != nullptr) {
+    prev_of(activation)->next = activation->next;
+  } else {
+    g_agenda = activation->next;
+  }
+  if (activation->next != nullptr) prev_of(activation->next) = prev_of(activation);
+  activation->next = nullptr;
+  prev_of(activation) = nullptr;
+  activation->basis->home = MatchHome::kLoose;
 }
 
 void remove_activations_of_fact(int32_t id) {
-  for (Activation** link = &g_agenda; *link != nullptr;) {
-    Activation* activation = *link;
+  for (Activation* activation = g_agenda; activation != nullptr;) {
+    Activation* next = activation->next;
     if (partial_match_contains(activation->basis, id)) {
-      *link = activation->next;
+      unlink_activation(activation);
       return_activation(activation);
-    } else {
-      link = &activation->next;
     }
+    activation = next;
   }
 }
 
 void clear_agenda() {
   while (g_agenda != nullptr) {
     Activation* activation = g_agenda;
-    g_agenda = activation->next;
+    unlink_activation(activation);
     return_activation(activation);
   }
 }
@@ -71,7 +188,9 @@ long run_rules(long limit) {
   core::set_halt(0);
   while (g_agenda != nullptr && limit != 0 && !core::halt_requested()) {
     Activation* activation = g_agenda;
-    g_agenda = activation->next;
+    unlink_activation(activation);
+    // Off the agenda but still the environment of the actions: retraction leaves it alone.
+    activation->basis->home = MatchHome::kFiring;
     g_rule_name = activation->rule_name;
     ++count;
     if (limit > 0) --limit;

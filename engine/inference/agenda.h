@@ -1,7 +1,10 @@
 // The agenda and the run loop: the program's main loop.
 //
 // Activations are kept by non-increasing salience; among equal saliences the newest comes
-// first (a stack within one salience; the tutor's rule base depends on it). The run loop fires
+// first (a stack within one salience; the tutor's rule base depends on it). A table of the
+// saliences on the agenda, with the first and last activation of each, lets an insertion find
+// its place without walking the agenda, and a removal take out one activation where it stands
+// (the full-scan reference walks the agenda instead). The run loop fires
 // the first activation, evaluating its actions one by one while the halt flag is clear, then
 // cleans up in this order: the basis and activation back to the pool, the retracted facts, the
 // ephemeral symbols, the bind list.
@@ -14,7 +17,8 @@
 
 namespace dorva::inference {
 
-// Field order: basis, actions, rule name, salience, next.
+// Field order: basis, actions, rule name, salience, next. The activation before this one is
+// kept in the basis (PartialMatch::agenda_prev), which no memory links while it is a basis.
 struct Activation {
   PartialMatch* basis;      // owned by the activation
   core::ExprNode* actions;  // the "progn" call of the rule's actions
@@ -25,7 +29,11 @@ struct Activation {
 
 void add_activation(const char* rule_name, int salience, core::ExprNode* actions,
                     PartialMatch* basis);
+// Scans the whole agenda; retraction and blocking reach their activations through the basis
+// elements instead (see join_network.h), except in the full-scan reference.
 void remove_activations_of_fact(int32_t id);
+// Takes one activation off the agenda; the caller owns it (and its basis) afterwards.
+void unlink_activation(Activation* activation);
 void clear_agenda();
 long run_rules(long limit);
 const char* current_rule_name();

@@ -1,6 +1,7 @@
 #include "engine/inference/fact_list.h"
 
-#include <array>
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "engine/core/symbol_table.h"
 #include "engine/core/utilities.h"
 #include "engine/inference/agenda.h"
+#include "engine/inference/field_hash.h"
 #include "engine/inference/join_network.h"
 #include "engine/inference/knowledge_base.h"
 #include "engine/inference/pattern_network.h"
@@ -21,54 +23,143 @@ namespace dorva::inference {
 
 namespace {
 
-constexpr int kFactBuckets = 541;
-constexpr int kAddressBuckets = 1021;
+bool is_symbol_type(int type) { return type == core::kString || type == core::kWord; }
 
-struct FactCell {
-  Fact* fact;
-  FactCell* next;
+// An open-addressing set of facts: linear probing over a power-of-two table, each fact placed by
+// the hash `hash_of` gives it. With `kTagged` (a set whose facts are compared by content), each
+// slot keeps 16 more bits of that hash beside the pointer, so that a probe reads a fact only
+// when they agree, and the table is kept at most three quarters full. Without, a probe compares
+// pointers only and the table may fill to seven eighths (which also keeps the two sets of the
+// fact list from growing at the same moment). Storage is the pool's.
+template <bool kTagged>
+class FactSet {
+ public:
+  using Hash = uint64_t (*)(const Fact*);
+  explicit FactSet(Hash hash_of) : hash_of_(hash_of) {}
+  FactSet(const FactSet&) = delete;
+  FactSet& operator=(const FactSet&) = delete;
+
+  // The fact of hash `hash` that `match` accepts, or null.
+  template <typename Match>
+  Fact* find(uint64_t hash, Match match) const {
+    if (capacity_ == 0) return nullptr;
+    for (uint32_t i = home(hash);; i = (i + 1) & (capacity_ - 1)) {
+      if (slots_[i] == nullptr) return nullptr;
+      if ((!kTagged || tags_[i] == tag_of(hash)) && match(slots_[i])) return slots_[i];
+    }
+  }
+  bool contains(const Fact* fact) const {
+    return find(hash_of_(fact), [fact](const Fact* f) { return f == fact; }) != nullptr;
+  }
+
+  void insert(Fact* fact) { insert(fact, hash_of_(fact)); }
+  // `hash` is hash_of(fact), known to the caller.
+  void insert(Fact* fact, uint64_t hash) {
+    const uint64_t room = kTagged ? 3 * static_cast<uint64_t>(capacity_) / 4
+                                  : 7 * static_cast<uint64_t>(capacity_) / 8;
+    if (count_ + 1 > room) grow();
+    place(fact, hash);
+    ++count_;
+  }
+
+  // Removes this very fact (compared by address); false when it is not in the set.
+  bool erase(const Fact* fact) {
+    if (capacity_ == 0) return false;
+    const uint32_t mask = capacity_ - 1;
+    uint32_t i = home(hash_of_(fact));
+    while (slots_[i] != fact) {
+      if (slots_[i] == nullptr) return false;
+      i = (i + 1) & mask;
+    }
+    // Shift back the facts after the hole that could no longer be found past it.
+    for (uint32_t j = (i + 1) & mask; slots_[j] != nullptr; j = (j + 1) & mask) {
+      const uint32_t k = home(hash_of_(slots_[j]));
+      if (((j - k) & mask) >= ((j - i) & mask)) {
+        slots_[i] = slots_[j];
+        if constexpr (kTagged) tags_[i] = tags_[j];
+        i = j;
+      }
+    }
+    slots_[i] = nullptr;
+    --count_;
+    return true;
+  }
+
+  void clear() {
+    if (slots_ != nullptr) core::return_mem(slots_, bytes(capacity_));
+    slots_ = nullptr;
+    tags_ = nullptr;
+    capacity_ = 0;
+    count_ = 0;
+  }
+
+ private:
+  static uint16_t tag_of(uint64_t hash) { return static_cast<uint16_t>(hash >> 48); }
+  static std::size_t bytes(uint32_t capacity) {
+    return (sizeof(Fact*) + (kTagged ? sizeof(uint16_t) : 0)) * capacity;
+  }
+  // The top bits of a multiplicative hash (the low bits of a product mix poorly).
+  uint32_t home(uint64_t hash) const {
+    return static_cast<uint32_t>((hash * 0x9e3779b97f4a7c15ull) >> shift_);
+  }
+
+  void place(Fact* fact, uint64_t hash) {
+    uint32_t i = home(hash);
+    while (slots_[i] != nullptr) i = (i + 1) & (capacity_ - 1);
+    slots_[i] = fact;
+    if constexpr (kTagged) tags_[i] = tag_of(hash);
+  }
+
+  void grow() {
+    Fact** old_slots = slots_;
+    const uint32_t old_capacity = capacity_;
+    capacity_ = capacity_ == 0 ? 64 : capacity_ * 2;
+    shift_ = 64 - std::countr_zero(capacity_);
+    slots_ = static_cast<Fact**>(core::get_mem(bytes(capacity_)));
+    tags_ = kTagged ? reinterpret_cast<uint16_t*>(slots_ + capacity_) : nullptr;
+    std::fill(slots_, slots_ + capacity_, nullptr);
+    for (uint32_t i = 0; i < old_capacity; ++i) {
+      if (old_slots[i] != nullptr) place(old_slots[i], hash_of_(old_slots[i]));
+    }
+    if (old_slots != nullptr) core::return_mem(old_slots, bytes(old_capacity));
+  }
+
+  Hash hash_of_;
+  Fact** slots_ = nullptr;
+  uint16_t* tags_ = nullptr;
+  uint32_t capacity_ = 0;
+  uint32_t count_ = 0;
+  int shift_ = 64;
 };
 
+// Equal facts hash alike: numbers by value (0.0 and -0.0 are equal), symbols by identity. The
+// table this feeds is only an accelerator; which slot a fact takes is never seen.
+uint64_t content_hash(const Fact* fact) {
+  uint64_t h = static_cast<uint64_t>(fact->field_count);
+  for (int i = 0; i < fact->field_count; ++i) h = hash_mix(h, field_bits(fact->fields[i]));
+  return h;
+}
+
+uint64_t address_hash(const Fact* fact) { return reinterpret_cast<uintptr_t>(fact) >> 4; }
+
 // The fact list (in order of assertion), the duplicate index, the live-address index and the
-// facts retracted during the current firing. A fact is in the fact list exactly when it has a
-// cell in each index. The address index answers "is this still a fact of the list?" without
-// reading the record, so a pointer kept past the firing that reclaimed its fact is refused
-// instead of hashing a record that went back to the pool.
+// facts retracted during the current firing. A fact is in the fact list exactly when it is in
+// each index. The address index answers "is this still a fact of the list?" without reading the
+// record, so a pointer kept past the firing that reclaimed its fact is refused instead of hashing
+// a record that went back to the pool.
 struct FactListState {
   Fact* first = nullptr;
   Fact* last = nullptr;
   int32_t counter = -1;
   int count = 0;
-  std::array<FactCell*, kFactBuckets> buckets{};
-  std::array<FactCell*, kAddressBuckets> by_address{};
+  FactSet<true> by_content{&content_hash};
+  FactSet<false> by_address{&address_hash};
   Fact* retracted = nullptr;
 };
 
 FactListState& state() {
   static FactListState s;
   return s;
-}
-
-bool is_symbol_type(int type) { return type == core::kString || type == core::kWord; }
-
-uint16_t field_hash(const FieldElement& field) {
-  if (field.type == core::kNumber) {
-    uint32_t bits;
-    std::memcpy(&bits, &field.value.number, sizeof bits);
-    return static_cast<uint16_t>(bits);
-  }
-  if (is_symbol_type(field.type)) {
-    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(field.value.symbol) >> 2);
-  }
-  return static_cast<uint16_t>(static_cast<uint32_t>(field.value.bits) >> 2);
-}
-
-int fact_bucket(const Fact* fact) {
-  uint16_t sum = 0;
-  for (int i = 0; i < fact->field_count; ++i) {
-    sum = static_cast<uint16_t>(sum + field_hash(fact->fields[i]));
-  }
-  return sum % kFactBuckets;
 }
 
 bool same_field(const FieldElement& a, const FieldElement& b) {
@@ -86,52 +177,16 @@ bool same_fact(const Fact* a, const Fact* b) {
   return true;
 }
 
-// Unlinks the fact's cell from the index; false when the fact is not in the fact list.
-bool remove_from_index(Fact* fact) {
-  for (FactCell** link = &state().buckets[fact_bucket(fact)]; *link != nullptr;
-       link = &(*link)->next) {
-    if ((*link)->fact == fact) {
-      FactCell* cell = *link;
-      *link = cell->next;
-      core::return_struct(cell);
-      return true;
-    }
-  }
-  return false;
-}
+// False when the fact is not in the fact list.
+bool remove_from_index(Fact* fact) { return state().by_content.erase(fact); }
 
-FactCell*& address_bucket(const Fact* fact) {
-  return state().by_address[(reinterpret_cast<uintptr_t>(fact) >> 4) % kAddressBuckets];
-}
-
-void add_live(Fact* fact) {
-  auto* cell = core::get_struct<FactCell>();
-  cell->fact = fact;
-  FactCell*& head = address_bucket(fact);
-  cell->next = head;
-  head = cell;
-}
+void add_live(Fact* fact) { state().by_address.insert(fact); }
 
 // Compares addresses only.
-bool is_live(const Fact* fact) {
-  for (const FactCell* cell = address_bucket(fact); cell != nullptr; cell = cell->next) {
-    if (cell->fact == fact) return true;
-  }
-  return false;
-}
+bool is_live(const Fact* fact) { return state().by_address.contains(fact); }
 
 // Compares addresses only; false when the fact is not in the fact list.
-bool remove_live(const Fact* fact) {
-  for (FactCell** link = &address_bucket(fact); *link != nullptr; link = &(*link)->next) {
-    if ((*link)->fact == fact) {
-      FactCell* cell = *link;
-      *link = cell->next;
-      core::return_struct(cell);
-      return true;
-    }
-  }
-  return false;
-}
+bool remove_live(const Fact* fact) { return state().by_address.erase(fact); }
 
 void change_symbol_counts(const Fact* fact, bool increment) {
   for (int i = 0; i < fact->field_count; ++i) {
@@ -141,14 +196,6 @@ void change_symbol_counts(const Fact* fact, bool increment) {
     } else {
       core::dec_symbol_count(fact->fields[i].value.symbol);
     }
-  }
-}
-
-void return_match_list(Fact* fact) {
-  while (fact->match_list != nullptr) {
-    MatchCell* cell = fact->match_list;
-    fact->match_list = cell->next;
-    core::return_struct(cell);
   }
 }
 
@@ -218,11 +265,15 @@ PatternRef pattern_ref(const core::ExprNode* call) {
 // ---------------------------------------------------------------------------------------------
 // Records
 
+// The field array follows the record in the same pool block.
+std::size_t fact_block_size(int field_count) {
+  return sizeof(Fact) + sizeof(FieldElement) * static_cast<std::size_t>(field_count);
+}
+
 Fact* create_fact(int field_count) {
-  auto* fact = core::get_struct<Fact>();
-  fact->fields = field_count > 0
-                     ? static_cast<FieldElement*>(core::get_mem(sizeof(FieldElement) * field_count))
-                     : nullptr;
+  if (field_count < 0) field_count = 0;
+  auto* fact = static_cast<Fact*>(core::get_mem(fact_block_size(field_count)));
+  fact->fields = field_count > 0 ? reinterpret_cast<FieldElement*>(fact + 1) : nullptr;
   for (int i = 0; i < field_count; ++i) {
     fact->fields[i].type = core::kNumber;
     fact->fields[i].value.symbol = nullptr;
@@ -235,29 +286,19 @@ Fact* create_fact(int field_count) {
   return fact;
 }
 
-void return_fact(Fact* fact) {
-  if (fact->field_count > 0) {
-    core::return_mem(fact->fields, sizeof(FieldElement) * fact->field_count);
-  }
-  core::return_struct(fact);
-}
+void return_fact(Fact* fact) { core::return_mem(fact, fact_block_size(fact->field_count)); }
 
 // ---------------------------------------------------------------------------------------------
 // Assert and retract
 
 Fact* assert_fact(Fact* fact) {
   FactListState& s = state();
-  const int bucket = fact_bucket(fact);
-  for (const FactCell* cell = s.buckets[bucket]; cell != nullptr; cell = cell->next) {
-    if (same_fact(cell->fact, fact)) {
-      return_fact(fact);
-      return nullptr;
-    }
+  const uint64_t hash = content_hash(fact);
+  if (s.by_content.find(hash, [fact](const Fact* f) { return same_fact(f, fact); })) {
+    return_fact(fact);
+    return nullptr;
   }
-  auto* cell = core::get_struct<FactCell>();
-  cell->fact = fact;
-  cell->next = s.buckets[bucket];
-  s.buckets[bucket] = cell;
+  s.by_content.insert(fact, hash);
   add_live(fact);
 
   fact->match_list = nullptr;
@@ -300,8 +341,7 @@ bool retract_fact(Fact* fact) {
   fact->next = s.retracted;
   s.retracted = fact;
 
-  withdraw_fact(fact);
-  remove_activations_of_fact(fact->id);
+  withdraw_fact(fact);  // partial matches and activations
   return true;
 }
 
@@ -326,12 +366,12 @@ void remove_all_facts() {
   while (s.first != nullptr) {
     Fact* fact = s.first;
     s.first = fact->next;
-    return_match_list(fact);
-    remove_from_index(fact);
-    remove_live(fact);
+    fact->match_list = nullptr;  // the cells go with the alpha entries, when memories are cleared
     change_symbol_counts(fact, false);
     return_fact(fact);
   }
+  s.by_content.clear();
+  s.by_address.clear();
   s.last = nullptr;
   s.count = 0;
   // Facts retracted outside a firing (a reset between runs) would otherwise stay pending.

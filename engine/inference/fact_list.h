@@ -7,6 +7,7 @@
 // and activations. A fact's word and string fields are counted holders of their symbols.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/fact.h"
@@ -16,8 +17,10 @@ namespace dorva::inference {
 using core::Fact;
 using core::FieldElement;
 
+// The record and its field array are one pool block of fact_block_size(field_count) bytes.
 Fact* create_fact(int field_count);
-void return_fact(Fact* fact);   // field array and record back to the pool; symbols untouched
+void return_fact(Fact* fact);  // record and field array back to the pool; symbols untouched
+std::size_t fact_block_size(int field_count);
 Fact* assert_fact(Fact* fact);  // null (and the fact reclaimed) for a duplicate
 // False, touching nothing, if the fact is no longer in the fact list: retracted earlier in this
 // firing, or reclaimed after an earlier one (the record is then not read). A kept pointer whose

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "engine/core/evaluator.h"
 #include "engine/core/function_registry.h"
@@ -22,27 +23,64 @@ int32_t g_not_marker_counter = -2;
 
 int32_t take_not_marker_id() { return g_not_marker_counter--; }
 
-BindingElement* new_not_marker() {
-  auto* element = core::get_struct<BindingElement>();
-  element->next = nullptr;
-  element->id = take_not_marker_id();
-  element->fact = nullptr;
-  element->markers = nullptr;
-  return element;
+// Whether a partial match passed on to these successors needs room for a not-marker chain: the
+// last successor takes the partial match itself.
+bool last_is_negated(const JoinCell* successors) {
+  if (successors == nullptr) return false;
+  while (successors->next != nullptr) successors = successors->next;
+  return successors->item->rhs_kind == '-';
 }
 
-// Links `second` after the last element of `first` (either may be null); returns the head.
-BindingElement* append_elements(BindingElement* first, BindingElement* second) {
-  if (first == nullptr) return second;
-  BindingElement* last = first;
-  while (last->next != nullptr) last = last->next;
-  last->next = second;
-  return first;
+// Left elements then one right element (a fact's or a new not-marker's, when `right` is null).
+PartialMatch* combined(PartialMatch* left, BindingElement* right, BindingElement** marker_chain,
+                       const JoinCell* successors) {
+  const int count = (left != nullptr ? left->count : 0) + 1;
+  PartialMatch* pm = new_partial_match(count, last_is_negated(successors));
+  if (left != nullptr) copy_elements(pm, 0, left->elements, left->count);
+  if (right != nullptr) {
+    copy_elements(pm, count - 1, right, 1);
+  } else {
+    set_not_marker(pm, count - 1, take_not_marker_id(), marker_chain);
+  }
+  return pm;
 }
 
-bool same_implementation(const core::FunctionEntry* a, const core::FunctionEntry* b) {
-  return a != nullptr && b != nullptr &&
-         std::memcmp(&a->function, &b->function, sizeof(core::Function)) == 0;
+// Marks and adds the partial match of every element on the chain that a memory or the agenda
+// holds, each once.
+void collect_chain(const BindingElement* first, core::PoolArray<PartialMatch*>& into) {
+  for (const BindingElement* e = first; e != nullptr; e = e->same_next) {
+    PartialMatch* pm = owner_of(e);
+    if (pm->home != MatchHome::kBetaMemory && pm->home != MatchHome::kActivation) continue;
+    if (mark_doomed(pm)) into.push_back(pm);
+  }
+}
+
+// Every partial match and activation on the chain after `root` goes, where nothing is evaluated
+// in between, so that the order cannot show (the basis of the rule being fired stays: it is off
+// the agenda). Taking a partial match takes its element off the chain, and any other element it
+// has there.
+void discard_chain_after(BindingElement* root) {
+  for (BindingElement* at = root; at->same_next != nullptr;) {
+    PartialMatch* pm = owner_of(at->same_next);
+    if (pm->home == MatchHome::kBetaMemory || pm->home == MatchHome::kActivation) {
+      discard_partial_match(pm);
+    } else {
+      at = at->same_next;
+    }
+  }
+}
+
+// Blocking a not-marker: everything that holds it goes.
+void discard_chain(BindingElement** head) {
+  BindingElement root{};
+  if (*head == nullptr) return;
+  // A stand-in first link, so that the walk can take the real first element too.
+  root.same_next = *head;
+  (*head)->same_link = &root.same_next;
+  *head = nullptr;
+  discard_chain_after(&root);
+  *head = root.same_next;
+  if (*head != nullptr) (*head)->same_link = head;
 }
 
 bool same_field(const core::FieldElement& a, const core::FieldElement& b) {
@@ -57,12 +95,9 @@ bool truth_of(const core::Value& value) {
   return value.type != core::kNoValue;
 }
 
-// Element `index` (1-based) of a list, or null.
-const BindingElement* nth_element(const BindingElement* list, int index) {
-  for (int i = 1; list != nullptr; list = list->next, ++i) {
-    if (i == index) return list;
-  }
-  return nullptr;
+// Element `index` (1-based) of a partial match, or null.
+const BindingElement* nth_element(const PartialMatch* pm, int index) {
+  return index >= 1 && index <= pm->count ? &pm->elements[index - 1] : nullptr;
 }
 
 // The fields of element e of a binding element's fact, through its own markers.
@@ -104,12 +139,12 @@ bool vars_equal(const core::ExprNode* call, const PartialMatch* left, const Part
   const int e2 = index_arg(arg);
   const BindingElement* first = nullptr;
   if (right != nullptr && !(p1 == 1 && left != nullptr)) {
-    first = right->elements;
+    first = &right->elements[0];
   } else if (left != nullptr) {
-    first = nth_element(left->elements, p1);
+    first = nth_element(left, p1);
   }
   const BindingElement* second =
-      p2 == p1 ? first : (left != nullptr ? nth_element(left->elements, p2) : nullptr);
+      p2 == p1 ? first : (left != nullptr ? nth_element(left, p2) : nullptr);
   if (first == nullptr || second == nullptr) core::fatal_system_error(902);
   return ranges_equal(range_of(first, e1), range_of(second, e2));
 }
@@ -152,16 +187,18 @@ void pass_on(PartialMatch* pm, const JoinCell* successors) {
     return;
   }
   for (const JoinCell* cell = successors; cell != nullptr; cell = cell->next) {
-    if (cell->next != nullptr) {
-      enter_join(new_partial_match(copy_elements(pm->elements)), cell->item, kLeft);
-    } else {
+    if (cell->next == nullptr) {
       enter_join(pm, cell->item, kLeft);
+      continue;
     }
+    PartialMatch* copy = new_partial_match(pm->count, cell->item->rhs_kind == '-');
+    copy_elements(copy, 0, pm->elements, pm->count);
+    enter_join(copy, cell->item, kLeft);
   }
 }
 
-// Removes the partial matches holding `id` from the successors' beta memories and from all
-// joins below them.
+// The full-scan reference: removes the partial matches holding `id` from the successors' beta
+// memories and from all joins below them.
 void remove_below(const JoinCell* successors, int32_t id) {
   for (const JoinCell* cell = successors; cell != nullptr; cell = cell->next) {
     Join* join = cell->item;
@@ -172,7 +209,7 @@ void remove_below(const JoinCell* successors, int32_t id) {
 }
 
 // Withdrawal below a positive pattern: descend only where something was removed, since a join
-// whose memory never held the fact cannot have passed it on.
+// whose memory never held the fact cannot have passed it on. (Full-scan reference.)
 void withdraw_below(const JoinCell* successors, int32_t id) {
   for (const JoinCell* cell = successors; cell != nullptr; cell = cell->next) {
     Join* join = cell->item;
@@ -198,8 +235,12 @@ void block(PartialMatch* x, const Join* join) {
   }
   const int32_t marker = x->negation_count;
   x->negation_count = 1;
-  remove_activations_of_fact(marker);
-  remove_below(join->successors, marker);
+  if (indexed_matching()) {
+    discard_chain(not_marker_chain(x));
+  } else {
+    remove_activations_of_fact(marker);
+    remove_below(join->successors, marker);
+  }
 }
 
 void activate(PartialMatch* pm, const Join* terminal) {
@@ -213,24 +254,39 @@ void activate(PartialMatch* pm, const Join* terminal) {
 void enter_entry_from_right(PartialMatch* entry, Join* join) {
   if (join->rhs_kind != '-') {
     if (!join_test(join->test, nullptr, entry)) return;
-    pass_on(new_partial_match(copy_elements(entry->elements)), join->successors);
+    PartialMatch* pm = new_partial_match(1, last_is_negated(join->successors));
+    copy_elements(pm, 0, entry->elements, 1);
+    pass_on(pm, join->successors);
     return;
   }
   if (join->test != nullptr) core::fatal_system_error(602);
   if (join->negation_state < 0) {
-    remove_activations_of_fact(join->negation_state);
-    clear_below(join->successors);
+    // Everything below holds the not-marker.
+    if (indexed_matching()) {
+      discard_chain(&join->names);
+    } else {
+      remove_activations_of_fact(join->negation_state);
+      clear_below(join->successors);
+    }
     join->negation_state = 1;
   } else {
     ++join->negation_state;
   }
 }
 
-// The negation of a left partial match became satisfied: a copy tagged with a new not-marker.
-PartialMatch* released(PartialMatch* r) {
-  BindingElement* marker = new_not_marker();
-  r->negation_count = marker->id;
-  return new_partial_match(append_elements(copy_elements(r->elements), marker));
+// The negation of a left partial match became satisfied: a copy tagged with a new not-marker,
+// whose chain the left partial match holds.
+PartialMatch* released(PartialMatch* r, const Join* join) {
+  PartialMatch* pm = combined(r, nullptr, not_marker_chain(r), join->successors);
+  r->negation_count = pm->elements[pm->count - 1].id;
+  return pm;
+}
+
+// A negated entry join became satisfied: a partial match of one new not-marker.
+PartialMatch* released_entry(Join* join) {
+  PartialMatch* pm = combined(nullptr, nullptr, &join->names, join->successors);
+  join->negation_state = pm->elements[0].id;
+  return pm;
 }
 
 // Releases collected during one withdrawal, most recent first.
@@ -251,36 +307,7 @@ void add_pending(PendingRelease** pending, PartialMatch* pm, const JoinCell* suc
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Elements and partial matches
-
-BindingElement* copy_elements(const BindingElement* list) {
-  BindingElement* head = nullptr;
-  BindingElement** tail = &head;
-  for (const BindingElement* e = list; e != nullptr; e = e->next) {
-    auto* copy = core::get_struct<BindingElement>();
-    copy->next = nullptr;
-    copy->id = e->id;
-    copy->fact = e->fact;
-    copy->markers = copy_markers(e->markers);
-    *tail = copy;
-    tail = &copy->next;
-  }
-  return head;
-}
-
-void return_elements(BindingElement* list) {
-  while (list != nullptr) {
-    BindingElement* next = list->next;
-    return_markers(list->markers);
-    core::return_struct(list);
-    list = next;
-  }
-}
-
-void return_partial_match(PartialMatch* pm) {
-  return_elements(pm->elements);
-  core::return_struct(pm);
-}
+// Partial matches
 
 void reset_not_marker_counter() { g_not_marker_counter = -2; }
 
@@ -301,92 +328,222 @@ void enter_join(PartialMatch* pm, Join* join, int side) {
 
   const bool negated = join->rhs_kind == '-';
   if (side == kRight) {
-    scan_beta(join, [&](PartialMatch* x) {
+    scan_candidates(beta_candidates(join, pm), [&](PartialMatch* x) {
       if (!join_test(join->test, x, pm)) return;
       if (negated) {
         block(x, join);
       } else {
-        pass_on(new_partial_match(
-                    append_elements(copy_elements(x->elements), copy_elements(pm->elements))),
-                join->successors);
+        pass_on(combined(x, &pm->elements[0], nullptr, join->successors), join->successors);
       }
     });
     return;
   }
 
   if (join->pattern != nullptr) {
-    scan_alpha(join->pattern, [&](PartialMatch* x) {
+    scan_candidates(alpha_candidates(join, pm), [&](PartialMatch* x) {
       if (!join_test(join->test, pm, x)) return;
       if (negated) {
         ++pm->negation_count;
       } else {
-        pass_on(new_partial_match(
-                    append_elements(copy_elements(pm->elements), copy_elements(x->elements))),
-                join->successors);
+        pass_on(combined(pm, &x->elements[0], nullptr, join->successors), join->successors);
       }
     });
   }
   if (negated && pm->negation_count == 0) {
     if (!join_test(join->extra_test, pm, nullptr)) return;
-    pass_on(released(pm), join->successors);
+    pass_on(released(pm, join), join->successors);
   }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Withdrawing a retracted fact
 
-void withdraw_fact(core::Fact* fact) {
-  const int32_t id = fact->id;
-  PendingRelease* pending = nullptr;
+namespace {
 
-  while (fact->match_list != nullptr) {
-    MatchCell* cell = fact->match_list;
-    PatternNode* end_node = cell->node;
+// One withdrawal. The full-scan reference finds what holds the fact by scanning memories and
+// the agenda. Indexed, the chains of the fact's alpha entries name every partial match and
+// activation that holds it; they are collected first and taken where the scans would have met
+// them: a beta memory's share when the walk below a positive join reaches that join, the
+// activations at the end. Negations are released in the same order either way.
+class Withdrawal {
+ public:
+  explicit Withdrawal(core::Fact* fact) : fact_(fact), id_(fact->id) {
+    if (!indexed_matching()) return;
+    core::PoolArray<PartialMatch*> doomed;
+    for (const MatchCell* c = fact->match_list; c != nullptr; c = c->next) {
+      collect_chain(&c->entry->elements[0], doomed);
+    }
+    for (PartialMatch* pm : doomed) {
+      if (pm->home == MatchHome::kBetaMemory) {
+        beta_.push_back({pm->holder.join, pm});
+      } else {
+        activations_.push_back(pm);
+      }
+    }
+    std::sort(beta_.begin(), beta_.end(), [](const Held& a, const Held& b) {
+      return std::less<const Join*>()(a.join, b.join);
+    });
+  }
+  Withdrawal(const Withdrawal&) = delete;
+  Withdrawal& operator=(const Withdrawal&) = delete;
+
+  void run() {
+    // The match list is taken first: its cells live in the alpha entries, which go as the walk
+    // goes. Cells and entries are both newest first, so one node's cells give its entries in
+    // memory order.
+    struct Match {
+      PatternNode* node;
+      PartialMatch* entry;  // null once taken
+    };
+    core::PoolArray<Match> matches;
+    for (const MatchCell* c = fact_->match_list; c != nullptr; c = c->next) {
+      matches.push_back({c->node, c->entry});
+    }
+    fact_->match_list = nullptr;
+    for (int i = 0; i < matches.size(); ++i) {
+      PatternNode* node = matches[i].node;
+      if (!indexed_matching()) {
+        withdraw_at(node, [&](auto&& visit) {
+          scan_alpha(node, [&](PartialMatch* entry) {
+            if (partial_match_contains(entry, id_)) visit(entry);
+          });
+        });
+        alpha_remove_containing(node, id_);
+        continue;
+      }
+      // A fact that matched one pattern in several ways has several cells of that node; the
+      // first of them takes all its entries.
+      if (matches[i].entry == nullptr) continue;
+      core::PoolArray<PartialMatch*> entries;
+      for (int j = i; j < matches.size(); ++j) {
+        if (matches[j].node != node || matches[j].entry == nullptr) continue;
+        entries.push_back(matches[j].entry);
+        matches[j].entry = nullptr;
+      }
+      withdraw_at(node, [&](auto&& visit) {
+        for (PartialMatch* entry : entries) visit(entry);
+      });
+      for (PartialMatch* entry : entries) discard_partial_match(entry);
+    }
+    release_pending();
+    if (indexed_matching()) {
+      // Activations, and (defensively) anything no walk reached.
+      for (Held& held : beta_) {
+        if (held.pm != nullptr) discard_partial_match(held.pm);
+      }
+      for (PartialMatch* pm : activations_) discard_partial_match(pm);
+    } else {
+      remove_activations_of_fact(id_);
+    }
+  }
+
+ private:
+  struct Held {
+    const Join* join;
+    PartialMatch* pm;  // null once discarded
+  };
+
+  // The joins that the end node enters, in list order; `for_entries` visits the fact's entries.
+  template <typename ForEntries>
+  void withdraw_at(PatternNode* end_node, ForEntries for_entries) {
     for (const JoinCell* jc = end_node->join_list; jc != nullptr; jc = jc->next) {
       Join* join = jc->item;
       if (join->lhs_kind == '-') core::fatal_system_error(601);
       if (join->rhs_kind != '-') {
-        withdraw_below(join->successors, id);
+        if (indexed_matching()) {
+          withdraw_held_below(join->successors);
+        } else {
+          withdraw_below(join->successors, id_);
+        }
       } else if (join->lhs_kind == 'e') {
         if (join->test != nullptr) core::fatal_system_error(602);
-        scan_alpha(end_node, [&](PartialMatch* entry) {
-          if (!partial_match_contains(entry, id)) return;
+        for_entries([&](PartialMatch*) {
           if (--join->negation_state != 0) return;
           if (!join_test(join->extra_test, nullptr, nullptr)) return;
-          PartialMatch* pm = new_partial_match(new_not_marker());
-          join->negation_state = pm->elements->id;
-          add_pending(&pending, pm, join->successors);
+          add_pending(&pending_, released_entry(join), join->successors);
         });
       } else {
-        scan_alpha(end_node, [&](PartialMatch* entry) {
-          if (!partial_match_contains(entry, id)) return;
-          scan_beta(join, [&](PartialMatch* r) {
+        for_entries([&](PartialMatch* entry) {
+          scan_candidates(beta_candidates(join, entry), [&](PartialMatch* r) {
             if (!join_test(join->test, r, entry)) return;
             if (r->negation_count <= 0) core::fatal_system_error(603);
             if (--r->negation_count != 0) return;
             if (!join_test(join->extra_test, r, nullptr)) return;
-            add_pending(&pending, released(r), join->successors);
+            add_pending(&pending_, released(r, join), join->successors);
           });
         });
       }
     }
-    alpha_remove_containing(end_node, id);
-    fact->match_list = cell->next;
-    core::return_struct(cell);
+  }
+
+  // As withdraw_below: a join's share of the collected partial matches goes when the walk
+  // reaches it, and the walk goes on below only where something went.
+  void withdraw_held_below(const JoinCell* successors) {
+    for (const JoinCell* cell = successors; cell != nullptr; cell = cell->next) {
+      const Join* join = cell->item;
+      if (join->rhs_kind == 't') continue;
+      auto [first, last] = std::equal_range(
+          beta_.begin(), beta_.end(), Held{join, nullptr},
+          [](const Held& a, const Held& b) { return std::less<const Join*>()(a.join, b.join); });
+      bool removed = false;
+      for (Held* held = first; held != last; ++held) {
+        if (held->pm == nullptr) continue;
+        discard_partial_match(held->pm);
+        held->pm = nullptr;
+        removed = true;
+      }
+      if (removed) withdraw_held_below(join->successors);
+    }
   }
 
   // Only now has the fact left every alpha memory, so a release cannot join with it. A release
   // that itself holds the fact (it matched an earlier pattern of the same rule) is dropped: it
   // would outlive the fact.
-  while (pending != nullptr) {
-    PendingRelease* record = pending;
-    pending = record->next;
-    if (partial_match_contains(record->pm, id)) {
-      return_partial_match(record->pm);
-    } else {
-      pass_on(record->pm, record->successors);
+  void release_pending() {
+    while (pending_ != nullptr) {
+      PendingRelease* record = pending_;
+      pending_ = record->next;
+      if (partial_match_contains(record->pm, id_)) {
+        return_partial_match(record->pm);
+      } else {
+        pass_on(record->pm, record->successors);
+      }
+      core::return_struct(record);
     }
-    core::return_struct(record);
+  }
+
+  core::Fact* fact_;
+  int32_t id_;
+  PendingRelease* pending_ = nullptr;
+  core::PoolArray<Held> beta_;
+  core::PoolArray<PartialMatch*> activations_;
+};
+
+// Whether a negated join reads one of the fact's patterns: only then is anything evaluated
+// while the fact is withdrawn (601 is raised here as the walk would raise it).
+bool feeds_negation(const core::Fact* fact) {
+  for (const MatchCell* c = fact->match_list; c != nullptr; c = c->next) {
+    for (const JoinCell* jc = c->node->join_list; jc != nullptr; jc = jc->next) {
+      if (jc->item->lhs_kind == '-') core::fatal_system_error(601);
+      if (jc->item->rhs_kind == '-') return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void withdraw_fact(core::Fact* fact) {
+  if (!indexed_matching() || feeds_negation(fact)) {
+    Withdrawal(fact).run();
+    return;
+  }
+  // Nothing to release and nothing evaluated: what holds the fact goes in chain order.
+  while (fact->match_list != nullptr) {
+    PartialMatch* entry = fact->match_list->entry;
+    fact->match_list = fact->match_list->next;
+    discard_chain_after(&entry->elements[0]);
+    discard_partial_match(entry);  // and its match-list cell
   }
 }
 
@@ -399,6 +556,9 @@ void clear_join_tree(Join* join) {
   if (join->rhs_kind == 't') return;
   join->negation_state = 0;
   beta_clear(join);
+  // Activations that still name the not-marker go later, without the chain's head.
+  if (join->names != nullptr) join->names->same_link = nullptr;
+  join->names = nullptr;
   for (const JoinCell* s = join->successors; s != nullptr; s = s->next) clear_join_tree(s->item);
 }
 
@@ -424,9 +584,7 @@ void seed_negated_entry_joins(PatternNode* root) {
           Join* join = jc->item;
           if (join->lhs_kind != 'e' || join->rhs_kind != '-') continue;
           if (!join_test(join->extra_test, nullptr, nullptr)) continue;
-          PartialMatch* pm = new_partial_match(new_not_marker());
-          join->negation_state = pm->elements->id;
-          pass_on(pm, join->successors);
+          pass_on(released_entry(join), join->successors);
         }
       },
       nullptr);
@@ -439,9 +597,8 @@ BindingElement* find_pattern_element(int pattern, long error_id) {
   int index = 1;
   for (const PartialMatch* pm : {current_partial_match(), current_right_match()}) {
     if (pm == nullptr) continue;
-    for (BindingElement* e = pm->elements; e != nullptr; e = e->next, ++index) {
-      if (index == pattern) return e;
-    }
+    if (pattern >= index && pattern < index + pm->count) return &pm->elements[pattern - index];
+    index += pm->count;
   }
   core::fatal_system_error(error_id);
 }

@@ -21,27 +21,65 @@
 
 namespace dorva::inference {
 
-// Field order: next, fact id, fact, markers. A not-marker has no fact and a negative id.
+struct Activation;
+struct JoinIndex;
+
+// Field order: fact id, fact, markers, then the engine's bookkeeping. A not-marker has no fact
+// and a negative id. The elements of a partial match are one array in pattern order, kept in
+// the partial match's own record where it fits (see match_memory.h), so a match costs one pool
+// block, not one per pattern.
+//
+// Every element of a partial match kept by the engine (alpha entry, beta memory, activation) is
+// on one chain of the elements that name the same thing: all copies of one alpha entry's element
+// (its fact, as matched there), or all copies of one not-marker. Copies go in right after their
+// source, so the chain needs no head of its own: an alpha entry's own element opens its chain,
+// and the left partial match that was released with a not-marker (or the negated entry join)
+// holds that chain's first link. Retraction and blocking walk these chains instead of scanning
+// memories and the agenda.
 struct BindingElement {
-  BindingElement* next;
   int32_t id;
+  uint16_t position;  // index in its partial match's elements
+  uint16_t offset;    // bytes from the partial match to element 0; 0: elements in their own block
   core::Fact* fact;
   Marker* markers;
+  BindingElement* same_next = nullptr;   // next element naming the same fact or not-marker
+  BindingElement** same_link = nullptr;  // the link that points at this element; null: first
 };
 
-// Field order: elements, negation count, next.
+// Where a partial match is kept, which decides how it is taken out again.
+enum class MatchHome : uint8_t {
+  kLoose,        // being built or passed on, or owned by a caller
+  kAlphaMemory,  // an end node's alpha memory (and its indexes)
+  kBetaMemory,   // a join's beta memory: its list or, for an indexed join, its buckets
+  kActivation,   // the basis of an activation on the agenda
+  kFiring,       // the basis of the activation being fired: off the agenda, left alone
+};
+
+// Field order: elements, negation count, next; the bookkeeping fills the padding and follows.
 struct PartialMatch {
-  BindingElement* elements;  // one per pattern, in pattern order
+  BindingElement* elements;  // `count` elements, one per pattern, in pattern order
   int32_t negation_count;    // negated joins: matching right entries (>= 0) or -(not-marker id)
-  PartialMatch* next;        // next in the same memory
+  MatchHome home = MatchHome::kLoose;
+  uint8_t layout = 0;  // record layout and marks (match_memory.cpp)
+  uint16_t count = 0;
+  PartialMatch* next;  // next in the same memory, or in the same bucket
+  union {
+    PartialMatch** link = nullptr;  // in a memory: the link that points at this one
+    Activation* agenda_prev;        // kActivation: the activation before its own on the agenda
+  };
+  union {
+    Join* join;              // kBetaMemory
+    Activation* activation;  // kActivation
+    PatternNode* end_node;   // kAlphaMemory
+  } holder{nullptr};
 };
 
 enum JoinSide { kLeft = 0, kRight = 1 };
 
 // Field order: beta memory, lhs kind, rhs kind, test, extra test, negation state, successors,
-// pattern.
+// pattern, then what installation derives (the compiled knowledge base leaves it empty).
 struct Join {
-  PartialMatch* beta;          // left partial matches (not for entry joins)
+  PartialMatch* beta;          // left partial matches (not for entry joins, nor indexed joins)
   char lhs_kind;               // 'e' entry, '+' follows another join
   char rhs_kind;               // '+' positive, '-' negated, 't' terminal
   core::ExprNode* test;        // join test; terminal: rule list (name word, salience index, progn)
@@ -49,23 +87,24 @@ struct Join {
   int32_t negation_state;  // negated entry joins: matching facts, or the not-marker id passed on
   JoinCell* successors;    // null for a terminal join
   PatternNode* pattern;    // end node of the right input; null for a terminal join
+  JoinIndex* index = nullptr;  // equality index over both inputs, or null: full scans
+  // Negated entry joins: the chain of elements naming the not-marker passed on.
+  BindingElement* names = nullptr;
 };
 
 void enter_join(PartialMatch* pm, Join* join, int side);
+// Withdraws a retracted fact: its alpha entries, every partial match and activation that holds
+// it, and the negations it blocked (released once it has left every alpha memory).
 void withdraw_fact(core::Fact* fact);
 void clear_join_memories(PatternNode* root);
 void seed_negated_entry_joins(PatternNode* root);
 void reset_not_marker_counter();  // next not-marker is -2
 
-BindingElement* copy_elements(const BindingElement* list);
-void return_elements(BindingElement* list);
-// Returns a partial match with its elements and markers.
-void return_partial_match(PartialMatch* pm);
-// Compares ids, not fact pointers (not-markers have no fact). Inline: withdrawal and activation
-// removal call it for every partial match of a memory or the agenda.
+// Compares ids, not fact pointers (not-markers have no fact). Inline: the full-scan reference
+// calls it for every partial match of a memory or the agenda.
 inline bool partial_match_contains(const PartialMatch* pm, int32_t id) {
-  for (const BindingElement* e = pm->elements; e != nullptr; e = e->next) {
-    if (e->id == id) return true;
+  for (int i = 0; i < pm->count; ++i) {
+    if (pm->elements[i].id == id) return true;
   }
   return false;
 }

@@ -8,6 +8,7 @@
 #include "engine/inference/agenda.h"
 #include "engine/inference/fact_list.h"
 #include "engine/inference/join_network.h"
+#include "engine/inference/match_memory.h"
 
 namespace dorva::inference {
 
@@ -60,6 +61,8 @@ void install_knowledge_base(const KnowledgeBase& kb) {
   }
   g_primitives = found;
   core::set_get_var_hook(g_primitives.get_var, &read_variable);
+  // The indexes are read off the join tests, by the primitives they call.
+  build_join_indexes(kb.pattern_root);
 }
 
 const Primitives& primitives() { return g_primitives; }

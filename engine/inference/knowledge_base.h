@@ -8,6 +8,8 @@
 // code 4.
 #pragma once
 
+#include <cstring>
+
 #include "engine/core/expression.h"
 #include "engine/core/function_registry.h"
 #include "engine/core/symbol_table.h"
@@ -53,6 +55,12 @@ struct Primitives {
   core::FunctionEntry* get_field;
 };
 const Primitives& primitives();
+
+// Whether two entries share one implementation ("and" and "&&", "or" and "||").
+inline bool same_implementation(const core::FunctionEntry* a, const core::FunctionEntry* b) {
+  return a != nullptr && b != nullptr &&
+         std::memcmp(&a->function, &b->function, sizeof(core::Function)) == 0;
+}
 
 // The deffacts reset function: evaluates each record's actions in list order.
 void deffacts_reset();

@@ -1,62 +1,622 @@
 #include "engine/inference/match_memory.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/function_registry.h"
 #include "engine/core/memory_pool.h"
+#include "engine/inference/agenda.h"
+#include "engine/inference/field_hash.h"
+#include "engine/inference/knowledge_base.h"
 
 namespace dorva::inference {
 
+// One keyed conjunct ((eq_vars) #p1 #e1 #p2 #e2): element e1 of the right entry's fact against
+// element e2 of pattern p2 of the left partial match.
+struct KeyPart {
+  int16_t right_element;
+  int16_t left_pattern;
+  int16_t left_element;
+};
+
+// Buckets of partial matches, each a list in memory order, linked through one pair of links of
+// the partial match (slot < 0: its own next/link, else index links `slot`). Capacity is a power
+// of two (0 before the first insert); it doubles when the count reaches it.
+struct IndexTable {
+  PartialMatch** heads = nullptr;
+  uint32_t capacity = 0;
+  uint32_t count = 0;
+};
+
+// Conjuncts beyond these are not keyed (the join test still checks them).
+constexpr int kMaxKeyParts = 8;
+
+struct AlphaIndex {
+  PatternNode* end_node;
+  int slot;
+  int part_count;
+  KeyPart parts[kMaxKeyParts];  // right_element is the key; the rest is the first join's
+  IndexTable table;
+  AlphaIndex* next;        // next index of the same end node
+  AlphaIndex* next_owned;  // every index of the installed network
+};
+
+struct JoinIndex {
+  int part_count;
+  KeyPart parts[kMaxKeyParts];
+  IndexTable beta;    // the join's left partial matches, by left key
+  AlphaIndex* alpha;  // its pattern's alpha memory, by right key
+  JoinIndex* next_owned;
+};
+
 namespace {
 
-int remove_containing(PartialMatch** head, int32_t id) {
-  int removed = 0;
-  for (PartialMatch** link = head; *link != nullptr;) {
-    PartialMatch* pm = *link;
-    if (partial_match_contains(pm, id)) {
-      *link = pm->next;
-      return_partial_match(pm);
-      ++removed;
-    } else {
-      link = &pm->next;
-    }
-  }
-  return removed;
+MatchStrategy g_requested = MatchStrategy::kIndexed;
+bool g_indexed = true;
+JoinIndex* g_join_indexes = nullptr;
+AlphaIndex* g_alpha_indexes = nullptr;
+
+// ---------------------------------------------------------------------------------------------
+// Links
+
+PartialMatch*& next_of(PartialMatch* pm, int slot) {
+  return slot < 0 ? pm->next : index_links(pm)[slot].next;
+}
+PartialMatch**& link_of(PartialMatch* pm, int slot) {
+  return slot < 0 ? pm->link : index_links(pm)[slot].link;
 }
 
-void clear(PartialMatch** head) {
-  while (*head != nullptr) {
-    PartialMatch* pm = *head;
-    *head = pm->next;
-    return_partial_match(pm);
+void push_front(PartialMatch** head, PartialMatch* pm, int slot) {
+  PartialMatch* first = *head;
+  next_of(pm, slot) = first;
+  link_of(pm, slot) = head;
+  if (first != nullptr) link_of(first, slot) = &next_of(pm, slot);
+  *head = pm;
+}
+
+void unlink(PartialMatch* pm, int slot) {
+  PartialMatch** link = link_of(pm, slot);
+  if (link == nullptr) return;
+  PartialMatch* next = next_of(pm, slot);
+  *link = next;
+  if (next != nullptr) link_of(next, slot) = link;
+  link_of(pm, slot) = nullptr;
+  next_of(pm, slot) = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+// The fields of element e of a binding element's fact, through its markers. A not-marker (or a
+// missing element) is the empty range, as the join test takes it. Fields outside the fact make
+// the test fail whatever they are compared with, so they are left out of the key.
+uint64_t hash_element(uint64_t h, const BindingElement* element, int e) {
+  if (element == nullptr || element->fact == nullptr) return hash_mix(h, 0);
+  const FieldSpan span = element_to_field(element->markers, e);
+  h = hash_mix(h, static_cast<uint64_t>(span.length));
+  const core::Fact* fact = element->fact;
+  for (int k = 0; k < span.length; ++k) {
+    const int position = span.position - 1 + k;
+    if (position >= 0 && position < fact->field_count)
+      h = hash_mix(h, field_bits(fact->fields[position]));
+  }
+  return h;
+}
+
+uint64_t right_key(const PartialMatch* entry, const KeyPart* parts, int count) {
+  uint64_t h = 0;
+  for (int i = 0; i < count; ++i) h = hash_element(h, &entry->elements[0], parts[i].right_element);
+  return h;
+}
+
+uint64_t left_key(const PartialMatch* pm, const KeyPart* parts, int count) {
+  uint64_t h = 0;
+  for (int i = 0; i < count; ++i) {
+    const int p = parts[i].left_pattern;
+    h = hash_element(h, p <= pm->count ? &pm->elements[p - 1] : nullptr, parts[i].left_element);
+  }
+  return h;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Index tables
+
+PartialMatch** bucket(const IndexTable& table, uint64_t key) {
+  if (table.capacity == 0) return nullptr;
+  return &table.heads[key & (table.capacity - 1)];
+}
+
+// Doubling splits each bucket in two; walking it in order and appending keeps each half in
+// memory order.
+template <typename KeyOf>
+void grow(IndexTable& table, int slot, KeyOf key_of) {
+  const uint32_t old_capacity = table.capacity;
+  const uint32_t capacity = old_capacity == 0 ? 16 : old_capacity * 2;
+  auto** heads = static_cast<PartialMatch**>(core::get_mem(sizeof(PartialMatch*) * capacity));
+  std::fill(heads, heads + capacity, nullptr);
+  for (uint32_t i = 0; i < old_capacity; ++i) {
+    PartialMatch** tails[2] = {&heads[i], &heads[i + old_capacity]};
+    for (PartialMatch* pm = table.heads[i]; pm != nullptr;) {
+      PartialMatch* next = next_of(pm, slot);
+      PartialMatch**& tail = tails[(key_of(pm) & (capacity - 1)) == i ? 0 : 1];
+      *tail = pm;
+      link_of(pm, slot) = tail;
+      tail = &next_of(pm, slot);
+      pm = next;
+    }
+    *tails[0] = nullptr;
+    *tails[1] = nullptr;
+  }
+  if (table.heads != nullptr) core::return_mem(table.heads, sizeof(PartialMatch*) * old_capacity);
+  table.heads = heads;
+  table.capacity = capacity;
+}
+
+template <typename KeyOf>
+void table_insert(IndexTable& table, PartialMatch* pm, int slot, KeyOf key_of) {
+  if (table.count >= table.capacity) grow(table, slot, key_of);
+  push_front(&table.heads[key_of(pm) & (table.capacity - 1)], pm, slot);
+  ++table.count;
+}
+
+void table_release(IndexTable& table) {
+  if (table.heads != nullptr) core::return_mem(table.heads, sizeof(PartialMatch*) * table.capacity);
+  table = IndexTable{};
+}
+
+auto alpha_key_of(const AlphaIndex* index) {
+  return [index](const PartialMatch* pm) { return right_key(pm, index->parts, index->part_count); };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deriving the indexes
+
+int index_value(const core::ExprNode*& arg) {
+  if (arg == nullptr || arg->type != core::kIndex) return 0;
+  const int value = arg->value.index;
+  arg = arg->next_arg;
+  return value;
+}
+
+// Collects the keyed conjuncts of a join test of the join at `depth` (its pattern number) in
+// evaluation order. Returns false where the walk must stop: past a test that is not one of the
+// pure primitives, skipping a partial match could skip an effect.
+bool collect_keys(const core::ExprNode* test, int depth, KeyPart* parts, int& count, int room) {
+  if (test == nullptr || test->type != core::kFunctionCall) return false;
+  const core::FunctionEntry* entry = test->value.function;
+  const Primitives& prims = primitives();
+  if (entry == prims.eq_vars) {
+    const core::ExprNode* arg = test->args;
+    const int p1 = index_value(arg);
+    const int e1 = index_value(arg);
+    const int p2 = index_value(arg);
+    const int e2 = index_value(arg);
+    // Operand 1 is the right entry unless p1 is 1; p2 must name a left pattern.
+    if (p1 != 1 && p2 != p1 && p2 >= 1 && p2 < depth && e1 >= 1 && e2 >= 1 && count < room) {
+      parts[count++] = {static_cast<int16_t>(e1), static_cast<int16_t>(p2),
+                        static_cast<int16_t>(e2)};
+    }
+    return true;
+  }
+  if (entry == prims.neq_vars) return true;
+  if (same_implementation(entry, prims.and_fn)) {
+    for (const core::ExprNode* arg = test->args; arg != nullptr; arg = arg->next_arg) {
+      if (!collect_keys(arg, depth, parts, count, room)) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool same_right_key(const AlphaIndex* index, const KeyPart* parts, int count) {
+  if (index->part_count != count) return false;
+  for (int i = 0; i < count; ++i) {
+    if (index->parts[i].right_element != parts[i].right_element) return false;
+  }
+  return true;
+}
+
+AlphaIndex* alpha_index_for(PatternNode* end_node, const KeyPart* parts, int count) {
+  for (AlphaIndex* index = end_node->alpha_indexes; index != nullptr; index = index->next) {
+    if (same_right_key(index, parts, count)) return index;
+  }
+  auto* index = core::get_struct<AlphaIndex>();
+  *index = AlphaIndex{end_node, end_node->alpha_slots++, count, {}, IndexTable{},
+                      nullptr,  g_alpha_indexes};
+  std::copy(parts, parts + count, index->parts);
+  g_alpha_indexes = index;
+  // Appended, so that slot numbers follow the list.
+  AlphaIndex** link = &end_node->alpha_indexes;
+  while (*link != nullptr) link = &(*link)->next;
+  *link = index;
+  return index;
+}
+
+void index_join(Join* join, int depth) {
+  if (join->rhs_kind == 't') return;
+  if (join->lhs_kind != 'e' && join->pattern != nullptr) {
+    KeyPart parts[kMaxKeyParts];
+    int count = 0;
+    collect_keys(join->test, depth, parts, count, kMaxKeyParts);
+    // One order for both sides, so that joins keying on the same elements share an index.
+    auto before = [](const KeyPart& a, const KeyPart& b) {
+      if (a.right_element != b.right_element) return a.right_element < b.right_element;
+      if (a.left_pattern != b.left_pattern) return a.left_pattern < b.left_pattern;
+      return a.left_element < b.left_element;
+    };
+    for (int i = 1; i < count; ++i) {
+      for (int j = i; j > 0 && before(parts[j], parts[j - 1]); --j)
+        std::swap(parts[j], parts[j - 1]);
+    }
+    if (count > 0) {
+      auto* index = core::get_struct<JoinIndex>();
+      *index = JoinIndex{
+          count, {}, IndexTable{}, alpha_index_for(join->pattern, parts, count), g_join_indexes};
+      std::copy(parts, parts + count, index->parts);
+      g_join_indexes = index;
+      join->index = index;
+    }
+  }
+  for (const JoinCell* s = join->successors; s != nullptr; s = s->next) {
+    index_join(s->item, depth + 1);
+  }
+}
+
+void forget_indexes(PatternNode* end_node, void*) {
+  end_node->alpha_indexes = nullptr;
+  end_node->alpha_slots = 0;
+  for (const JoinCell* jc = end_node->join_list; jc != nullptr; jc = jc->next) {
+    jc->item->index = nullptr;
+  }
+}
+
+void index_entry_joins(PatternNode* end_node, void*) {
+  for (const JoinCell* jc = end_node->join_list; jc != nullptr; jc = jc->next) {
+    if (jc->item->lhs_kind == 'e') index_join(jc->item, 1);
+  }
+}
+
+void release_owned_indexes() {
+  while (g_join_indexes != nullptr) {
+    JoinIndex* index = g_join_indexes;
+    g_join_indexes = index->next_owned;
+    table_release(index->beta);
+    core::return_struct(index);
+  }
+  while (g_alpha_indexes != nullptr) {
+    AlphaIndex* index = g_alpha_indexes;
+    g_alpha_indexes = index->next_owned;
+    table_release(index->table);
+    core::return_struct(index);
+  }
+}
+
+void alpha_take_out(PartialMatch* entry) {
+  unlink(entry, -1);
+  for (AlphaIndex* index = entry->holder.end_node->alpha_indexes; index != nullptr;
+       index = index->next) {
+    unlink(entry, index->slot);
+    --index->table.count;
   }
 }
 
 }  // namespace
 
-PartialMatch* new_partial_match(BindingElement* elements) {
-  auto* pm = core::get_struct<PartialMatch>();
-  pm->elements = elements;
+// ---------------------------------------------------------------------------------------------
+// Strategy and installation
+
+void set_match_strategy(MatchStrategy strategy) { g_requested = strategy; }
+bool indexed_matching() { return g_indexed; }
+
+void build_join_indexes(PatternNode* root) {
+  release_owned_indexes();
+  g_indexed = g_requested == MatchStrategy::kIndexed;
+  for_each_end_node(root, &forget_indexes, nullptr);
+  if (g_indexed) for_each_end_node(root, &index_entry_joins, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+namespace {
+
+// Layout bits.
+constexpr uint8_t kChainHead = 1;   // a not-marker chain head follows the record
+constexpr uint8_t kSeparate = 2;    // the elements have a block of their own
+constexpr uint8_t kAlphaEntry = 4;  // index links follow the record
+constexpr uint8_t kDoomedMark = 8;  // collected for removal
+
+// Elements in a block of their own follow a pointer back to their partial match.
+constexpr std::size_t kBackPointer = sizeof(PartialMatch*);
+
+std::size_t head_size(uint8_t layout, int slots) {
+  return sizeof(PartialMatch) + ((layout & kChainHead) != 0 ? sizeof(BindingElement*) : 0) +
+         sizeof(IndexLink) * static_cast<std::size_t>(slots) +
+         ((layout & kAlphaEntry) != 0 ? sizeof(MatchCell) : 0);
+}
+
+std::size_t elements_size(int count) {
+  return sizeof(BindingElement) * static_cast<std::size_t>(count);
+}
+
+PartialMatch* allocate(int count, uint8_t layout, int slots) {
+  const std::size_t head = head_size(layout, slots);
+  const std::size_t elements = elements_size(count);
+  PartialMatch* pm;
+  BindingElement* first;
+  uint16_t offset;
+  if (head + elements <= static_cast<std::size_t>(core::kPoolMaxBlock)) {
+    char* block = static_cast<char*>(core::get_mem(head + elements));
+    pm = reinterpret_cast<PartialMatch*>(block);
+    first = reinterpret_cast<BindingElement*>(block + head);
+    offset = static_cast<uint16_t>(head);
+  } else {
+    pm = static_cast<PartialMatch*>(core::get_mem(head));
+    char* block = static_cast<char*>(core::get_mem(kBackPointer + elements));
+    *reinterpret_cast<PartialMatch**>(block) = pm;
+    first = reinterpret_cast<BindingElement*>(block + kBackPointer);
+    offset = 0;
+    layout |= kSeparate;
+  }
+  pm->elements = first;
   pm->negation_count = 0;
+  pm->home = MatchHome::kLoose;
+  pm->layout = layout;
+  pm->count = static_cast<uint16_t>(count);
   pm->next = nullptr;
+  pm->link = nullptr;
+  pm->holder.join = nullptr;
+  if ((layout & kChainHead) != 0) *not_marker_chain(pm) = nullptr;
+  for (int i = 0; i < count; ++i) {
+    BindingElement& e = first[i];
+    e.position = static_cast<uint16_t>(i);
+    e.offset = offset;
+    e.same_next = nullptr;
+    e.same_link = nullptr;
+  }
   return pm;
 }
 
+// A copy goes in right after its source, on the source's chain.
+void chain_after(BindingElement* source, BindingElement* copy) {
+  copy->same_next = source->same_next;
+  copy->same_link = &source->same_next;
+  if (source->same_next != nullptr) source->same_next->same_link = &copy->same_next;
+  source->same_next = copy;
+}
+
+void unchain(BindingElement* element) {
+  if (element->same_link != nullptr) *element->same_link = element->same_next;
+  if (element->same_next != nullptr) element->same_next->same_link = element->same_link;
+}
+
+}  // namespace
+
+PartialMatch* new_partial_match(int count, bool chain_head) {
+  return allocate(count, chain_head ? kChainHead : 0, 0);
+}
+
+PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* markers) {
+  const int slots = end_node->alpha_slots;
+  PartialMatch* pm = allocate(1, kAlphaEntry, slots);
+  pm->holder.end_node = end_node;
+  for (int i = 0; i < slots; ++i) index_links(pm)[i] = IndexLink{nullptr, nullptr};
+  BindingElement& e = pm->elements[0];
+  e.id = fact->id;
+  e.fact = fact;
+  e.markers = markers;
+  // The match-list cell that records the match goes with the entry.
+  auto* cell = reinterpret_cast<MatchCell*>(reinterpret_cast<char*>(index_links(pm) + slots));
+  cell->node = end_node;
+  cell->entry = pm;
+  cell->next = fact->match_list;
+  fact->match_list = cell;
+  return pm;
+}
+
+void copy_elements(PartialMatch* pm, int first, BindingElement* from, int count) {
+  for (int k = 0; k < count; ++k) {
+    BindingElement& e = pm->elements[first + k];
+    e.id = from[k].id;
+    e.fact = from[k].fact;
+    e.markers = from[k].markers != nullptr ? copy_markers(from[k].markers) : nullptr;
+    chain_after(&from[k], &e);
+  }
+}
+
+void set_not_marker(PartialMatch* pm, int i, int32_t id, BindingElement** chain) {
+  BindingElement& e = pm->elements[i];
+  e.id = id;
+  e.fact = nullptr;
+  e.markers = nullptr;
+  e.same_next = *chain;
+  e.same_link = chain;
+  if (*chain != nullptr) (*chain)->same_link = &e.same_next;
+  *chain = &e;
+}
+
+BindingElement** not_marker_chain(PartialMatch* pm) {
+  if ((pm->layout & kChainHead) == 0) return nullptr;
+  return reinterpret_cast<BindingElement**>(reinterpret_cast<char*>(pm) + sizeof(PartialMatch));
+}
+
+PartialMatch* owner_of(const BindingElement* element) {
+  const char* first = reinterpret_cast<const char*>(element - element->position);
+  if (element->offset != 0) {
+    return reinterpret_cast<PartialMatch*>(const_cast<char*>(first - element->offset));
+  }
+  return *reinterpret_cast<PartialMatch* const*>(first - kBackPointer);
+}
+
+bool mark_doomed(PartialMatch* pm) {
+  if ((pm->layout & kDoomedMark) != 0) return false;
+  pm->layout |= kDoomedMark;
+  return true;
+}
+
+void return_partial_match(PartialMatch* pm) {
+  for (int i = 0; i < pm->count; ++i) {
+    BindingElement& e = pm->elements[i];
+    unchain(&e);
+    if (e.markers != nullptr) return_markers(e.markers);
+  }
+  // Whatever still names the not-marker goes on without a head.
+  if (BindingElement** chain = not_marker_chain(pm); chain != nullptr && *chain != nullptr) {
+    (*chain)->same_link = nullptr;
+  }
+  const int slots = (pm->layout & kAlphaEntry) != 0 ? pm->holder.end_node->alpha_slots : 0;
+  const std::size_t head = head_size(pm->layout, slots);
+  if ((pm->layout & kSeparate) != 0) {
+    core::return_mem(reinterpret_cast<char*>(pm->elements) - kBackPointer,
+                     kBackPointer + elements_size(pm->count));
+    core::return_mem(pm, head);
+  } else {
+    core::return_mem(pm, head + elements_size(pm->count));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Alpha memories
+
 void alpha_insert(PatternNode* end_node, PartialMatch* entry) {
-  entry->next = end_node->alpha;
-  end_node->alpha = entry;
+  entry->home = MatchHome::kAlphaMemory;
+  entry->holder.end_node = end_node;
+  push_front(&end_node->alpha, entry, -1);
+  for (AlphaIndex* index = end_node->alpha_indexes; index != nullptr; index = index->next) {
+    table_insert(index->table, entry, index->slot, alpha_key_of(index));
+  }
 }
 
 int alpha_remove_containing(PatternNode* end_node, int32_t id) {
-  return remove_containing(&end_node->alpha, id);
+  int removed = 0;
+  scan_alpha(end_node, [&](PartialMatch* entry) {
+    if (!partial_match_contains(entry, id)) return;
+    discard_partial_match(entry);
+    ++removed;
+  });
+  return removed;
 }
 
-void alpha_clear(PatternNode* end_node) { clear(&end_node->alpha); }
+void alpha_clear(PatternNode* end_node) {
+  while (end_node->alpha != nullptr) discard_partial_match(end_node->alpha);
+  for (AlphaIndex* index = end_node->alpha_indexes; index != nullptr; index = index->next) {
+    table_release(index->table);
+  }
+}
+
+namespace {
+
+// The left key of the partial match last put into an indexed beta memory: the scan of the alpha
+// memory that follows at once needs the same key.
+struct LastLeftKey {
+  const Join* join = nullptr;
+  const PartialMatch* pm = nullptr;
+  uint64_t key = 0;
+} g_last_left_key;
+
+}  // namespace
+
+Candidates alpha_candidates(const Join* join, const PartialMatch* left) {
+  const JoinIndex* index = join->index;
+  if (index == nullptr || left == nullptr) return {join->pattern->alpha, -1};
+  const LastLeftKey& last = g_last_left_key;
+  const uint64_t key = last.join == join && last.pm == left
+                           ? last.key
+                           : left_key(left, index->parts, index->part_count);
+  PartialMatch** head = bucket(index->alpha->table, key);
+  return {head != nullptr ? *head : nullptr, index->alpha->slot};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Beta memories
 
 void beta_insert(Join* join, PartialMatch* pm) {
-  pm->next = join->beta;
-  join->beta = pm;
+  pm->home = MatchHome::kBetaMemory;
+  pm->holder.join = join;
+  if (JoinIndex* index = join->index) {
+    const uint64_t key = left_key(pm, index->parts, index->part_count);
+    g_last_left_key = {join, pm, key};
+    table_insert(index->beta, pm, -1, [&](const PartialMatch* x) {
+      return x == pm ? key : left_key(x, index->parts, index->part_count);
+    });
+  } else {
+    push_front(&join->beta, pm, -1);
+  }
 }
 
-int beta_remove_containing(Join* join, int32_t id) { return remove_containing(&join->beta, id); }
+void scan_beta_all(const Join* join, void (*visit)(PartialMatch*, void*), void* context) {
+  auto each = [&](PartialMatch* pm) { visit(pm, context); };
+  if (const JoinIndex* index = join->index) {
+    for (uint32_t i = 0; i < index->beta.capacity; ++i) scan_memory(index->beta.heads[i], each);
+  } else {
+    scan_memory(join->beta, each);
+  }
+}
 
-void beta_clear(Join* join) { clear(&join->beta); }
+int beta_remove_containing(Join* join, int32_t id) {
+  struct Removal {
+    int32_t id;
+    int removed;
+  } removal{id, 0};
+  scan_beta_all(
+      join,
+      [](PartialMatch* pm, void* context) {
+        auto* r = static_cast<Removal*>(context);
+        if (!partial_match_contains(pm, r->id)) return;
+        discard_partial_match(pm);
+        ++r->removed;
+      },
+      &removal);
+  return removal.removed;
+}
+
+void beta_clear(Join* join) {
+  JoinIndex* index = join->index;
+  if (index == nullptr) {
+    while (join->beta != nullptr) discard_partial_match(join->beta);
+    return;
+  }
+  if (index->beta.count == 0 && index->beta.heads == nullptr) return;
+  for (uint32_t i = 0; i < index->beta.capacity; ++i) {
+    while (index->beta.heads[i] != nullptr) discard_partial_match(index->beta.heads[i]);
+  }
+  table_release(index->beta);
+}
+
+Candidates beta_candidates(const Join* join, const PartialMatch* right) {
+  const JoinIndex* index = join->index;
+  if (index == nullptr || right == nullptr) return {join->beta, -1};
+  PartialMatch** head = bucket(index->beta, right_key(right, index->parts, index->part_count));
+  return {head != nullptr ? *head : nullptr, -1};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Taking partial matches out
+
+void take_out_of_memory(PartialMatch* pm) {
+  switch (pm->home) {
+    case MatchHome::kAlphaMemory:
+      alpha_take_out(pm);
+      break;
+    case MatchHome::kBetaMemory:
+      unlink(pm, -1);
+      if (pm->holder.join->index != nullptr) --pm->holder.join->index->beta.count;
+      break;
+    default:
+      return;
+  }
+  pm->home = MatchHome::kLoose;
+}
+
+void discard_partial_match(PartialMatch* pm) {
+  if (pm->home == MatchHome::kActivation) {
+    Activation* activation = pm->holder.activation;
+    unlink_activation(activation);
+    core::return_struct(activation);
+  } else {
+    take_out_of_memory(pm);
+  }
+  return_partial_match(pm);
+}
 
 }  // namespace dorva::inference

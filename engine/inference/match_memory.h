@@ -1,14 +1,29 @@
-// Alpha and beta memories: where partial matches wait to be joined.
+// Alpha and beta memories, and the equality indexes beside them: where partial matches wait to
+// be joined.
 //
 // An alpha memory belongs to an end node of the pattern network and holds the alpha entries
 // (one-element partial matches) of the facts that matched the whole pattern; a beta memory
 // belongs to a join and holds the partial matches that arrived from its left. Both are lists,
 // newest first, and every scan meets the partial matches in that order: the order in which joins
-// combine matches decides the order of activations, so an index added here later must keep it.
-// The join logic reaches the memories only through these functions.
+// combine matches decides the order of activations. The join logic reaches the memories only
+// through these functions.
+//
+// Equality indexes. A join whose test begins with ((eq_vars) ...) conjuncts (at the top or
+// inside "&&", before anything that is not such a primitive) keys both inputs on the fields those
+// conjuncts compare: its beta memory is kept in buckets by the left key instead of one list, and
+// the alpha memory of its pattern is also kept in buckets by the right key (one index per end
+// node and list of keyed elements, shared by the joins that key alike). A bucket is a list in the
+// memory's own order, so a scan of the bucket meets exactly the partial matches that a full scan
+// would let past those conjuncts, in the same order; the full join test still runs on each.
+// Skipping the others changes nothing: they fail a keyed conjunct, and what the test evaluates
+// before it has no effects. Keys hash by the join test's notion of equality (type and value; 0.0
+// and -0.0 together; words and strings by symbol).
+//
+// The plain full-scan engine is kept as the reference the indexed one is tested against: with
+// MatchStrategy::kFullScan no index is built and retraction and the agenda fall back to scans.
 //
 // A memory owns its partial matches: removing or clearing returns them (elements, markers and
-// header) to the pool.
+// header) to the pool. Index tables are the engine's, allocated through the pool.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +33,48 @@
 
 namespace dorva::inference {
 
-// A new partial match with the given elements (now owned by it), negation count 0.
-PartialMatch* new_partial_match(BindingElement* elements);
+enum class MatchStrategy { kIndexed, kFullScan };
+
+// Takes effect at the next install_knowledge_base (memories must then be empty); tests only.
+void set_match_strategy(MatchStrategy strategy);
+// True while the installed network runs with indexes, chain-driven retraction and the agenda's
+// salience table.
+bool indexed_matching();
+
+// Installation: derives the indexes of every join under `root`, discarding those of the network
+// installed before.
+void build_join_indexes(PatternNode* root);
+
+// ---- records
+//
+// A partial match is one pool block: the record; for a left partial match of a negated join,
+// the head of the chain of its not-marker; for an alpha entry, one pair of bucket links per index
+// of its end node and the fact's match-list cell; then the elements, each of which knows its
+// distance from the record. Where that would pass the pool's largest block (rules of seven
+// patterns or more), the elements take a block of their own behind a pointer back to the record.
+
+// A new loose partial match of `count` elements, each to be set with copy_elements or
+// set_not_marker. `chain_head` gives it room for the chain of the not-marker it may be released
+// with: it is to wait in a negated join's memory.
+PartialMatch* new_partial_match(int count, bool chain_head = false);
+// A new alpha entry of an end node, with room for the node's index links, recorded at the head of
+// the fact's match list (the cell lives in the entry and goes with it). Its element opens the
+// chain of the elements that name the fact through this entry.
+PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* markers);
+// Elements first.. of `pm` become copies of the `count` elements at `from` (markers too), each on
+// its source's chain.
+void copy_elements(PartialMatch* pm, int first, BindingElement* from, int count);
+// Element i of `pm` becomes the not-marker `id`, first on the chain whose head is `chain`.
+void set_not_marker(PartialMatch* pm, int i, int32_t id, BindingElement** chain);
+// The head of the not-marker chain of a partial match made with room for one, else null.
+BindingElement** not_marker_chain(PartialMatch* pm);
+// The partial match an element belongs to.
+PartialMatch* owner_of(const BindingElement* element);
+// Returns a partial match to the pool with its markers, taking its elements off their chains.
+// It must already be out of every memory and off the agenda.
+void return_partial_match(PartialMatch* pm);
+// Marks a partial match for removal; false when it already was.
+bool mark_doomed(PartialMatch* pm);
 
 void alpha_insert(PatternNode* end_node, PartialMatch* entry);
 // Removes and returns to the pool every entry holding the id; the number removed.
@@ -30,23 +85,59 @@ void beta_insert(Join* join, PartialMatch* pm);
 int beta_remove_containing(Join* join, int32_t id);
 void beta_clear(Join* join);
 
+// Takes a partial match out of its memory, or its activation off the agenda, and returns it
+// (and the activation) to the pool.
+void discard_partial_match(PartialMatch* pm);
+// Takes a partial match out of its memory without returning it.
+void take_out_of_memory(PartialMatch* pm);
+
+// ---- scans
+
+// Bucket links of index `slot` of an alpha entry; they follow the record (an alpha entry has no
+// not-marker chain).
+struct IndexLink {
+  PartialMatch* next;
+  PartialMatch** link;
+};
+inline IndexLink* index_links(PartialMatch* entry) {
+  return reinterpret_cast<IndexLink*>(reinterpret_cast<char*>(entry) + sizeof(PartialMatch));
+}
+
+// The partial matches one scan meets: a list linked through `next` (slot < 0) or through the
+// index links of `slot`.
+struct Candidates {
+  PartialMatch* first;
+  int slot;
+};
+inline PartialMatch* next_candidate(PartialMatch* pm, int slot) {
+  return slot < 0 ? pm->next : index_links(pm)[slot].next;
+}
+
+// The left partial matches of `join` that the right entry may join with, and the alpha entries
+// of its pattern that the left partial match may join with: the bucket of the key where the join
+// is indexed, else the whole memory.
+Candidates beta_candidates(const Join* join, const PartialMatch* right);
+Candidates alpha_candidates(const Join* join, const PartialMatch* left);
+
 // Visits the partial matches in memory order (newest first). `visit` may change the partial
 // match it is given but must not add to or remove from the memory being scanned.
 template <typename Visit>
-void scan_memory(PartialMatch* head, Visit&& visit) {
-  for (PartialMatch* pm = head; pm != nullptr;) {
-    PartialMatch* next = pm->next;
+void scan_candidates(Candidates candidates, Visit&& visit) {
+  for (PartialMatch* pm = candidates.first; pm != nullptr;) {
+    PartialMatch* next = next_candidate(pm, candidates.slot);
     visit(pm);
     pm = next;
   }
 }
 template <typename Visit>
+void scan_memory(PartialMatch* head, Visit&& visit) {
+  scan_candidates({head, -1}, visit);
+}
+template <typename Visit>
 void scan_alpha(const PatternNode* end_node, Visit&& visit) {
   scan_memory(end_node->alpha, visit);
 }
-template <typename Visit>
-void scan_beta(const Join* join, Visit&& visit) {
-  scan_memory(join->beta, visit);
-}
+// The whole beta memory, whether it is one list or buckets (bucket by bucket).
+void scan_beta_all(const Join* join, void (*visit)(PartialMatch*, void*), void* context);
 
 }  // namespace dorva::inference

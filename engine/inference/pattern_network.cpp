@@ -20,11 +20,6 @@ PatternNode* g_root = nullptr;
 const core::Fact* g_fact = nullptr;
 Marker* g_markers = nullptr;
 
-bool same_implementation(const core::FunctionEntry* a, const core::FunctionEntry* b) {
-  return a != nullptr && b != nullptr &&
-         std::memcmp(&a->function, &b->function, sizeof(core::Function)) == 0;
-}
-
 bool field_equals_node(const core::FieldElement& field, const core::ExprNode* node) {
   if (node == nullptr || field.type != node->type) return false;
   if (field.type == core::kNumber) return field.value.number == node->value.number;
@@ -97,17 +92,7 @@ bool is_constant_test(const core::ExprNode* test) {
 }
 
 void record_match(core::Fact* fact, PatternNode* end_node) {
-  auto* cell = core::get_struct<MatchCell>();
-  cell->node = end_node;
-  cell->next = fact->match_list;
-  fact->match_list = cell;
-
-  auto* element = core::get_struct<BindingElement>();
-  element->next = nullptr;
-  element->id = fact->id;
-  element->fact = fact;
-  element->markers = copy_markers(g_markers);
-  PartialMatch* entry = new_partial_match(element);
+  PartialMatch* entry = new_alpha_entry(end_node, fact, copy_markers(g_markers));
   alpha_insert(end_node, entry);
   for (const JoinCell* join = end_node->join_list; join != nullptr; join = join->next) {
     enter_join(entry, join->item, kRight);

@@ -18,6 +18,7 @@
 
 namespace dorva::inference {
 
+struct AlphaIndex;
 struct Join;
 struct PartialMatch;
 
@@ -34,7 +35,8 @@ struct JoinCell {
   JoinCell* next;
 };
 
-// Field order: same level, previous, next level, last level, type, test, join list, alpha memory.
+// Field order: same level, previous, next level, last level, type, test, join list, alpha memory,
+// then what installation derives (the compiled knowledge base leaves it empty).
 struct PatternNode {
   PatternNode* same_level;
   PatternNode* previous;
@@ -44,12 +46,18 @@ struct PatternNode {
   core::ExprNode* test;  // null: no test (wildcard, first occurrence of a variable)
   JoinCell* join_list;   // end nodes only
   PartialMatch* alpha;   // end nodes only: the alpha memory
+  // End nodes only: the equality indexes over the alpha memory that joins key on, one bucket
+  // link pair per index in every alpha entry.
+  AlphaIndex* alpha_indexes = nullptr;
+  uint16_t alpha_slots = 0;
 };
 
-// A fact's match-list cell: the end nodes it reached.
+// A fact's match-list cell: the end nodes it reached, and the alpha entry each match made (the
+// cell is part of that entry's record).
 struct MatchCell {
   MatchCell* next;
   PatternNode* node;
+  PartialMatch* entry = nullptr;
 };
 
 // Where multi-field element `element` matched: fields begin..end (1-based; end = begin - 1 for

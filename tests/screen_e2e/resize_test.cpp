@@ -12,6 +12,20 @@ namespace {
 
 using namespace dorva::screen_e2e;
 
+// From the colour grid: Escape closes it, the colour menu is back; Escape closes that, and one
+// more Escape ends the script's wait.
+void close_colour_grid_and_menu(ScriptRun& run) {
+  Terminal& t = run.term();
+  t.escape();
+  ASSERT_TRUE(t.wait_until([&] { return !t.find_text("Select Another Item"); })) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("Color SetUp Menu")) << run.screen();
+  t.escape();
+  ASSERT_TRUE(t.wait_until([&] { return !t.find_text("Color SetUp Menu"); })) << run.screen();
+  t.escape();
+  ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
+  run.finish();
+}
+
 TEST(TerminalSize, ResizeRedrawsAtTheNewSize) {
   ScriptRun run(
       "(init-tutor)\n(split-screen 15)\n(format-print 0 system \"kept across the resize\")\n"
@@ -136,14 +150,7 @@ TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
   ASSERT_TRUE(resize_and_redraw(t, 27, 82)) << run.screen();
   EXPECT_TRUE(t.wait_for_text("<ESC> Select Another Item")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("Color SetUp Menu")) << run.screen();
-  t.escape();
-  ASSERT_TRUE(t.wait_until([&] { return !t.find_text("Select Another Item"); })) << run.screen();
-  EXPECT_TRUE(t.wait_for_text("Color SetUp Menu")) << run.screen();
-  t.escape();
-  ASSERT_TRUE(t.wait_until([&] { return !t.find_text("Color SetUp Menu"); })) << run.screen();
-  t.escape();
-  ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
-  run.finish();
+  close_colour_grid_and_menu(run);
 }
 
 // A box opened from another after the terminal shrank is placed on the screen as it is now:
@@ -162,14 +169,7 @@ TEST(ScreenBoxResize, ABoxOpenedAfterAShrinkFitsTheNewSize) {
   ASSERT_TRUE(t.wait_for_text("<ESC> Select Another Item")) << run.screen();
   // On 80x25 the grid's cells start at screen (2, 28), as when it opens there at once.
   EXPECT_EQ(t.text_at(2, 28, 3), " X ") << run.screen();
-  t.escape();
-  ASSERT_TRUE(t.wait_until([&] { return !t.find_text("Select Another Item"); })) << run.screen();
-  EXPECT_TRUE(t.wait_for_text("Color SetUp Menu")) << run.screen();
-  t.escape();
-  ASSERT_TRUE(t.wait_until([&] { return !t.find_text("Color SetUp Menu"); })) << run.screen();
-  t.escape();
-  ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
-  run.finish();
+  close_colour_grid_and_menu(run);
 }
 
 // While the terminal is too small to show the screen, keys do not reach the open box unseen;

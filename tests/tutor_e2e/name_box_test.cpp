@@ -42,6 +42,8 @@ class NameBox : public TutorSession {
   static void work_problem_one(harness::Terminal& term) {
     first_problem_after_welcome(term);
     answer_first_problem(term);
+    term.key(Key::kDown);
+    term.enter();
     EXPECT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();
   }
 };

@@ -42,6 +42,7 @@ struct QuitCase {
 
 class QuitKeys : public e2e::TutorSession, public ::testing::WithParamInterface<QuitCase> {
  public:
+  using TutorSession::answer_first_problem;
   using TutorSession::log_in;
   using TutorSession::open_first_problem;
 };
@@ -104,12 +105,7 @@ const QuitCase kCases[] = {
     {"ContinueQuestion", Student::kNew,
      [](Terminal& t) {
        QuitKeys::open_first_problem(t, "smith");
-       t.type("(animal dog \"Rex\")");
-       reach_text(t, "Well done.");
-       t.enter();
-       reach_text(t, "; an animal of your own:");
-       t.type("(animal cat \"Tom\")");
-       reach_text(t, "PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?");
+       QuitKeys::answer_first_problem(t);
      },
      false},
 };

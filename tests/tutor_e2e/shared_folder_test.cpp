@@ -56,7 +56,13 @@ class SharedFolder : public TutorSession {
     ASSERT_TRUE(term.wait_for_text("LESSON 1 : JUST THE FACTS")) << term.screen_text();
     term.enter();
     ASSERT_TRUE(term.wait_for_text("; a fact about a dog:"));
-    answer_first_problem(term, go_on);
+    finish_problem_one(term, go_on);
+  }
+
+  static void finish_problem_one(harness::Terminal& term, bool go_on = false) {
+    answer_first_problem(term);
+    if (!go_on) term.key(harness::Key::kDown);
+    term.enter();
   }
 
   // The name box came back after a refusal: another name gets in.
@@ -99,7 +105,7 @@ TEST_F(SharedFolder, ASaveRefusesALinkPlantedDuringTheSession) {
   harness::Terminal term(launch());
   open_first_problem(term, "smith");
   fs::create_symlink(victim, dir_ / "smith.dat");
-  answer_first_problem(term);
+  finish_problem_one(term);
   ASSERT_TRUE(term.wait_for_text("(it is a symbolic link).")) << term.screen_text();
   term.escape();
   expect_end(term, 7);
@@ -246,7 +252,7 @@ TEST_F(SharedFolder, AKilledSavesTemporaryGoesWithTheNextSave) {
   fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
   harness::Terminal term(launch());
   open_first_problem(term, "smith");
-  answer_first_problem(term);
+  finish_problem_one(term);
   expect_end(term, 0);
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_NE(contents(dir_ / "smith.dat").find("(current-problem 1)"), std::string::npos);

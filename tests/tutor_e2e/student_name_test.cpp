@@ -30,6 +30,8 @@ TEST_F(TutorSession, ANameLikeAProblemFileIsANewStudentWithAModelOfHisOwn) {
   harness::Terminal term(launch());
   open_first_problem(term, "prb1");
   answer_first_problem(term);
+  term.key(harness::Key::kDown);
+  term.enter();
   EXPECT_EQ(term.wait_exit(std::chrono::milliseconds(10000)), 0) << term.screen_text();
 
   EXPECT_EQ(contents(dir / "prb1.dat"), problem);

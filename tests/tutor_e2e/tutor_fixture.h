@@ -85,17 +85,15 @@ class TutorSession : public ::testing::Test {
     ASSERT_TRUE(term.wait_for_text("; a fact about a dog:")) << term.screen_text();
   }
 
-  // Answers the sample lessons' problem 1 (from its answer window) and the question after it:
-  // NO, or YES to go on.
-  static void answer_first_problem(harness::Terminal& term, bool go_on = false) {
+  // Types the first problem's two facts, from its answer window to the question after it.
+  static void answer_first_problem(harness::Terminal& term) {
     term.type("(animal dog \"Rex\")");
-    ASSERT_TRUE(term.wait_for_text("Well done."));
+    ASSERT_TRUE(term.wait_for_text("Well done.")) << term.screen_text();
     term.enter();
-    ASSERT_TRUE(term.wait_for_text("; an animal of your own:"));
+    ASSERT_TRUE(term.wait_for_text("; an animal of your own:")) << term.screen_text();
     term.type("(animal cat \"Tom\")");
-    ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"));
-    if (!go_on) term.key(harness::Key::kDown);
-    term.enter();
+    ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
+        << term.screen_text();
   }
 
   // Waits for a message box's text and closes the box.

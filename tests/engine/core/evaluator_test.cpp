@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/core/fact.h"
 #include "engine/core/function_registry.h"
@@ -108,6 +109,43 @@ TEST_F(Evaluator, NestedCallsSeeTheirOwnArguments) {
   evaluate_expression(outer, &result);
   EXPECT_EQ(result.value.number, 305.0f);
   EXPECT_EQ(current_call(), enclosing);
+  EXPECT_EQ(capture_.text("werror"), "");
+}
+
+// Reads its arguments in the order given, noting each value (a nested call among them reads
+// its own in between) and the argument count; positions past the end read as nothing.
+std::vector<int> read_order;
+std::string read_values;
+double read_in_order() {
+  for (int n : read_order) {
+    const ExprNode* argument = get_argument(n);
+    read_values += argument == nullptr ? "-" : std::to_string(static_cast<int>(rfloat(n)));
+    read_values += "/" + std::to_string(num_args()) + " ";
+  }
+  return 0.0;
+}
+FunctionEntry entry_reader{"reader", "read_in_order", 'f', fn_f(read_in_order), nullptr};
+
+TEST_F(Evaluator, ArgumentsReadInAnyOrderAcrossNestedCalls) {
+  // Arguments 10, 20, (inner 1 2) = 3, 40, 50.
+  ExprNode* inner = build_.call(&entry_inner, {build_.number(1), build_.number(2)});
+  ExprNode* call = build_.call(&entry_reader, {build_.number(10), build_.number(20), inner,
+                                               build_.number(40), build_.number(50)});
+  const struct {
+    std::vector<int> order;
+    const char* values;
+  } cases[] = {
+      {{1, 2, 3, 4, 5, 6}, "10/5 20/5 3/5 40/5 50/5 -/5 "},
+      {{5, 3, 1, 4, 4, 2}, "50/5 3/5 10/5 40/5 40/5 20/5 "},
+      {{0, 7, 3, 2, 6, 5}, "10/5 -/5 3/5 20/5 -/5 50/5 "},
+  };
+  for (const auto& c : cases) {
+    read_order = c.order;
+    read_values.clear();
+    Value result;
+    evaluate_expression(call, &result);
+    EXPECT_EQ(read_values, c.values);
+  }
   EXPECT_EQ(capture_.text("werror"), "");
 }
 

@@ -39,7 +39,7 @@ TEST_F(AgendaTest, SalienceOrderWithNewestFirstOnTies) {
   };
   for (const auto& c : cases) {
     for (const auto& [name, salience] : c.added) {
-      inference::add_activation(name, salience, nullptr, inference::new_partial_match(nullptr));
+      inference::add_activation(name, salience, nullptr, inference::new_partial_match(0));
     }
     EXPECT_EQ(agenda_names(), c.agenda);
     inference::clear_agenda();

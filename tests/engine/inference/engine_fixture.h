@@ -63,8 +63,9 @@ inline void test_record() {
   log() += inference::current_rule_name();
   log() += "(";
   const char* sep = "";
-  for (const auto* e = inference::current_partial_match()->elements; e != nullptr; e = e->next) {
-    log() += sep + std::to_string(e->id);
+  const inference::PartialMatch* pm = inference::current_partial_match();
+  for (int i = 0; i < pm->count; ++i) {
+    log() += sep + std::to_string(pm->elements[i].id);
     sep = ",";
   }
   log() += ")";
@@ -81,8 +82,8 @@ inline double test_flag() { return flag(); }
 // Ids of a partial match's elements, "0,-2,3".
 inline std::string ids(const inference::PartialMatch* pm) {
   std::string text;
-  for (const auto* e = pm != nullptr ? pm->elements : nullptr; e != nullptr; e = e->next) {
-    text += (text.empty() ? "" : ",") + std::to_string(e->id);
+  for (int i = 0; pm != nullptr && i < pm->count; ++i) {
+    text += (text.empty() ? "" : ",") + std::to_string(pm->elements[i].id);
   }
   return text;
 }

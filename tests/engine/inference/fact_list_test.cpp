@@ -2,7 +2,11 @@
 // string-to-fact conversion.
 #include "engine/inference/fact_list.h"
 
+#include <iterator>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/evaluator.h"
 #include "engine/core/run_state.h"
@@ -58,18 +62,59 @@ TEST_F(FactListTest, NumbersAcceptedFactsAndDropsExactDuplicates) {
     const char* fact;
     int id;  // -1: dropped as a duplicate
   } cases[] = {
-      {"a b", 0},     {"a b", -1}, {"b a", 1},    {"x 1", 2}, {"x '1", 3},
-      {"x \"1\"", 4}, {"x 1", -1}, {"x 1.0", -1}, {"x", 5},   {"x 1 1", 6},
+      {"a b", 0},  {"a b", -1},    {"b a", 1},  {"x 1", 2},
+      {"x '1", 3}, {"x \"1\"", 4}, {"x 1", -1}, {"x 1.0", -1},
+      {"x", 5},    {"x 1 1", 6},   {"z -0", 7}, {"z 0", -1},  // -0 equals 0
   };
   for (const auto& c : cases) {
     Fact* fact = assert_text(c.fact);
     EXPECT_EQ(fact != nullptr ? fact->id : -1, c.id) << c.fact;
   }
-  EXPECT_EQ(fact_count(), 7);
+  EXPECT_EQ(fact_count(), 8);
 
   inference::reset_engine();
   EXPECT_EQ(fact_count(), 0);
   EXPECT_EQ(assert_text("a b")->id, 0);  // numbering restarts after reset
+}
+
+// Thousands of asserts and retracts of a few hundred distinct facts, so that both indexes of the
+// fact list grow and shift entries back many times: an assert is dropped exactly when an equal
+// fact is in the list, a retracted fact is refused a second time, and a kept pointer of a
+// reclaimed fact is refused with its old id.
+TEST_F(FactListTest, IndexesAgreeWithTheFactListUnderChurn) {
+  install();
+  std::map<std::string, Fact*> present;  // text with -0 written as 0 → fact
+  std::vector<std::pair<Fact*, int32_t>> reclaimed;
+  unsigned state = 7;
+  auto next = [&] { return (state = state * 1103515245u + 12345u) >> 8; };
+  for (int step = 0; step < 6000; ++step) {
+    const unsigned r = next();
+    if (r % 3 != 0 || present.empty()) {
+      const unsigned v = next();
+      const std::string number = (v & 1) != 0 ? "-" + std::to_string(v % 9) : std::to_string(v % 9);
+      const std::string text =
+          std::string(v % 4 == 0 ? "f" : "g") + " " + number + " " + std::to_string(v % 37);
+      const std::string key =
+          text.substr(0, 2) + (number == "-0" ? "0" : number) + text.substr(text.rfind(' '));
+      Fact* fact = assert_text(text);
+      ASSERT_EQ(fact == nullptr, present.count(key) == 1) << step << " " << text;
+      if (fact != nullptr) present[key] = fact;
+    } else {
+      auto it = present.begin();
+      std::advance(it, next() % present.size());
+      Fact* fact = it->second;
+      const int32_t id = fact->id;
+      ASSERT_TRUE(inference::retract_fact(fact)) << step;
+      ASSERT_FALSE(inference::retract_fact(fact)) << step;
+      inference::flush_retracted_facts();
+      present.erase(it);
+      reclaimed.emplace_back(fact, id);
+    }
+    ASSERT_EQ(fact_count(), static_cast<int>(present.size())) << step;
+  }
+  for (const auto& [fact, id] : reclaimed)
+    EXPECT_FALSE(inference::retract_fact_if_current(fact, id));
+  EXPECT_EQ(fact_count(), static_cast<int>(present.size()));
 }
 
 TEST_F(FactListTest, FactsHoldTheirSymbolsUntilReclaimed) {
@@ -165,8 +210,11 @@ TEST_F(FactListTest, AssertActionsCopyAndSpliceFields) {
       {full, &two, "assert", {str("s"), num(1.5f), word("w")}, "\"s\" 1.5 w"},
   };
   for (const auto& c : cases) {
-    inference::BindingElement element{nullptr, c.fact->id, c.fact, c.markers};
-    inference::PartialMatch basis{&element, 0, nullptr};
+    inference::BindingElement element{
+        .id = c.fact->id, .position = 0, .offset = 0, .fact = c.fact, .markers = c.markers};
+    inference::PartialMatch basis{};
+    basis.elements = &element;
+    basis.count = 1;
     inference::set_current_partial_match(&basis, nullptr);
     ExprNode* action = call(c.function);
     ExprNode** link_to = &action->args;

@@ -134,16 +134,18 @@ TEST_F(JoinNetworkTest, AssertRetractCyclesReuseThePool) {
     retract_fact(find_fact_by_id(fact->id + 1));
     inference::flush_retracted_facts();
   };
+  // Every free list of the pool, whatever records the engine keeps on it.
+  auto free_lists = [] {
+    std::vector<int> counts;
+    for (int size = core::kPoolMinBlock; size <= core::kPoolMaxBlock; ++size) {
+      counts.push_back(core::pool_free_count(static_cast<std::size_t>(size)));
+    }
+    return counts;
+  };
   cycle();
-  const int pms = core::pool_free_count(sizeof(inference::PartialMatch));
-  const int elements = core::pool_free_count(sizeof(inference::BindingElement));
-  const int activations = core::pool_free_count(sizeof(inference::Activation));
-  const int facts = core::pool_free_count(sizeof(core::Fact));
+  const std::vector<int> after_one = free_lists();
   for (int i = 0; i < 3; ++i) cycle();
-  EXPECT_EQ(core::pool_free_count(sizeof(inference::PartialMatch)), pms);
-  EXPECT_EQ(core::pool_free_count(sizeof(inference::BindingElement)), elements);
-  EXPECT_EQ(core::pool_free_count(sizeof(inference::Activation)), activations);
-  EXPECT_EQ(core::pool_free_count(sizeof(core::Fact)), facts);
+  EXPECT_EQ(free_lists(), after_one);
 }
 
 TEST_F(JoinNetworkTest, ReleaseThatHoldsTheRetractedFactIsDropped) {
@@ -318,8 +320,9 @@ TEST_F(JoinNetworkTest, AgendaAgreesWithBruteForceUnderRandomChanges) {
       std::multiset<std::string> actual;
       for (const auto* act = agenda_head(); act != nullptr; act = act->next) {
         std::string positive;
-        for (const auto* e = act->basis->elements; e != nullptr; e = e->next) {
-          if (e->id >= 0) positive += (positive.empty() ? "" : ",") + std::to_string(e->id);
+        for (int i = 0; i < act->basis->count; ++i) {
+          const int32_t id = act->basis->elements[i].id;
+          if (id >= 0) positive += (positive.empty() ? "" : ",") + std::to_string(id);
         }
         actual.insert(std::string(act->rule_name) + " " + positive);
       }

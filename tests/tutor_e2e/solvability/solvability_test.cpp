@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,35 @@ TEST(Course, ReadsWithoutFindings) {
   for (const std::string& f : course().read.findings) all += f + "\n";
   EXPECT_TRUE(course().read.findings.empty()) << all;
   EXPECT_FALSE(course().read.course.problems().empty());
+}
+
+// A weakness counted three times brings the extra problem that trains it: every word the
+// tutor's rules or a foreseen error of the course can record has exactly one, in the lesson of
+// the first error that records it or earlier (so a student is never sent ahead of his lessons).
+TEST(Course, EveryWeaknessItRecordsHasOneExtraProblem) {
+  std::map<std::string, int> first_recorded;  // word -> lesson of its first foreseen error
+  for (const std::string& word : tools::rule_weaknesses()) first_recorded[word] = 99;
+  std::map<std::string, std::vector<const Problem*>> trained;
+  for (const Problem* p : course().read.course.problems()) {
+    for (const tools::Foreseen& e : p->errors) {
+      if (e.weakness == "none") continue;
+      auto [at, added] = first_recorded.emplace(e.weakness, p->lesson);
+      if (!added) at->second = std::min(at->second, p->lesson);
+    }
+    if (p->extra) trained[p->weakness].push_back(p);
+  }
+  for (const auto& [word, lesson] : first_recorded) {
+    const auto problems = trained.find(word);
+    if (problems == trained.end()) {
+      ADD_FAILURE() << "no extra problem trains " << word;
+      continue;
+    }
+    EXPECT_EQ(problems->second.size(), 1u) << word << " is trained by more than one problem";
+    for (const Problem* p : problems->second) {
+      EXPECT_LE(p->lesson, lesson) << word << " is first recorded in lesson " << lesson
+                                   << ", but trained by " << p->name << " of lesson " << p->lesson;
+    }
+  }
 }
 
 class Solvability : public testing::TestWithParam<Case> {
