@@ -42,9 +42,9 @@ struct QuitCase {
 
 class QuitKeys : public e2e::TutorSession, public ::testing::WithParamInterface<QuitCase> {
  public:
-  using TutorSession::answer_first_problem;
   using TutorSession::log_in;
   using TutorSession::open_first_problem;
+  using TutorSession::answer_first_problem;
 };
 
 void reach_text(Terminal& term, std::string_view text) {
