@@ -60,8 +60,10 @@ TEST_F(NameBox, AStudentTypesHisNameWithItsLettersAndGetsHisOwnModelFile) {
   EXPECT_EQ(term.cursor(), std::make_pair(row, col + 2));
 
   term.key(Key::kBackspace);
-  ASSERT_TRUE(term.wait_until([&] { return term.cursor() == std::make_pair(row, col + 1); }))
-      << term.screen_text();
+  // The erase arrives as a move back, a blank and a move back: wait for all of it.
+  ASSERT_TRUE(term.wait_until([&] {
+    return term.cursor() == std::make_pair(row, col + 1) && term.text_at(row, col, 2) == "M ";
+  })) << term.screen_text();
   EXPECT_EQ(term.text_at(row, col, 2), "M ");
   // A character two columns wide does not fit the one-column-per-character field.
   const int bells = term.bell_count();
