@@ -54,6 +54,10 @@ TEST(ScreenPrograms, CtrlCStopsTheCommandAndTheTutorGoesOn) {
   ASSERT_TRUE(run.enter_command("touch started; sleep 30; touch finished")) << t.screen_text();
   ASSERT_TRUE(run.wait_file("started")) << t.screen_text();
   t.ctrl('c');
+  // /bin/sh (dash) loses an interrupt that lands while it starts its next command (between
+  // vfork and exec: both halves ignore it), and sleep then runs on: press again, as a student
+  // would.
+  if (!t.wait_for_text("Press any key to return to DORVA ZUN...", milliseconds(2000))) t.ctrl('c');
   ASSERT_TRUE(t.wait_for_text("Press any key to return to DORVA ZUN...", milliseconds(8000)))
       << t.screen_text();
   EXPECT_FALSE(fs::exists(run.dir() / "finished"));
