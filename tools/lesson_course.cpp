@@ -1,11 +1,12 @@
 #include "tools/lesson_course.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
 #include <map>
 #include <set>
-#include <sstream>
 
+#include "engine/core/regular_file.h"
 #include "tools/lesson_program.h"
 
 namespace dorva::tools {
@@ -72,13 +73,13 @@ void run_examples(const LessonText& text, const std::string& file, const CourseO
   }
 }
 
-bool read_file(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  bytes = s.str();
-  return true;
+// The whole file, or why it cannot be read (empty: read).
+std::string read_file(const std::string& path, std::string& bytes) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return core::file_failure_reason(errno);
+  const int error = core::read_rest(in, bytes);
+  std::fclose(in);
+  return error != 0 ? core::file_failure_reason(error) : "";
 }
 
 }  // namespace
@@ -103,8 +104,8 @@ Course load_course(const std::vector<std::string>& sources, const CourseOptions&
   std::map<int, std::string> lesson_files;
   for (const std::string& file : sources) {
     std::string bytes;
-    if (!read_file(file, bytes)) {
-      d.add(file, 0, "cannot read the file");
+    if (const std::string why = read_file(file, bytes); !why.empty()) {
+      d.add(file, 0, "cannot read the file (" + why + ")");
       continue;
     }
     LessonSource source = read_lesson_source(file, bytes, d);

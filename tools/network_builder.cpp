@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/core/memory_pool.h"
+#include "engine/core/regular_file.h"
 #include "tutor/knowledge/system_functions.h"
 
 namespace dorva::tools {
@@ -537,10 +538,7 @@ std::optional<std::string> read_source(const std::string& path, std::string* tex
     if (errno == ENOMEM) core::out_of_memory();
     return "cannot open the file (" + std::string(std::strerror(errno)) + ")";
   }
-  char buffer[8192];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text->append(buffer, n);
-  const int error = std::ferror(in) ? errno : 0;
+  const int error = core::read_rest(in, *text);
   std::fclose(in);
   if (error != 0) return "cannot read the file (" + std::string(std::strerror(error)) + ")";
   return std::nullopt;

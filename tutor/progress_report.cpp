@@ -189,11 +189,8 @@ std::optional<std::string> read_whole(const fs::path& path, std::string& error) 
     return std::nullopt;
   }
   std::string text;
-  char block[4096];
-  while (const std::size_t n = std::fread(block, 1, sizeof block, file.get()))
-    text.append(block, n);
-  if (std::ferror(file.get())) {
-    error = std::strerror(errno);
+  if (const int failure = core::read_rest(file.get(), text)) {
+    error = std::strerror(failure);
     return std::nullopt;
   }
   return text;

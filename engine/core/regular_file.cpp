@@ -60,6 +60,12 @@ std::FILE* open_regular_file(const char* path, const char* mode, Links links) {
   return stream;
 }
 
+int read_rest(std::FILE* in, std::string& text) {
+  char block[8192];
+  while (const std::size_t n = std::fread(block, 1, sizeof block, in)) text.append(block, n);
+  return std::ferror(in) ? errno : 0;
+}
+
 const char* file_failure_reason(int error_number) {
   switch (error_number) {
     case ELOOP:

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace dorva::core {
 
@@ -26,6 +27,11 @@ int open_regular_descriptor(const char* path, int flags, Links links);
 // The same as a stream: mode "r" or "rb" reads, "r+" reads and writes, "a" appends (creating the
 // file).
 std::FILE* open_regular_file(const char* path, const char* mode, Links links = Links::kFollow);
+
+// Appends everything left in `in` to `text`: 0, or the errno value of a failed read, so that a
+// stream that opened but cannot be read (a directory, an I/O error) is never taken for an empty
+// file.
+int read_rest(std::FILE* in, std::string& text);
 
 // The reason in words for a failed open, replacement or write with this errno value: "it is a
 // symbolic link", "it is not a regular file", or the system's own text.

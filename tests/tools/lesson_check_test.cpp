@@ -220,6 +220,21 @@ TEST(LessonCheck, TheCourseIsCheckedAcrossItsSources) {
   EXPECT_NE(found[0].find("b.lesson:1: a second introduction"), std::string::npos);
 }
 
+// A source that opens but cannot be read is a finding with its reason, never an empty lesson.
+TEST(LessonCheck, ASourceThatCannotBeReadIsAFinding) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("dorva-lesson-dir-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  Diagnostics d;
+  load_course({dir.string(), (dir / "missing.lesson").string()}, CourseOptions{}, d);
+  fs::remove_all(dir);
+  EXPECT_EQ(d.lines(),
+            (std::vector<std::string>{dir.string() + ": cannot read the file (it is a directory)",
+                                      (dir / "missing.lesson").string() +
+                                          ": cannot read the file (No such file or directory)"}))
+      << joined(d.lines());
+}
+
 // *literal* and *string* are read as a word and a string, wherever the grammar wants one.
 TEST(LessonCheck, PlaceholdersAreReadAsTheirKind) {
   EXPECT_TRUE(findings({{"a.lesson", lesson("  answer\n    (defrule r *string* (a *literal*)\n"
