@@ -30,6 +30,11 @@ constexpr std::uintmax_t kLargestModelFile = 1 << 20;
 
 // ---------------------------------------------------------------------------------------------
 // Reading a fact file
+//
+// Not the system's scanner: it ends the program on a token over 511 characters and takes a byte
+// 0 or 3 for the end, while the report must name such a file and go on with the others. The
+// fields are kept in the forms the scanner gives them (numbers through the number printer,
+// strings printed with their quotes), so the report sees what load-facts would assert.
 
 struct Token {
   enum Kind { kOpen, kClose, kField, kOther, kEnd } kind;
