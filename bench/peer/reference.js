@@ -10,7 +10,7 @@
 // - join 64 000, in memory: engine_workload's reset and run ÷ the reference's records, index and
 //   join;
 // - join and negation at 64 000 and 1 000 000 facts of one relation (engine_workload), and the
-//   growth per doubling between them;
+//   growth per doubling between them, beside the reference's own growth on the join;
 // - Miss Manners 128, whole process; start-up of `dorva-kbc run` on an empty file; the tutor to
 //   its first frame (run_measured --pty: the last byte before the screen goes quiet).
 'use strict';
@@ -100,6 +100,14 @@ for (const workload of ['join', 'negation']) {
   }
 }
 
+// The reference at the same two sizes, for how much of the growth the machine itself shows.
+const join1m = joinFile(1000000);
+const [refSmall, refLarge] = medians([
+  () => run(bench('join_reference'), [join64]),
+  () => run(bench('join_reference'), [join1m]),
+]);
+const refPerDoubling = Math.pow(refLarge.ms / refSmall.ms, 1 / Math.log2(1000000 / 64000));
+
 const ratio = (a, b) => `${(a / b).toFixed(2)}×`;
 console.log(`medians of ${reps} fresh processes, interleaved; the release build`);
 console.log('| measure | ours | reference | ours ÷ reference |');
@@ -114,6 +122,7 @@ for (const [workload, small, large, perDoubling] of scale) {
   }
   console.log(`| ${workload} 64 000 → 1 000 000, engine time | ${fmt(small.ms)} → ${fmt(large.ms)} (${mb(small.kb)} → ${mb(large.kb)}) | | ×${perDoubling.toFixed(2)} per doubling |`);
 }
+console.log(`| join 64 000 → 1 000 000, the reference in memory | | ${fmt(refSmall.ms)} → ${fmt(refLarge.ms)} (${mb(refSmall.kb)} → ${mb(refLarge.kb)}) | ×${refPerDoubling.toFixed(2)} per doubling |`);
 console.log(`| Miss Manners 128, whole process | ${fmt(mannersWhole.ms)} | | |`);
 console.log(`| dorva-kbc run on an empty file | ${fmt(startUp.ms)} | | |`);
 console.log(`| the tutor to its first frame | ${fmt(tutor.ms)} | | |`);
