@@ -44,3 +44,8 @@ add_test(NAME programs/dorva-lesson_options
 add_test(NAME kbc_compile_failures
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tools/kbc_compile_failures.sh
                  $<TARGET_FILE:dorva-kbc>)
+
+# Each program's output onto a full device fails, and says so.
+add_test(NAME full_output
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tools/full_output.sh $<TARGET_FILE:dorvazun>
+                 $<TARGET_FILE:dorva-kbc> $<TARGET_FILE:dorva-lesson>)
