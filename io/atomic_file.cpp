@@ -230,6 +230,7 @@ std::FILE* fail(const char* path, int error) {
 }  // namespace
 
 std::FILE* open_replacing(const char* path) {
+  if (!core::path_allowed(path)) return fail(path, EPERM);
   struct stat info {};
   if (::lstat(path, &info) == 0 && S_ISCHR(info.st_mode)) {
     if (std::FILE* device = open_device(path)) return device;
