@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -140,7 +141,8 @@ Sandbox::Sandbox(SandboxLimits limits) : limits_(limits) {}
 
 Sandbox::~Sandbox() { stop(); }
 
-bool Sandbox::start(const std::string& program, const std::vector<std::string>& args) {
+bool Sandbox::start(const std::string& program, const std::vector<std::string>& args,
+                    std::string_view input_text) {
   result_ = SandboxResult{};
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base != nullptr && *base == '/' ? base : "/tmp") +
@@ -185,7 +187,14 @@ bool Sandbox::start(const std::string& program, const std::vector<std::string>& 
   pid_ = pid;
   // Also a group of its own from here on, whichever of the two runs first.
   ::setpgid(pid, pid);
-  // Standard input is empty: the child reads its end at once.
+  // What fits in the pipe, then its end: the run never waits on its input.
+  ::fcntl(input[1], F_SETFL, O_NONBLOCK);
+  while (!input_text.empty()) {
+    const ssize_t n = ::write(input[1], input_text.data(), input_text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    input_text.remove_prefix(static_cast<std::size_t>(n));
+  }
   for (int* fd : {&input[0], &input[1], &output[1], &trace[1]}) close_fd(fd);
   output_fd_ = output[0];
   trace_fd_ = trace[0];
@@ -282,15 +291,27 @@ void Sandbox::stop() {
 }
 
 SandboxResult run_sandboxed(const std::string& program, const std::vector<std::string>& args,
-                            const SandboxLimits& limits) {
+                            const SandboxLimits& limits, std::string_view input) {
   Sandbox sandbox(limits);
-  if (!sandbox.start(program, args)) return sandbox.result();
+  if (!sandbox.start(program, args, input)) return sandbox.result();
   while (sandbox.step(1000)) {
   }
   return sandbox.result();
 }
 
+namespace {
+// Set by tests' static initialisers, so made on first use.
+std::string& runner_override() {
+  static std::string path;
+  return path;
+}
+std::string seconds(long n) { return std::to_string(n) + (n == 1 ? " second" : " seconds"); }
+}  // namespace
+
+void use_runner_program(std::string path) { runner_override() = std::move(path); }
+
 std::string runner_program_path() {
+  if (!runner_override().empty()) return runner_override();
   std::error_code failed;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failed);
   if (failed) return {};
@@ -308,17 +329,19 @@ std::string describe_end(const SandboxResult& result, const SandboxLimits& limit
       return "The program could not be run (" + result.failure + ").";
     case RunEnd::kExited:
       if (result.status == 0) return {};
+      if (result.status == kRunnerRefusedProgram) return "The program is not valid rule language.";
+      if (result.status == 1) return "The program was stopped: it ran out of memory.";
       return "The program stopped with status " + std::to_string(result.status) + ".";
     case RunEnd::kTimedOut:
       return "The program was stopped: it was still running after " +
-             std::to_string(limits.wall_ms / 1000) + " seconds.";
+             seconds(std::max(1, limits.wall_ms / 1000)) + ".";
     case RunEnd::kAbandoned:
       return "The program was stopped before it ended.";
     case RunEnd::kSignalled:
       switch (result.status) {
         case SIGXCPU:
-          return "The program was stopped: it used more than " +
-                 std::to_string(limits.cpu_seconds) + " seconds of processor time.";
+          return "The program was stopped: it used more than " + seconds(limits.cpu_seconds) +
+                 " of processor time.";
         case SIGXFSZ:
           return "The program was stopped: it wrote a file larger than " +
                  std::to_string(limits.file_bytes / 1024) + " KiB.";

@@ -22,8 +22,10 @@
 
 #include <chrono>
 #include <string>
-#include <sys/types.h>
+#include <string_view>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace dorva::io {
 
@@ -75,8 +77,10 @@ class Sandbox {
   Sandbox& operator=(const Sandbox&) = delete;
 
   // Makes the run's directory and starts `program` (a path) with `args` (argv[1] on) in it.
-  // False, with the result's failure said, when it cannot; nothing is left behind then.
-  bool start(const std::string& program, const std::vector<std::string>& args);
+  // Standard input holds `input` (at most a pipe's worth, 64 KiB) and then ends. False, with the
+  // result's failure said, when it cannot; nothing is left behind then.
+  bool start(const std::string& program, const std::vector<std::string>& args,
+             std::string_view input = {});
   // Reads what the child wrote, waiting at most `wait_ms`, and ends the run when the child has
   // ended or its time is up. True while the run goes on.
   bool step(int wait_ms);
@@ -102,13 +106,18 @@ class Sandbox {
   std::chrono::steady_clock::time_point started_{};
 };
 
+// The runner's status for a program that is not valid rule language (its reason in the output).
+inline constexpr int kRunnerRefusedProgram = 3;
+
 // Starts `program` and waits for its end.
 SandboxResult run_sandboxed(const std::string& program, const std::vector<std::string>& args,
-                            const SandboxLimits& limits = {});
+                            const SandboxLimits& limits = {}, std::string_view input = {});
 
 // The runner program, "dorva-run": beside the running program (the build tree), else in
 // lib/dorva under the prefix it is installed in. Empty when neither exists.
 std::string runner_program_path();
+// Tests, whose programs live elsewhere in the build tree, name the runner themselves.
+void use_runner_program(std::string path);
 
 // One line saying how a run ended when it did not simply exit with status 0 ("the run was
 // stopped after 2 seconds", ...); empty when it did.
