@@ -90,6 +90,20 @@ void fatal_system_error(long id, int exit_code) {
 }
 
 const char* format_number(double x) {
+  // A whole number up to 99999 prints as its digits, which is what "%-16.8f" and the cut below
+  // make of it (a negative zero keeps its sign); most numbers a program reads are such.
+  if (std::fabs(x) <= 99999.0 && x == std::trunc(x)) {
+    char digits[8];
+    int n = 0;
+    for (auto whole = static_cast<long>(std::fabs(x)); n == 0 || whole > 0; whole /= 10) {
+      digits[n++] = static_cast<char>('0' + whole % 10);
+    }
+    char* out = number_text;
+    if (std::signbit(x)) *out++ = '-';
+    while (n > 0) *out++ = digits[--n];
+    *out = '\0';
+    return number_text;
+  }
   // The bounds are compared with the single-precision magnitude: 0.0001 as a float lies just
   // below 0.0001 and so prints in exponent form.
   const double magnitude = std::fabs(static_cast<double>(static_cast<float>(x)));
