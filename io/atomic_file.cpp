@@ -16,7 +16,7 @@
 
 #include "engine/core/memory_pool.h"
 #include "engine/core/regular_file.h"
-#include "io/text/router.h"
+#include "engine/text/router.h"
 
 namespace dorva::io {
 
@@ -231,6 +231,7 @@ std::FILE* fail(const char* path, int error) {
 }  // namespace
 
 std::FILE* open_replacing(const char* path) {
+  if (!core::path_allowed(path)) return fail(path, EPERM);
   struct stat info {};
   if (::lstat(path, &info) == 0 && S_ISCHR(info.st_mode)) {
     if (std::FILE* device = open_device(path)) return device;

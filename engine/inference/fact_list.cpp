@@ -16,8 +16,8 @@
 #include "engine/inference/join_network.h"
 #include "engine/inference/knowledge_base.h"
 #include "engine/inference/pattern_network.h"
-#include "io/text/router.h"
-#include "io/text/scanner.h"
+#include "engine/text/router.h"
+#include "engine/text/scanner.h"
 
 namespace dorva::inference {
 
@@ -280,7 +280,7 @@ Fact* create_fact(int field_count) {
   }
   fact->match_list = nullptr;
   fact->id = 0;
-  fact->field_count = static_cast<int16_t>(field_count);
+  fact->field_count = static_cast<int32_t>(field_count);
   fact->next = nullptr;
   fact->previous = nullptr;
   return fact;
