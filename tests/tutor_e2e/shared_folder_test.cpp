@@ -186,8 +186,9 @@ TEST_F(SharedFolder, AFolderThatCannotBeWrittenIsSaidBeforeTheNameBox) {
     ::chmod(dir_.c_str(), 0555);
   }
   harness::Terminal term(l);
-  ASSERT_TRUE(term.wait_for_text("cannot be written (Permission denied): set ZUNPATH in"))
-      << term.screen_text();
+  ASSERT_TRUE(term.wait_for_text("cannot be written (Permission denied).")) << term.screen_text();
+  // The configuration is root's: the student's way out is the teacher.
+  EXPECT_TRUE(term.find_text("Ask your teacher to set ZUNPATH in")) << term.screen_text();
   EXPECT_TRUE(term.find_text((dir_ / "dorvazun.cfg").string())) << term.screen_text();
   EXPECT_FALSE(term.find_text("Please enter your last name.")) << term.screen_text();
   term.escape();
@@ -197,6 +198,48 @@ TEST_F(SharedFolder, AFolderThatCannotBeWrittenIsSaidBeforeTheNameBox) {
   expect_end(term, 1);
   ::chmod(dir_.c_str(), 0755);
   EXPECT_FALSE(fs::exists(dir_ / "smith.dat"));
+}
+
+// A tutor directory that does not exist: said once, naming it and the configuration, and the
+// run ends with a status of its own instead of refusing every name typed.
+TEST_F(SharedFolder, AMissingTutorDirectoryIsSaidOnceAndEndsTheRun) {
+  const fs::path missing = dir_ / "class-a";
+  std::ofstream(dir_ / "dorvazun.cfg")
+      << "ZUNPATH = " << missing.string() << "\nCOLORPATH = DEFAULT\nKEYPATH = DEFAULT\n";
+  harness::Terminal term(launch());
+  ASSERT_TRUE(term.wait_for_text("does not exist, which ZUNPATH in")) << term.screen_text();
+  EXPECT_TRUE(term.find_text(missing.string())) << term.screen_text();
+  EXPECT_TRUE(term.find_text("Set ZUNPATH in")) << "the configuration is the user's own";
+  EXPECT_FALSE(term.find_text("Please enter your last name.")) << term.screen_text();
+  term.escape();
+  expect_end(term, 9);
+  EXPECT_TRUE(term.find_text("dorvazun: The tutor directory")) << "repeated after the screen";
+  EXPECT_FALSE(term.find_text("Please enter your last name.")) << term.screen_text();
+}
+
+// Started where the student may not write and with no configuration (the tutor directory is
+// then where it is started), the advice names a place that is his.
+TEST_F(SharedFolder, TheAdviceForAnUnwritableStartNamesAPlaceTheStudentCanWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  const fs::path home = dir_ / "home";
+  fs::create_directories(home);
+  ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+  // (setpriv by its path: the PATH given finds no configuration, and no program either.)
+  harness::Launch l =
+      launch_through({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  l.cwd = "/";
+  l.env = {"PATH=/nonexistent-dorva", "HOME=" + home.string()};
+  harness::Terminal term(l);
+  ASSERT_TRUE(term.wait_for_text("cannot be written (Permission denied).")) << term.screen_text();
+  EXPECT_FALSE(term.find_text("in the current directory")) << term.screen_text();
+  if (fs::exists("/etc/dorvazun.cfg")) {
+    // An administrator's configuration is found: his to change.
+    EXPECT_TRUE(term.find_text("Ask your teacher to set ZUNPATH in")) << term.screen_text();
+    EXPECT_TRUE(term.find_text("/etc/dorvazun.cfg")) << term.screen_text();
+    return;
+  }
+  EXPECT_TRUE(term.find_text("Start the tutor in a directory you may write")) << term.screen_text();
+  EXPECT_TRUE(term.find_text(home.string())) << term.screen_text();
 }
 
 // A full disk: the student sees at once that the progress was not saved, and why; the old

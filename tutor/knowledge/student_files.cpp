@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "engine/core/configuration.h"
@@ -20,6 +21,7 @@
 #include "io/fact_files.h"
 #include "tutor/screen/boxes.h"
 #include "tutor/screen/terminal.h"
+#include "tutor/screen/tutor_session.h"
 
 namespace dorva::knowledge {
 
@@ -339,16 +341,54 @@ core::HashNode* dv_claim_model_file() {
   return claim_word(claim_model_file(path));
 }
 
+namespace {
+
+bool writable_directory(const std::string& directory) {
+  struct stat info {};
+  return !directory.empty() && ::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         ::access(directory.c_str(), W_OK) == 0;
+}
+
+// What the student can do about a tutor directory that cannot be used, naming a place the
+// student can write: the configuration file when it is his to change, else his teacher.
+std::string advice(const core::Configuration& config) {
+  if (!config.file.empty()) {
+    if (::access(config.file.c_str(), W_OK) == 0) {
+      return "Set ZUNPATH in\n" + config.file + "\nto a directory you may write.";
+    }
+    return "Ask your teacher to set ZUNPATH in\n" + config.file +
+           "\nto a directory the class may write.";
+  }
+  // Without a configuration the tutor directory is the directory the tutor is started in.
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && writable_directory(home) && home != config.tutor_directory) {
+    return std::string("Start the tutor in a directory you may write, such as your home\n"
+                       "directory ") +
+           home + ",\nor set ZUNPATH in a dorvazun.cfg there.";
+  }
+  return "Start the tutor in a directory you may write, or set ZUNPATH in a\n"
+         "dorvazun.cfg there.";
+}
+
+}  // namespace
+
 double dv_check_tutor_directory() {
   const core::Configuration& config = core::configuration();
   const int error = directory_write_error(config.tutor_directory);
   if (error == 0) return 1.0;
   if (error == ENOMEM) core::out_of_memory();
-  const std::string where =
-      config.file.empty() ? "a dorvazun.cfg in the current directory" : config.file;
+  if (error == ENOENT || error == ENOTDIR) {
+    // No name can be claimed there (not even locked): said once, and the run ends.
+    const std::string named =
+        config.file.empty() ? "" : ", which ZUNPATH in\n" + config.file + "\nnames";
+    tell("The tutor directory\n" + config.tutor_directory + "\ndoes not exist" + named + ".\n" +
+             advice(config),
+         true);
+    core::set_exit_status(kMissingDirectoryStatus);
+    screen::quit_tutor();
+  }
   tell("Your progress cannot be saved, as the tutor directory\n" + config.tutor_directory +
-           "\ncannot be written (" + core::file_failure_reason(error) + "): set ZUNPATH in\n" +
-           where + "\nto a directory you may write.",
+           "\ncannot be written (" + core::file_failure_reason(error) + ").\n" + advice(config),
        true);
   return 0.0;
 }

@@ -65,9 +65,14 @@ Claim claim_model_file(const std::string& path);
 // "claim-model-file" (letter w): the model file's path; the word new, loaded or retry.
 core::HashNode* dv_claim_model_file();
 
+// Exit status of a run whose tutor directory does not exist.
+inline constexpr int kMissingDirectoryStatus = 9;
+
 // "check-tutor-directory" (letter f): 1.0 when a file can be written in the tutor directory;
-// otherwise the student is told in one sentence, naming the configuration file to change, and
-// the result is 0.0.
+// otherwise the student is told, with a place he can write (the configuration file to change
+// when it is his, his teacher when it is not, a directory to start the tutor in when there is
+// none), and the result is 0.0. A tutor directory that does not exist is said once, naming it
+// and the configuration, and ends the run with kMissingDirectoryStatus.
 double dv_check_tutor_directory();
 
 // For io::set_replace_failure_handler: a failed save of the claimed model file is shown and
