@@ -14,6 +14,7 @@
 
 #include "engine/core/configuration.h"
 #include "engine/core/evaluator.h"
+#include "engine/core/latin_composition.h"
 #include "engine/core/memory_pool.h"
 #include "engine/core/regular_file.h"
 #include "engine/core/run_state.h"
@@ -224,9 +225,13 @@ bool names_a_tutor_file(std::string_view name) {
   return name == "new-student" || name == "zunclr" || name == "zunkey" || name.starts_with("prb");
 }
 
-std::string plain_file_name(std::string_view name) {
-  name = trimmed(name);
-  if (name.empty() || name == "ERROR") return {};
+std::string plain_file_name(std::string_view typed) {
+  typed = trimmed(typed);
+  if (typed.empty() || typed == "ERROR") return {};
+  // One spelling per name: a letter and its mark sent apart name the same student as the letter
+  // sent composed, and never the student without the mark.
+  const std::string composed = core::compose_latin(typed);
+  const std::string_view name = composed;
   std::string plain;
   for (std::size_t i = 0; i < name.size();) {
     const auto c = static_cast<unsigned char>(name[i]);

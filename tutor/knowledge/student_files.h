@@ -26,7 +26,9 @@ namespace dorva::knowledge {
 // Exit status of a run in which the student's progress could not be saved.
 inline constexpr int kSaveFailedStatus = 7;
 
-// The typed name as the model file's name (without ".dat"): blanks around it dropped; every
+// The typed name as the model file's name (without ".dat"): blanks around it dropped, Latin
+// letters and their combining marks composed (core::compose_latin, so "Mu\u0308ller" and
+// "M\u00FCller" are one name, and neither is "Muller"); every
 // "/", "\", ":", "%", control character and a leading "." written as "%" and two hexadecimal
 // digits, as is every byte that is not part of a UTF-8 character; every other character kept.
 // A result that would make the model file one of the tutor's own files (new-student, prb...,

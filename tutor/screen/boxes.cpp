@@ -186,6 +186,9 @@ class TextEntryBox final : public View, public Modal {
     }
     switch (step.action) {
       case TextEntryStep::Action::kEcho:
+        if (step.replaces_previous && field_.cursor_x() > 0) {
+          field_.move(0, field_.cursor_x() - 1);
+        }
         field_.put_character(step.echoed);
         break;
       case TextEntryStep::Action::kErase:
