@@ -5,10 +5,12 @@
 // written is one the program sees as an ordinary user (setpriv to nobody), and a full disk is a
 // file size limit (prlimit), which the tutor meets like ENOSPC.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -66,9 +68,9 @@ class SharedFolder : public TutorSession {
   }
 
   // The name box came back after a refusal: another name gets in.
-  static void asked_again(harness::Terminal& term) {
+  static void asked_again(harness::Terminal& term, std::string_view name = "jones") {
     ASSERT_TRUE(term.wait_for_text("Please enter your last name.")) << term.screen_text();
-    term.type("jones");
+    term.type(name);
     term.enter();
     ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR")) << term.screen_text();
   }
@@ -198,6 +200,115 @@ TEST_F(SharedFolder, AFolderThatCannotBeWrittenIsSaidBeforeTheNameBox) {
   expect_end(term, 1);
   ::chmod(dir_.c_str(), 0755);
   EXPECT_FALSE(fs::exists(dir_ / "smith.dat"));
+}
+
+// The README's class: a group, two students, the shared directory setgid and sticky (3770).
+// The users are made for the test and removed after it.
+class ClassOfTwo : public SharedFolder {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make the class's users";
+    SharedFolder::SetUp();
+    const std::string tag = std::to_string(::getpid() % 100000);
+    group_ = "dzc" + tag;
+    alice_ = "dza" + tag;
+    bob_ = "dzb" + tag;
+    ASSERT_EQ(run("groupadd " + group_), 0);
+    made_ = true;
+    for (const std::string& user : {alice_, bob_}) {
+      ASSERT_EQ(run("useradd -M -N -g " + group_ + " -s /usr/sbin/nologin " + user), 0);
+    }
+    ASSERT_EQ(run("chown root:" + group_ + " '" + dir_.string() + "' && chmod 3770 '" +
+                  dir_.string() + "'"),
+              0);
+  }
+  void TearDown() override {
+    if (made_) {
+      run("userdel " + alice_);
+      run("userdel " + bob_);
+      run("groupdel " + group_);
+    }
+    SharedFolder::TearDown();
+  }
+  static int run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+  }
+  static uid_t uid_of(const std::string& user) { return ::getpwnam(user.c_str())->pw_uid; }
+
+  // The tutor as `user`, in the class's group, under `umask`.
+  harness::Launch as(const std::string& user, const char* umask = "022") const {
+    const passwd* entry = ::getpwnam(user.c_str());
+    harness::Launch l = launch();
+    l.argv = {"setpriv",
+              "--reuid=" + std::to_string(entry->pw_uid),
+              "--regid=" + std::to_string(entry->pw_gid),
+              "--clear-groups",
+              "sh",
+              "-c",
+              std::string("umask ") + umask + "; exec \"$0\"",
+              DORVAZUN};
+    return l;
+  }
+
+  std::string group_, alice_, bob_;
+  bool made_ = false;
+};
+
+// A student's name is his once he has saved under it: a classmate typing it is told at once
+// whose it is (not at the end of a problem, with the work lost), and a lock file planted for a
+// name is never trusted. The model file is owner-written and group-read whatever the umask.
+TEST_F(ClassOfTwo, ANameBelongsToTheStudentWhoFirstSavedUnderIt) {
+  for (const char* umask : {"002", "077"}) {
+    SCOPED_TRACE(std::string("umask ") + umask);
+    const std::string name = std::string("smith") + umask;
+    harness::Terminal term(as(alice_, umask));
+    open_first_problem(term, name);
+    finish_problem_one(term);
+    expect_end(term, 0);
+    struct stat model {};
+    ASSERT_EQ(::stat((dir_ / (name + ".dat")).c_str(), &model), 0);
+    EXPECT_EQ(model.st_uid, uid_of(alice_));
+    EXPECT_EQ(model.st_mode & 07777, 0640u) << "owner writes, the class's group reads";
+    struct stat lock {};
+    ASSERT_EQ(::stat((dir_ / ("." + name + ".dat.lock")).c_str(), &lock), 0);
+    EXPECT_EQ(lock.st_mode & 07777, 0600u);
+  }
+  const std::string model_before = contents(dir_ / "smith002.dat");
+
+  // Bob types Alice's name: refused at once, saying whose it is; he goes on under his own.
+  {
+    harness::Terminal term(as(bob_));
+    log_in(term, "smith002");
+    ASSERT_TRUE(term.wait_for_text("The name you typed is taken: its model file"))
+        << term.screen_text();
+    EXPECT_TRUE(term.find_text("belongs to " + alice_ + ", who first saved under it."))
+        << term.screen_text();
+    term.escape();
+    asked_again(term, "bobs-own");
+    term.alt('q');
+    expect_end(term, 1);
+  }
+  EXPECT_EQ(contents(dir_ / "smith002.dat"), model_before);
+
+  // Bob plants a lock file nobody else can open for a name nobody has used: not trusted, and
+  // whose it is is said; locking is not turned off for it.
+  const fs::path planted = dir_ / ".brown.dat.lock";
+  ASSERT_EQ(run("setpriv --reuid=" + std::to_string(uid_of(bob_)) + " --regid=" +
+                std::to_string(::getpwnam(bob_.c_str())->pw_gid) +
+                " --clear-groups sh -c 'umask 777; : > \"" + planted.string() + "\"'"),
+            0);
+  {
+    harness::Terminal term(as(alice_));
+    log_in(term, "brown");
+    ASSERT_TRUE(term.wait_for_text("The name you typed is taken: the lock file of its model"))
+        << term.screen_text();
+    EXPECT_TRUE(term.find_text("belongs to " + bob_)) << term.screen_text();
+    term.escape();
+    asked_again(term, "alices-own");
+    term.alt('q');
+    expect_end(term, 1);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "brown.dat"));
 }
 
 // A tutor directory that does not exist: said once, naming it and the configuration, and the

@@ -7,10 +7,13 @@
 //
 //  * plain-file-name keeps the name's letters and replaces what is unsafe in a file name with an
 //    escape that also escapes its own escape character, so the mapping is one to one.
+//  * The model file and the lock file of a name belong to the user who first saved under it: a
+//    name whose files belong to another user is refused when it is typed, saying whose they are.
 //  * claim-model-file locks the model file for the session (flock on ".NAME.dat.lock" beside it,
-//    held until the process ends, however it ends) and loads it. A model file that is a
-//    symbolic link, not a regular file or unreadable is refused; one that holds no progress is
-//    moved aside, kept, and the student starts afresh.
+//    made mode 0600 by its user, held until the process ends, however it ends) and loads it. A
+//    model file that is a symbolic link, not a regular file or unreadable is refused; one that
+//    holds no progress is moved aside, kept, and the student starts afresh. The model file is
+//    written with kModelFileMode whatever the umask.
 //  * A save of the claimed model file that fails is shown at once in a message box naming the
 //    file and the reason, repeated on the terminal once the screen is closed, and makes the run
 //    end with exit status 7.
@@ -22,6 +25,10 @@
 #include "engine/core/symbol_table.h"
 
 namespace dorva::knowledge {
+
+// The mode every model file is written with: its owner writes it, the class's group (the teacher
+// among it) reads it, whatever the umask.
+inline constexpr unsigned kModelFileMode = 0640;
 
 // Exit status of a run in which the student's progress could not be saved.
 inline constexpr int kSaveFailedStatus = 7;
