@@ -2,6 +2,7 @@
 // logical-name arguments, the file-open message and the growable character buffer.
 #include "engine/core/utilities.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "engine/core/fact.h"
 #include "engine/core/function_registry.h"
 #include "engine/core/memory_pool.h"
+#include "engine/core/regular_file.h"
 #include "engine/core/run_state.h"
 #include "engine/core/symbol_table.h"
 #include "engine/core/text_output.h"
@@ -225,10 +227,16 @@ double numeric_argument(const ExprNode* argument, const char* function_name) {
 }
 
 void open_error(const char* function_name, const char* file_name) {
+  const bool refused = files_confined() && !path_allowed(file_name);
   werror("Function ");
   werror(function_name);
   werror(" was unable to open file ");
   werror(file_name);
+  // In a confined run the reason is the rule the student or author broke, not chance.
+  if (refused) {
+    werror(": ");
+    werror(file_failure_reason(EPERM));
+  }
   werror("\n");
 }
 
