@@ -115,6 +115,7 @@ class ProblemBuilder {
     p_.line = source.line;
     p_.extra = source.extra;
     p_.weakness = source.extra ? source.weakness : "none";
+    p_.kind = source.kind;
     p_.window = lesson_window > 0 ? lesson_window : kDefaultWindow;
   }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/core/configuration.h"
 #include "engine/core/symbol_table.h"
+#include "engine/inference/agenda.h"
+#include "engine/inference/fact_list.h"
+#include "engine/inference/knowledge_base.h"
+#include "io/fact_files.h"
 #include "language/network_builder.h"
 #include "language/rule_parser.h"
 #include "language/runner.h"
@@ -92,6 +98,42 @@ bool write_all(int fd, std::string_view bytes) {
 
 constexpr std::size_t kLargestOutput = 1 << 20;
 
+// Separates a run's output from the facts listed after it; no program prints this byte.
+constexpr std::string_view kFactsMarker = "\001facts\n";
+
+// In the child: runs the knowledge base as run_knowledge_base does, then writes the marker and
+// the facts its rules asserted (those numbered after the reset's), as save-facts writes them.
+int run_and_list_facts(const inference::KnowledgeBase& kb) {
+  if (!core::read_configuration()) return 1;
+  language::start_engine();
+  inference::install_knowledge_base(kb);
+  inference::reset_engine();
+  int32_t first_asserted = 0;
+  for (inference::Fact* f = inference::next_fact(nullptr); f; f = inference::next_fact(f)) {
+    first_asserted = std::max(first_asserted, f->id + 1);
+  }
+  inference::run_rules(-1);
+  std::vector<inference::Fact*> started;
+  for (inference::Fact* f = inference::next_fact(nullptr); f; f = inference::next_fact(f)) {
+    if (f->id < first_asserted) started.push_back(f);
+  }
+  for (inference::Fact* f : started) inference::retract_fact(f);
+  inference::flush_retracted_facts();
+  std::fflush(stdout);
+  if (io::save_facts("lesson-facts.out") == 0) return 1;
+  std::string listed;
+  if (std::FILE* in = std::fopen("lesson-facts.out", "rb")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) listed.append(buffer, n);
+    std::fclose(in);
+  }
+  std::fwrite(kFactsMarker.data(), 1, kFactsMarker.size(), stdout);
+  std::fwrite(listed.data(), 1, listed.size(), stdout);
+  std::fflush(stdout);
+  return 0;
+}
+
 }  // namespace
 
 bool is_function_name(std::string_view name) {
@@ -106,7 +148,7 @@ std::optional<Diagnostic> check_program(const std::string& file, const std::stri
 }
 
 ProgramRun run_program_isolated(const std::string& file, const std::string& text,
-                                const std::string& input, int timeout_ms) {
+                                const std::string& input, int timeout_ms, bool list_facts) {
   ProgramRun run;
   char scratch_template[] = "/tmp/dorva-lesson-XXXXXX";
   if (::mkdtemp(scratch_template) == nullptr) return run;
@@ -136,7 +178,8 @@ ProgramRun run_program_isolated(const std::string& file, const std::string& text
       std::fflush(stdout);
       ::_exit(1);
     }
-    const int status = language::run_knowledge_base(built.result.kb->roots());
+    const int status = list_facts ? run_and_list_facts(built.result.kb->roots())
+                                  : language::run_knowledge_base(built.result.kb->roots());
     std::fflush(nullptr);
     ::_exit(status);
   }
@@ -179,6 +222,22 @@ ProgramRun run_program_isolated(const std::string& file, const std::string& text
   }
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
+  if (list_facts) {
+    const std::size_t marker = run.output.find(kFactsMarker);
+    if (marker == std::string::npos) {
+      run.finished = false;  // it never reached its end
+      return run;
+    }
+    std::string_view listed = std::string_view(run.output).substr(marker + kFactsMarker.size());
+    while (!listed.empty()) {
+      std::size_t end = listed.find('\n');
+      if (end == std::string_view::npos) end = listed.size();
+      std::string_view line = trim(listed.substr(0, end));
+      if (!line.empty()) run.facts.emplace_back(line);
+      listed.remove_prefix(std::min(listed.size(), end + 1));
+    }
+    run.output.resize(marker);
+  }
   return run;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/lesson/lesson_source.h"
 
@@ -22,11 +23,15 @@ struct ProgramRun {
   bool finished = false;  // false: it did not end in time, or could not be started
   int status = 0;         // the exit status of a finished run
   std::string output;     // what it printed (standard output, where "t" and "werror" go)
+  // With `list_facts`: the facts its rules asserted that are still in the fact list when it
+  // stops, oldest first, as save-facts writes them ("(winner bob)"); its deffacts' facts left out.
+  std::vector<std::string> facts;
 };
 
 // Runs `text` in a child process, in a scratch directory, with `input` as its standard input.
 ProgramRun run_program_isolated(const std::string& file, const std::string& text,
-                                const std::string& input, int timeout_ms);
+                                const std::string& input, int timeout_ms,
+                                bool list_facts = false);
 
 // Builds and runs `text` in this process, as `dorva-kbc run` does: output to standard output,
 // input from standard input. The exit status, or 1 (with the message on standard error) when
