@@ -17,7 +17,6 @@
 #include "engine/core/configuration.h"
 #include "engine/core/symbol_table.h"
 #include "engine/inference/agenda.h"
-#include "engine/inference/fact_list.h"
 #include "engine/inference/knowledge_base.h"
 #include "io/fact_files.h"
 #include "language/network_builder.h"
@@ -102,23 +101,13 @@ constexpr std::size_t kLargestOutput = 1 << 20;
 constexpr std::string_view kFactsMarker = "\001facts\n";
 
 // In the child: runs the knowledge base as run_knowledge_base does, then writes the marker and
-// the facts its rules asserted (those numbered after the reset's), as save-facts writes them.
+// the fact list as save-facts writes it, oldest first.
 int run_and_list_facts(const inference::KnowledgeBase& kb) {
   if (!core::read_configuration()) return 1;
   language::start_engine();
   inference::install_knowledge_base(kb);
   inference::reset_engine();
-  int32_t first_asserted = 0;
-  for (inference::Fact* f = inference::next_fact(nullptr); f; f = inference::next_fact(f)) {
-    first_asserted = std::max(first_asserted, f->id + 1);
-  }
   inference::run_rules(-1);
-  std::vector<inference::Fact*> started;
-  for (inference::Fact* f = inference::next_fact(nullptr); f; f = inference::next_fact(f)) {
-    if (f->id < first_asserted) started.push_back(f);
-  }
-  for (inference::Fact* f : started) inference::retract_fact(f);
-  inference::flush_retracted_facts();
   std::fflush(stdout);
   if (io::save_facts("lesson-facts.out") == 0) return 1;
   std::string listed;

@@ -23,8 +23,8 @@ struct ProgramRun {
   bool finished = false;  // false: it did not end in time, or could not be started
   int status = 0;         // the exit status of a finished run
   std::string output;     // what it printed (standard output, where "t" and "werror" go)
-  // With `list_facts`: the facts its rules asserted that are still in the fact list when it
-  // stops, oldest first, as save-facts writes them ("(winner bob)"); its deffacts' facts left out.
+  // With `list_facts`: the fact list when it stops, oldest first, as save-facts writes the facts
+  // ("(winner bob)").
   std::vector<std::string> facts;
 };
 

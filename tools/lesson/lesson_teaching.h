@@ -6,8 +6,8 @@
 //   problem before it in the course, or in a text of the problem itself;
 // - printing tasks: every string a typed printout or fprintout prints is named by a text of the
 //   problem, and a text says whether the line ends there (crlf) or goes on;
-// - the kinds of problem: a predict problem's answer is the facts its shown program (the last
-//   example of its texts) really asserts, a debug problem foresees at least one wrong mend and
+// - the kinds of problem: a predict problem's answer is the facts of its relations that its shown
+//   program (the last example of its texts) holds when it stops, in the order of assertion, a debug problem foresees at least one wrong mend and
 //   comes from lesson 2 on, and every lesson ends with a compose problem.
 // Features are read off tokens, prose included: a text that merely mentions (not ...) counts
 // as showing it, so the check errs towards silence, never towards a false finding.
