@@ -308,8 +308,8 @@ void check_predict(const Problem& p, const TeachingOptions& options, Diagnostics
   }
   if (asserted != answer) {
     d.add(p.file, p.levels.empty() ? p.line : p.levels.front().line,
-          "the shown program asserts " + listed(asserted) +
-              ", in this order, where the answer says " + listed(answer));
+          "when it stops, the shown program holds " + listed(asserted) +
+              ", in this order of assertion, where the answer says " + listed(answer));
   }
 }
 
@@ -326,13 +326,16 @@ void check_teaching(const std::vector<std::vector<const Problem*>>& lessons,
   std::set<std::string> shown;  // by the texts of the required problems met so far
   for (const std::vector<const Problem*>& lesson : lessons) {
     const Problem* last_required = nullptr;
-    bool kinds = false;
+    // A lesson that uses the kinds of problem is held to what its texts say; the small lessons
+    // of the tool's own tests, which show nothing, are not.
+    const bool kinds = std::any_of(lesson.begin(), lesson.end(),
+                                   [](const Problem* p) { return !p->kind.empty(); });
     for (const Problem* p : lesson) {
-      kinds = kinds || !p->kind.empty();
       std::set<std::string> known = shown;
       for (const std::string& c : constructs_in(texts_of(*p))) known.insert(c);
+      const bool stated = kinds;
       for (const auto& [name, at] : constructs_at(p->program)) {
-        if (known.count(name)) continue;
+        if (!stated || known.count(name)) continue;
         d.add(p->file, line_at(p->program, at),
               "the answer uses " + name +
                   ", which no text shows before (in this problem, an earlier problem of the "
@@ -342,7 +345,7 @@ void check_teaching(const std::vector<std::vector<const Problem*>>& lessons,
         shown = std::move(known);
         last_required = p;
       }
-      check_printing(*p, d);
+      if (stated) check_printing(*p, d);
       if (p->kind == "predict") check_predict(*p, options, d);
       if (p->kind == "debug") {
         if (p->lesson < 2) {
