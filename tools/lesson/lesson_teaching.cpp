@@ -295,15 +295,20 @@ void check_predict(const Problem& p, const TeachingOptions& options, Diagnostics
     relations.insert(relation_of(fact));
   }
   if (!options.run_programs) return;
-  ProgramRun run =
-      run_program_isolated(p.file, shown->program, shown->input, options.timeout_ms, true);
+  RunRequest request;
+  request.input = shown->input;
+  request.timeout_ms = options.timeout_ms;
+  const ProgramRun run = run_program_isolated(shown->program, request);
   if (!run.finished || run.status != 0) {
-    d.add(p.file, shown->line, "the predict problem's program did not run to its end");
+    d.add(p.file, shown->line,
+          "the predict problem's program did not run to its end: " + run.ending);
     return;
   }
   std::vector<std::string> asserted;
-  for (const std::string& f : run.facts) {
-    const std::string fact = fact_form(f);
+  for (const std::string& f : run.final_facts) {
+    // "f-N (fields)", oldest first.
+    const std::size_t open = f.find('(');
+    const std::string fact = fact_form(open == std::string::npos ? f : f.substr(open));
     if (relations.count(relation_of(fact))) asserted.push_back(fact);
   }
   if (asserted != answer) {
