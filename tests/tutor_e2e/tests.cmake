@@ -37,3 +37,14 @@ if(TARGET dorva_harness)
   gtest_discover_tests(whole_course_test DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES TIMEOUT 900)
 endif()
+
+# The measurement of the tutor's diagnoses over the whole course (a tool, not a test: ctest does
+# not run it; see its header).
+if(TARGET dorva_harness)
+  add_executable(diagnosis_bot ${tutor_e2e_dir}/diagnosis_bot.cpp)
+  target_link_libraries(diagnosis_bot PRIVATE dorva_lessons dorva_harness dorva_functions
+                        GTest::gtest GTest::gtest_main)
+  target_compile_definitions(diagnosis_bot PRIVATE DORVAZUN="$<TARGET_FILE:dorvazun>"
+    LESSON_SOURCES="${CMAKE_SOURCE_DIR}/lessons")
+  add_dependencies(diagnosis_bot dorvazun)
+endif()

@@ -82,11 +82,6 @@ std::string typed_as(std::string_view typed) {
   return article_of(kind);
 }
 
-std::string capitalised(std::string s) {
-  if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
-  return s;
-}
-
 }  // namespace
 
 int edit_distance(std::string_view a, std::string_view b) {
@@ -168,7 +163,7 @@ std::string course_words(std::string_view text, int type, std::string_view prev,
   if (prev == "defrule") return "the rule's name";
   if (prev == "deffacts") return "the name of the deffacts";
   if (prev == "printout" && text == "t") return "the logical name t (the screen)";
-  if (construct(text)) return std::string(text) + ", the word that begins it";
+  if (construct(text)) return "the word " + std::string(text);
   if (prev == "(" && language_word(text)) return "the name of the function";
   if (prev == "(") return "the relation's name, a word";
   if (language_word(text)) return "the word " + std::string(text);
@@ -207,7 +202,7 @@ std::string kind_advice(std::string_view typed, std::string_view expected, int t
   if (type == 4 && typed_kind == 0 && typed != "(" && !is_number(typed)) {
     return "A multi-field variable begins with $?: write $?" + std::string(typed) + ".";
   }
-  return capitalised(here) + " belongs here, not " + typed_as(typed) + ".";
+  return "Here comes " + here + ", not " + typed_as(typed) + ".";
 }
 
 std::string near_miss_advice(std::string_view typed, std::string_view expected) {

@@ -87,8 +87,8 @@ TEST(Diagnosis, KindAdviceSaysHowToMend) {
       {"$?rest", "?rest", 5, "a", ")", "Here comes a single-field variable: ?rest, without the $."},
       {"?x", "(", 0, "", "+", "A ( is expected here: a call such as (+ ?i 1), which begins with a (."},
       {"action", "(", 0, "assert", "action", "A ( comes first: (action ... has its own parentheses."},
-      {"(", "go-at-green", 0, "defrule", "(", "The rule's name belongs here, not a (."},
-      {"?x", "t", 0, "printout", "?x", "The logical name t (the screen) belongs here, not a variable."},
+      {"(", "go-at-green", 0, "defrule", "(", "Here comes the rule's name, not a (."},
+      {"?x", "t", 0, "printout", "?x", "Here comes the logical name t (the screen), not a variable."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(kind_advice(c.typed, c.expected, c.type, c.prev, c.next), c.advice) << c.typed;
