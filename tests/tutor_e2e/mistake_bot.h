@@ -33,6 +33,7 @@ enum class MistakeKind {
   kVariableNoMark,   // a variable's name without ? or $?
   kNextTooEarly,     // the token after this one, typed here
   kCloseTooEarly,    // a ) where more is expected
+  kCustom,           // a token of the caller's own (MistakeRun::set_custom)
 };
 
 inline constexpr MistakeKind kMistakeKinds[] = {
@@ -53,6 +54,8 @@ inline const char* kind_name(MistakeKind k) {
       return "next-token-early";
     case MistakeKind::kCloseTooEarly:
       return "close-early";
+    case MistakeKind::kCustom:
+      return "custom";
   }
   return "?";
 }
@@ -118,6 +121,8 @@ inline std::optional<std::string> mistake_at(const tools::Problem& p, const tool
     case MistakeKind::kCloseTooEarly:
       if (t.text == ")" || last) return std::nullopt;
       return std::string(")");
+    case MistakeKind::kCustom:
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -220,6 +225,11 @@ class MistakeRun {
   }
   ~MistakeRun() { std::filesystem::remove_all(dir_); }
 
+  // Wrong tokens to type at places (level, position), after the chosen kinds' mistakes.
+  void set_custom(std::map<std::pair<int, std::size_t>, std::vector<std::string>> custom) {
+    custom_ = std::move(custom);
+  }
+
   // Types the answer with the chosen mistakes; every attempt goes to `seen`. False, with `why`
   // set, when the run could not go on (the tutor did something the walk does not expect).
   bool run(const Chooser& choose, const std::function<void(const Attempt&)>& seen,
@@ -253,10 +263,16 @@ class MistakeRun {
         const tools::Token& t = level.tokens[pos];
         term.type(level.text.substr(at, t.start - at));
         at = t.end;
+        std::vector<std::pair<MistakeKind, std::string>> tries;
         for (MistakeKind k : choose(level, pos)) {
-          std::optional<std::string> wrong = mistake_at(problem_, level, pos, k);
-          if (!wrong) continue;
-          Attempt a{&problem_, level.id, pos, k, *wrong, t.text, Answer::kNoMessage, {}};
+          if (std::optional<std::string> wrong = mistake_at(problem_, level, pos, k))
+            tries.emplace_back(k, *wrong);
+        }
+        if (auto c = custom_.find({level.id, pos}); c != custom_.end()) {
+          for (const std::string& wrong : c->second) tries.emplace_back(MistakeKind::kCustom, wrong);
+        }
+        for (const auto& [k, wrong] : tries) {
+          Attempt a{&problem_, level.id, pos, k, wrong, t.text, Answer::kNoMessage, {}};
           if (!try_mistake(term, a, level, pos, why)) {
             seen(a);
             return false;
@@ -310,6 +326,7 @@ class MistakeRun {
   std::filesystem::path dir_;
   harness::Launch launch_;
   std::map<std::pair<int, std::size_t>, int> errors_;
+  std::map<std::pair<int, std::size_t>, std::vector<std::string>> custom_;
 };
 
 }  // namespace dorva::e2e

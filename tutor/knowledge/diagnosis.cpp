@@ -104,7 +104,7 @@ int edit_distance(std::string_view a, std::string_view b) {
 bool near_miss(std::string_view typed, std::string_view expected) {
   if (typed.empty() || expected.empty() || typed == expected) return false;
   if (typed == "(" || typed == ")" || expected == "(" || expected == ")") return false;
-  if (quoted(typed) != quoted(expected)) return false;
+  if (token_kind(typed) != token_kind(expected)) return false;  // a kind of its own: not a typo
   if (expected == "*literal*" || expected == "*string*") return false;
   if (lower(typed) == lower(expected)) return true;
   if (expected == "=>" || expected == "<-") return typed.size() <= 2 && edit_distance(typed, expected) == 1;
@@ -206,8 +206,10 @@ std::string kind_advice(std::string_view typed, std::string_view expected, int t
 }
 
 std::string near_miss_advice(std::string_view typed, std::string_view expected) {
-  const std::string text = unquoted(expected);
   if (lower(typed) == lower(expected)) {
+    if (language_word(expected)) {
+      return "Capitals count: the language writes " + std::string(expected) + " in lower case.";
+    }
     return "Capitals count: write " + std::string(expected) + " as the problem has it.";
   }
   return "Did you mean " + std::string(expected) + "?";

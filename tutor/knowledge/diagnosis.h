@@ -26,7 +26,8 @@ int edit_distance(std::string_view a, std::string_view b);
 // Whether `typed` is a near miss of `expected`: not the same text, but the same in other letter
 // case, or a few edits away for a word long enough that so few edits cannot make another word
 // by chance (one edit from 3 characters on, two from 6); the arrows "=>" and "<-" are missed by
-// one edit too ("->", "=", "<"). Parentheses and strings of one character never are.
+// one edit too ("->", "=", "<"). Parentheses never are, nor a token of another kind (a word
+// for a variable, a string for a word): those are not typos.
 bool near_miss(std::string_view typed, std::string_view expected);
 
 // Whether the word belongs to the rule language itself (constructs, functions, crlf, arrows).
