@@ -62,3 +62,7 @@ if(TARGET dorva_harness)
     LESSON_SOURCES="${CMAKE_SOURCE_DIR}/lessons")
   add_dependencies(diagnosis_bot dorvazun)
 endif()
+
+# The screen's set-up failures on the standard error stream.
+add_test(NAME tutor_screen_errors
+         COMMAND sh ${tutor_e2e_dir}/screen_errors.sh $<TARGET_FILE:dorvazun>)
