@@ -56,7 +56,7 @@ const PlacedMistake kPlaced[] = {
     // (printout t "The car is " ?colour crlf): a typo of the bound variable
     {"first-variable", 4, 4, "?color", "Did you mean ?colour?"},
     // (assert (child ?c ?p)): a variable that no pattern binds
-    {"child-of", 4, 4, "?kid", "?kid is in no pattern"},
+    {"child-of", 4, 4, "?kid", "?kid is not the variable of this field"},
     // (assert (grandparent ?g ?c)): the two variables swapped
     {"grandparent", 5, 4, "?c", "?c holds the value of another field"},
     // the arrow after too few patterns
