@@ -99,7 +99,7 @@ model='(current-lesson 1)\n(current-problem 5)\n(problems-required 1)\n(problems
 printf "$model" >class/smith.dat
 out=$(env PATH=/nonexistent-dorva "$root/usr/bin/dorvazun" --progress class 2>&1) ||
   fail "dorvazun --progress"
-[ "$out" = "$(printf 'NAME\tLESSON\tPROBLEM\tL1\tL2\tWEAKNESSES\nsmith\t1\t5\t5/5\t0/5\t')" ] ||
+[ "$out" = "$(printf 'NAME\tLESSON\tFINISHED\tL1\tL2\tWEAKNESSES\nsmith\t1\t5\t5/5\t0/5\t')" ] ||
   fail "dorvazun --progress printed: $out"
 
 # A second build of a later version: the same tree with a changelog entry more, built again
