@@ -48,7 +48,8 @@ maintainer=$(dpkg-deb -f "$deb" Maintainer)
 [ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles)" = "/etc/dorvazun.cfg" ] ||
   fail "/etc/dorvazun.cfg is not the package's one conffile"
 dpkg-deb -c "$deb" | awk '{print $6}' >"$dir/contents"
-for f in ./usr/bin/dorvazun ./usr/bin/dorva-kbc ./usr/bin/dorva-lesson ./etc/dorvazun.cfg \
+for f in ./usr/bin/dorvazun ./usr/bin/dorva-kbc ./usr/bin/dorva-lesson ./usr/lib/dorva/dorva-run \
+         ./etc/dorvazun.cfg \
          ./usr/share/dorva/lessons/new-student.dat ./usr/share/doc/dorva/copyright \
          ./usr/share/doc/dorva/changelog.gz ./usr/share/doc/dorva/changelog.Debian.gz \
          ./usr/share/doc/dorva/README.md.gz ./usr/share/doc/dorva/lessons/README.md \
@@ -60,7 +61,7 @@ done
 
 root="$dir/root"
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
-for program in "$root"/usr/bin/*; do
+for program in "$root"/usr/bin/* "$root"/usr/lib/dorva/*; do
   # Debian 12's C start files carry no control-flow protection, so no program linked with them
   # can (dpkg's own fails the same check).
   hardening-check --nocfprotection "$program" >"$dir/hardening" 2>&1 ||
