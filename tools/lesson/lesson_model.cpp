@@ -115,6 +115,7 @@ class ProblemBuilder {
     p_.line = source.line;
     p_.extra = source.extra;
     p_.weakness = source.extra ? source.weakness : "none";
+    p_.kind = source.kind;
     p_.window = lesson_window > 0 ? lesson_window : kDefaultWindow;
   }
 
@@ -708,7 +709,7 @@ class ProblemBuilder {
       Level& level = p_.levels[li];
       for (std::size_t pos = 0; pos < level.tokens.size(); ++pos) {
         Token& t = level.tokens[pos];
-        t.field = "f" + std::to_string(level.id) + "-" + std::to_string(pos + 1);
+        t.field = std::string("f").append(std::to_string(level.id)).append("-").append(std::to_string(pos + 1));
         t.type = t.text == kAnyString ? 1 : token_type(t.text);
         int id = 0;
         if (t.combination || fresh.count({static_cast<int>(li), pos}) || t.type == 2 ||
@@ -1141,7 +1142,7 @@ class ProblemBuilder {
     auto generated_name = [&] {
       std::string name;
       do {
-        name = "T" + std::to_string(++generated);
+        name = std::string("T").append(std::to_string(++generated));
       } while (used_names.count(name));
       return name;
     };
@@ -1427,14 +1428,18 @@ LessonText build_text(const std::string& file, int line, std::string entry, cons
         state = kProgram;
         example.line = l.number;
       } else if (t == "@input") {
-        if (state != kProgram) d.add(file, l.number, "@input comes after @example's program");
+        // After @prints, what the person types in the middle of the output, shown where he
+        // types it; @prints then goes on with the output.
+        if (state != kProgram && state != kPrints) {
+          d.add(file, l.number, "@input comes after @example's program or among its @prints");
+        }
         state = kInput;
       } else if (t == "@prints") {
         if (state != kProgram && state != kInput) {
           d.add(file, l.number, "@prints comes after @example");
         }
         state = kPrints;
-        example.prints_line = l.number;
+        if (example.prints_line == 0) example.prints_line = l.number;
       } else if (t == "@end") {
         if (state != kPrints) {
           d.add(file, l.number, "@end closes an example after its @prints");
