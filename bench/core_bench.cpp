@@ -8,7 +8,7 @@
 
 #include "engine/core/memory_pool.h"
 #include "engine/core/symbol_table.h"
-#include "io/text/router.h"
+#include "engine/text/router.h"
 
 namespace {
 

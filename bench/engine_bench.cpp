@@ -21,7 +21,7 @@
 #include "engine/inference/knowledge_base.h"
 #include "engine/inference/match_memory.h"
 #include "engine/inference/pattern_network.h"
-#include "io/text/router.h"
+#include "engine/text/router.h"
 #include "tutor/knowledge/system_functions.h"
 
 namespace {

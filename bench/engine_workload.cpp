@@ -22,9 +22,9 @@
 #include "engine/core/symbol_table.h"
 #include "engine/inference/agenda.h"
 #include "engine/inference/knowledge_base.h"
-#include "tools/network_builder.h"
-#include "tools/rule_parser.h"
-#include "tools/runner.h"
+#include "language/network_builder.h"
+#include "language/rule_parser.h"
+#include "language/runner.h"
 #include "tutor/knowledge/system_functions.h"
 
 namespace {
@@ -106,10 +106,10 @@ int main(int argc, char** argv) {
     return usage();
   }
 
-  tools::start_engine();
-  std::vector<tools::SourceUnit> units;
+  language::start_engine();
+  std::vector<language::SourceUnit> units;
   for (const auto& [name, text] : sources) {
-    tools::ParseResult parsed = tools::parse_source(name, text);
+    language::ParseResult parsed = language::parse_source(name, text);
     if (!parsed.unit) {
       std::fprintf(stderr, "%s\n", parsed.error->message.c_str());
       return 1;
@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
     units.push_back(std::move(*parsed.unit));
   }
   core::remove_ephemeral_symbols();
-  tools::BuildResult built = tools::build_knowledge_base(units, knowledge::system_function_list());
+  language::BuildResult built =
+      language::build_knowledge_base(units, knowledge::system_function_list());
   if (!built.kb) {
     std::fprintf(stderr, "%s\n", built.error->message.c_str());
     return 1;

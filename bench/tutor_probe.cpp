@@ -19,7 +19,7 @@
 #include "engine/inference/agenda.h"
 #include "engine/inference/fact_list.h"
 #include "engine/inference/knowledge_base.h"
-#include "tools/runner.h"
+#include "language/runner.h"
 #include "tutor/knowledge/compiled_kb.h"
 
 using namespace dorva;
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     std::fputs("usage: tutor_probe PROBLEM-FILE TOKENS...\n", stderr);
     return 1;
   }
-  tools::start_engine();
+  language::start_engine();
   const auto start = std::chrono::steady_clock::now();
   start_up();
   const auto stop = std::chrono::steady_clock::now();

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "io/text/router.h"
+#include "engine/text/router.h"
 
 namespace dorva::fuzz {
 
@@ -76,7 +76,7 @@ void quiet_engine() {
   (void)done;
 }
 
-// The scanner's own rules (io/text/scanner.cpp), as far as the length of a token goes: where
+// The scanner's own rules (engine/text/scanner.cpp), as far as the length of a token goes: where
 // strings begin and end, and which characters a number or a word takes.
 bool tokens_fit(const uint8_t* data, std::size_t size) {
   std::size_t i = 0;

@@ -4,13 +4,13 @@
 
 #include "engine/core/symbol_table.h"
 #include "fuzz/fuzz_support.h"
-#include "tools/lesson_course.h"
-#include "tools/runner.h"
+#include "language/runner.h"
+#include "tools/lesson/lesson_course.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace dorva;
   fuzz::quiet_engine();
-  tools::start_engine();
+  language::start_engine();
   const std::string path = fuzz::write_scratch_file("fuzz.lesson", data, size);
   tools::Diagnostics diagnostics;
   tools::CourseOptions options;

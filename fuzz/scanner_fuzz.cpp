@@ -3,9 +3,9 @@
 #include <string>
 
 #include "engine/core/symbol_table.h"
+#include "engine/text/router.h"
+#include "engine/text/scanner.h"
 #include "fuzz/fuzz_support.h"
-#include "io/text/router.h"
-#include "io/text/scanner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace dorva;

@@ -15,7 +15,7 @@
 
 #include "engine/core/memory_pool.h"
 #include "engine/core/regular_file.h"
-#include "io/text/router.h"
+#include "engine/text/router.h"
 
 namespace dorva::io {
 

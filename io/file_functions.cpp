@@ -11,9 +11,9 @@
 #include "engine/core/run_state.h"
 #include "engine/core/symbol_table.h"
 #include "engine/core/utilities.h"
+#include "engine/text/router.h"
+#include "engine/text/scanner.h"
 #include "io/atomic_file.h"
-#include "io/text/router.h"
-#include "io/text/scanner.h"
 
 namespace dorva::io {
 

@@ -13,7 +13,7 @@
 #include "engine/core/run_state.h"
 #include "engine/core/symbol_table.h"
 #include "engine/core/utilities.h"
-#include "io/text/router.h"
+#include "engine/text/router.h"
 
 namespace dorva::io {
 

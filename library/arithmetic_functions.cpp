@@ -6,7 +6,7 @@
 #include "engine/core/fact.h"
 #include "engine/core/run_state.h"
 #include "engine/core/utilities.h"
-#include "io/text/router.h"
+#include "engine/text/router.h"
 
 namespace dorva::library {
 

@@ -5,7 +5,7 @@
 #include "engine/core/symbol_table.h"
 #include "engine/core/utilities.h"
 #include "engine/inference/agenda.h"
-#include "io/text/router.h"
+#include "engine/text/router.h"
 
 namespace dorva::library {
 

@@ -13,7 +13,7 @@
 #include "engine/core/symbol_table.h"
 #include "engine/core/utilities.h"
 #include "engine/inference/fact_list.h"
-#include "io/text/router.h"
+#include "engine/text/router.h"
 
 namespace dorva::library {
 

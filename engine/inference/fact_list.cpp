@@ -16,8 +16,8 @@
 #include "engine/inference/join_network.h"
 #include "engine/inference/knowledge_base.h"
 #include "engine/inference/pattern_network.h"
-#include "io/text/router.h"
-#include "io/text/scanner.h"
+#include "engine/text/router.h"
+#include "engine/text/scanner.h"
 
 namespace dorva::inference {
 

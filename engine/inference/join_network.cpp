@@ -13,7 +13,7 @@
 #include "engine/inference/agenda.h"
 #include "engine/inference/knowledge_base.h"
 #include "engine/inference/match_memory.h"
-#include "io/text/router.h"
+#include "engine/text/router.h"
 
 namespace dorva::inference {
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "io/text/router.h"
+#include "engine/text/router.h"
 #include "tests/io/io_test_support.h"
 
 namespace dorva::io {

@@ -18,7 +18,7 @@
 #include "engine/core/function_registry.h"
 #include "engine/core/run_state.h"
 #include "engine/core/symbol_table.h"
-#include "io/text/router.h"
+#include "engine/text/router.h"
 #include "tests/engine/core/capture_router.h"
 #include "tests/engine/core/expression_builder.h"
 #include "tests/io/io_test_support.h"

@@ -14,7 +14,7 @@
 #include "engine/core/run_state.h"
 #include "engine/core/symbol_table.h"
 #include "engine/inference/agenda.h"
-#include "io/text/router.h"
+#include "engine/text/router.h"
 #include "tests/engine/core/capture_router.h"
 #include "tests/engine/core/expression_builder.h"
 #include "tutor/knowledge/system_functions.h"

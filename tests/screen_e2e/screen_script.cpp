@@ -27,7 +27,7 @@
 #include "engine/core/utilities.h"
 #include "engine/inference/fact_list.h"
 #include "engine/inference/knowledge_base.h"
-#include "io/text/router.h"
+#include "engine/text/router.h"
 #include "tutor/knowledge/system_functions.h"
 #include "tutor/screen/terminal.h"
 

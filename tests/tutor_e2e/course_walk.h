@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "tests/harness/harness.h"
-#include "tools/lesson_course.h"
-#include "tools/lesson_walk.h"
+#include "tools/lesson/lesson_course.h"
+#include "tools/lesson/lesson_walk.h"
 
 namespace dorva::e2e {
 

@@ -20,7 +20,7 @@
 #include "engine/inference/agenda.h"
 #include "engine/inference/fact_list.h"
 #include "engine/inference/knowledge_base.h"
-#include "io/text/router.h"
+#include "engine/text/router.h"
 #include "tutor/knowledge/compiled_kb.h"
 
 using namespace dorva;

@@ -20,8 +20,8 @@
 #include "tests/harness/harness.h"
 #include "tests/tutor_e2e/course_walk.h"
 #include "tests/tutor_e2e/tutor_fixture.h"
-#include "tools/lesson_course.h"
-#include "tools/lesson_walk.h"
+#include "tools/lesson/lesson_course.h"
+#include "tools/lesson/lesson_walk.h"
 
 namespace dorva {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "engine/core/configuration.h"
-#include "io/text/router.h"
+#include "engine/text/router.h"
 
 namespace dorva::screen {
 

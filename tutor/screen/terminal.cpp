@@ -40,7 +40,7 @@
 
 #include "engine/core/memory_pool.h"
 #include "engine/core/utilities.h"
-#include "io/text/router.h"
+#include "engine/text/router.h"
 #include "tutor/screen/colour_table.h"
 #include "tutor/screen/key_table.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/core/configuration.h"
 #include "engine/core/run_state.h"
-#include "io/text/router.h"
+#include "engine/text/router.h"
 #include "tutor/screen/boxes.h"
 #include "tutor/screen/commands.h"
 #include "tutor/screen/input_loop.h"

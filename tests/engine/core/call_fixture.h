@@ -8,7 +8,7 @@
 
 #include "engine/core/evaluator.h"
 #include "engine/core/run_state.h"
-#include "io/text/router.h"
+#include "engine/text/router.h"
 #include "tests/engine/core/capture_router.h"
 #include "tests/engine/core/expression_builder.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "io/text/router.h"
+#include "engine/text/router.h"
 
 namespace dorva::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/core/memory_pool.h"
-#include "io/text/router.h"
+#include "engine/text/router.h"
 
 namespace dorva::core {
 namespace {

@@ -26,7 +26,7 @@
 #include "engine/inference/join_network.h"
 #include "engine/inference/knowledge_base.h"
 #include "engine/inference/pattern_network.h"
-#include "io/text/router.h"
+#include "engine/text/router.h"
 #include "tests/engine/core/capture_router.h"
 #include "tutor/knowledge/system_functions.h"
 

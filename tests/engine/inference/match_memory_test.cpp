@@ -18,11 +18,11 @@
 #include "engine/inference/agenda.h"
 #include "engine/inference/fact_list.h"
 #include "engine/inference/knowledge_base.h"
-#include "io/text/router.h"
+#include "engine/text/router.h"
+#include "language/network_builder.h"
+#include "language/rule_parser.h"
 #include "tests/engine/core/capture_router.h"
 #include "tests/engine/inference/engine_fixture.h"
-#include "tools/network_builder.h"
-#include "tools/rule_parser.h"
 #include "tutor/knowledge/system_functions.h"
 
 namespace dorva::testing {
@@ -307,11 +307,11 @@ TEST_F(FullScanReferenceTest, IndexedEngineShowsWhatTheFullScanShows) {
   for (uint32_t seed = 1; seed <= 400; ++seed) {
     Random random(seed);
     const std::string source = random_rule_base(random);
-    tools::ParseResult parsed = tools::parse_source("random.dvr", source);
+    language::ParseResult parsed = language::parse_source("random.dvr", source);
     ASSERT_TRUE(parsed.unit) << parsed.error->message << "\n" << source;
     core::remove_ephemeral_symbols();  // the scanner's tokens, before the table is replaced
-    tools::BuildResult built =
-        tools::build_knowledge_base({*parsed.unit}, knowledge::system_function_list());
+    language::BuildResult built =
+        language::build_knowledge_base({*parsed.unit}, knowledge::system_function_list());
     ASSERT_TRUE(built.kb) << built.error->message << "\n" << source;
     const inference::KnowledgeBase kb = built.kb->roots();
     const std::string reference = run_scenario(kb, seed, inference::MatchStrategy::kFullScan);

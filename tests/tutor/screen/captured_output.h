@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "io/text/router.h"
+#include "engine/text/router.h"
 
 namespace dorva::screen::testing {
 

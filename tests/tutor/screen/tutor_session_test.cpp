@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "io/text/router.h"
+#include "engine/text/router.h"
 #include "tests/tutor/screen/captured_output.h"
 
 namespace dorva::screen {

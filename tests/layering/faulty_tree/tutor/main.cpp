@@ -1,2 +1,3 @@
-#include "tools/runner.h"
+#include "tools/kbc/network_dump.h"
+#include "language/runner.h"
 #include "tutor/knowledge/compiled_kb.h"

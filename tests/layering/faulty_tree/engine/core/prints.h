@@ -1,2 +1,2 @@
 #include "engine/core/memory_pool.h"
-#include "io/text/router.h"
+#include "engine/text/router.h"

@@ -1,1 +1,1 @@
-#include "io/text/scanner.h"
+#include "engine/text/scanner.h"

@@ -1,3 +1,1 @@
-#include <curses.h>
-
 #include "tools/runner.h"

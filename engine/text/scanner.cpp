@@ -1,0 +1,341 @@
+#include "engine/text/scanner.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/utilities.h"
+#include "engine/text/router.h"
+
+namespace dorva::io {
+
+namespace {
+
+constexpr int kEndOfInput = -1;
+
+// The token buffer (words, strings, numbers are assembled here) and the printed-form buffer.
+// The printed-form buffer has room for the "$?" of a variable in front of a 511-character name.
+char token_buffer[kMaxTokenLength];
+char printed_buffer[kMaxTokenLength + 2];
+
+bool is_ascii_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+bool is_word_char(int c) {
+  if (c < '!' || c > '}') return false;
+  switch (c) {
+    case '"':
+    case '&':
+    case '(':
+    case ')':
+    case ';':
+    case '<':
+    case '|':
+      return false;
+    default:
+      return true;
+  }
+}
+
+// Characters that complete a number; anything else after a number makes it bad.
+bool is_number_delimiter(int c) {
+  return c == kEndOfInput || c == '(' || c == ')' || c == '&' || c == '|' || c == ' ' || c == ';' ||
+         (c >= 0 && c < 32) || c > 126;
+}
+
+[[noreturn]] void token_too_long() {
+  print_router("werror", "SYSTEM ERROR\n");
+  char message[64];
+  std::snprintf(message, sizeof message, "Maximum token length of %d exceeded\n", kMaxTokenLength);
+  print_router("werror", message);
+  exit_router(2);
+}
+
+// Appends to the token buffer; 511 characters is the most a token may hold.
+class TokenText {
+ public:
+  void add(int c) {
+    if (length_ >= kMaxTokenLength - 1) token_too_long();
+    token_buffer[length_++] = static_cast<char>(c);
+    token_buffer[length_] = '\0';
+  }
+  const char* text() {
+    token_buffer[length_] = '\0';
+    return token_buffer;
+  }
+
+ private:
+  int length_ = 0;
+};
+
+// Reads word characters after those already in `text`; the first other character is pushed
+// back. Returns the interned word.
+core::HashNode* read_word(const char* name, TokenText& text) {
+  for (;;) {
+    int c = getc_router(name);
+    if (!is_word_char(c)) {
+      if (c != kEndOfInput) ungetc_router(c, name);
+      break;
+    }
+    text.add(c);
+  }
+  return core::add_symbol(text.text());
+}
+
+void set_symbol_token(Token* token, int16_t kind, core::HashNode* symbol) {
+  token->kind = kind;
+  token->symbol = symbol;
+  token->text = core::symbol_text(symbol);
+  token->printed_form = token->text;
+}
+
+void set_variable_token(Token* token, int16_t kind, core::HashNode* symbol) {
+  token->kind = kind;
+  token->symbol = symbol;
+  token->text = core::symbol_text(symbol);
+  std::snprintf(printed_buffer, sizeof printed_buffer, kind == kTokVariable ? "?%s" : "$?%s",
+                token->text);
+  token->printed_form = printed_buffer;
+}
+
+void read_string(const char* name, Token* token) {
+  TokenText text;
+  for (;;) {
+    int c = getc_router(name);
+    if (c == kEndOfInput || c == '"') break;
+    if (c == '\\') {
+      c = getc_router(name);
+      if (c == kEndOfInput) break;
+    }
+    text.add(c);
+  }
+  core::HashNode* symbol = core::add_symbol(text.text());
+  token->kind = kTokString;
+  token->symbol = symbol;
+  token->text = core::symbol_text(symbol);
+  token->printed_form = printed_representation(token->text);
+}
+
+// The number state machine. The sign, if any, has been consumed by the caller.
+void read_number(const char* name, Token* token, bool negative) {
+  enum class State { kInteger, kFraction, kExponentSign, kExponent };
+  State state = State::kInteger;
+  TokenText text;
+  for (;;) {
+    int c = getc_router(name);
+    bool stays = false;
+    switch (state) {
+      case State::kInteger:
+        if (is_digit(c)) {
+          stays = true;
+        } else if (c == '.') {
+          stays = true;
+          state = State::kFraction;
+        } else if (c == 'E' || c == 'e') {
+          stays = true;
+          state = State::kExponentSign;
+        }
+        break;
+      case State::kFraction:
+        if (is_digit(c)) {
+          stays = true;
+        } else if (c == 'E' || c == 'e') {
+          stays = true;
+          state = State::kExponentSign;
+        }
+        break;
+      case State::kExponentSign:
+        if (is_digit(c) || c == '+' || c == '-') {
+          stays = true;
+          state = State::kExponent;
+        }
+        break;
+      case State::kExponent:
+        stays = is_digit(c);
+        break;
+    }
+    if (stays) {
+      text.add(c);
+      continue;
+    }
+    if (is_number_delimiter(c)) {
+      if (c != kEndOfInput) ungetc_router(c, name);
+      double value = std::strtod(text.text(), nullptr);
+      float number = static_cast<float>(negative ? -value : value);
+      token->kind = kTokNumber;
+      token->number = number;
+      // The number's text lives in the token buffer, like every assembled token.
+      std::snprintf(token_buffer, sizeof token_buffer, "%s", core::format_number(number));
+      token->text = token_buffer;
+      token->printed_form = token_buffer;
+      return;
+    }
+    // A bad number keeps the offending character and scanning resumes after it.
+    text.add(c);
+    std::snprintf(printed_buffer, sizeof printed_buffer, "%s", text.text());
+    token->kind = kTokUnknown;
+    token->text = "unknown";
+    token->printed_form = printed_buffer;
+    return;
+  }
+}
+
+void set_fixed(Token* token, int16_t kind, const char* text) {
+  token->kind = kind;
+  token->text = text;
+  token->printed_form = text;
+}
+
+// The next character, pushed back at once (the end of input is not pushed back).
+int peek_char(const char* name) {
+  const int c = getc_router(name);
+  if (c != kEndOfInput) ungetc_router(c, name);
+  return c;
+}
+
+// After "?" or "$?": a letter starts the variable's name, anything else leaves the wildcard.
+void variable_or_wildcard(const char* name, Token* token, int16_t variable_kind,
+                          int16_t wildcard_kind, const char* wildcard_text) {
+  if (is_ascii_letter(peek_char(name))) {
+    TokenText text;
+    set_variable_token(token, variable_kind, read_word(name, text));
+  } else {
+    set_fixed(token, wildcard_kind, wildcard_text);
+  }
+}
+
+}  // namespace
+
+void scan_token(const char* name, Token* token) {
+  token->kind = kTokUnknown;
+  token->number = 0.0f;
+  token->text = "unknown";
+  token->symbol = nullptr;
+  token->printed_form = "unknown";
+
+  for (;;) {
+    int c = getc_router(name);
+    switch (c) {
+      case kEndOfInput:
+      case 0:
+      case 3:
+        token->kind = kTokStop;
+        token->text = "stop";
+        token->printed_form = "";
+        return;
+      case '\t':
+      case '\n':
+      case '\f':
+      case '\r':
+      case ' ':
+        continue;
+      case ';':
+        for (c = getc_router(name); c != kEndOfInput && c != '\n' && c != '\r';
+             c = getc_router(name)) {
+        }
+        continue;
+      case '"':
+        read_string(name, token);
+        return;
+      case '(':
+        set_fixed(token, kTokLeftParen, "(");
+        return;
+      case ')':
+        set_fixed(token, kTokRightParen, ")");
+        return;
+      case '~':
+        set_fixed(token, kTokNot, "~");
+        return;
+      case '&':
+      case '|': {
+        int d = getc_router(name);
+        if (d == c) {
+          set_symbol_token(token, kTokWord, core::add_symbol(c == '&' ? "&&" : "||"));
+        } else {
+          if (d != kEndOfInput) ungetc_router(d, name);
+          set_fixed(token, c == '&' ? kTokAnd : kTokOr, c == '&' ? "&" : "|");
+        }
+        return;
+      }
+      case '=':
+      case '<': {
+        int d = getc_router(name);
+        if ((c == '=' && d == '>') || (c == '<' && d == '-')) {
+          set_fixed(token, c == '=' ? kTokArrow : kTokBinder, c == '=' ? "=>" : "<-");
+          return;
+        }
+        if (d != kEndOfInput) ungetc_router(d, name);
+        TokenText text;
+        text.add(c);
+        set_symbol_token(token, kTokWord, read_word(name, text));
+        return;
+      }
+      case '?':
+        variable_or_wildcard(name, token, kTokVariable, kTokWildcard, "?");
+        return;
+      case '$': {
+        int d = getc_router(name);
+        if (d != '?') {
+          if (d != kEndOfInput) ungetc_router(d, name);
+          TokenText text;
+          text.add('$');
+          set_symbol_token(token, kTokWord, read_word(name, text));
+          return;
+        }
+        variable_or_wildcard(name, token, kTokMultiVariable, kTokMultiWildcard, "$?");
+        return;
+      }
+      case '+':
+      case '-': {
+        const int d = peek_char(name);
+        if (is_digit(d) || d == '.') {
+          read_number(name, token, c == '-');
+        } else {
+          TokenText text;
+          text.add(c);
+          set_symbol_token(token, kTokWord, read_word(name, text));
+        }
+        return;
+      }
+      default:
+        break;
+    }
+    if (is_digit(c) || c == '.') {
+      ungetc_router(c, name);
+      read_number(name, token, false);
+      return;
+    }
+    TokenText text;
+    if (is_ascii_letter(c) || c == ':') {
+      ungetc_router(c, name);
+    } else {
+      text.add(c);  // any other character starts a word of its own
+    }
+    set_symbol_token(token, kTokWord, read_word(name, text));
+    return;
+  }
+}
+
+const char* printed_representation(const char* text) {
+  std::size_t length = 2;
+  for (const char* p = text; *p; ++p) length += (*p == '"' || *p == '\\') ? 2 : 1;
+  if (length > kMaxTokenLength - 2) {
+    print_router("werror", "SYSTEM ERROR\n");
+    print_router("werror", "Printed representation of string\n");
+    char message[64];
+    std::snprintf(message, sizeof message, "exceeds maximum token length of %d\n", kMaxTokenLength);
+    print_router("werror", message);
+    exit_router(2);
+  }
+  char* out = printed_buffer;
+  *out++ = '"';
+  for (const char* p = text; *p; ++p) {
+    if (*p == '"' || *p == '\\') *out++ = '\\';
+    *out++ = *p;
+  }
+  *out++ = '"';
+  *out = '\0';
+  return printed_buffer;
+}
+
+}  // namespace dorva::io

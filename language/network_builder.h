@@ -1,0 +1,81 @@
+// The network builder: parsed rule source turned into the installed engine structures.
+//
+// The result is exactly what the program installs: a symbol table already bucketed by the hash
+// (every compiled symbol with count 1), the pattern network, the joins with their rule lists,
+// the deffacts records and the function list. The code generator writes these structures out
+// as static data; the runner installs them as they are, so both see the same network.
+//
+// Construction order, fixed because order is behaviour:
+// - rules and deffacts are taken in source order (files in the order given);
+// - a new alternative of a pattern-network level goes in front of the existing ones of its
+//   group, and the group of nodes whose test is a single "(constant)" call comes last;
+// - a new join-list cell of an end node and a new successor of a join go in front of the
+//   existing ones, so within one rule a later condition's join comes first;
+// - deffacts records, and the facts within one record, keep source order.
+// Patterns with equal node tests share their nodes and end node; rules whose leading patterns
+// agree (same end node, kinds and join test) share those joins. Terminal joins are never
+// shared, so two rules of the same name both stay.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/expression.h"
+#include "engine/core/function_registry.h"
+#include "engine/core/symbol_table.h"
+#include "engine/inference/join_network.h"
+#include "engine/inference/knowledge_base.h"
+#include "engine/inference/pattern_network.h"
+#include "language/rule_parser.h"
+
+namespace dorva::language {
+
+// Owns every record of one built knowledge base; the records must outlive any installation.
+class CompiledKnowledgeBase {
+ public:
+  CompiledKnowledgeBase();
+  CompiledKnowledgeBase(const CompiledKnowledgeBase&) = delete;
+  CompiledKnowledgeBase& operator=(const CompiledKnowledgeBase&) = delete;
+
+  inference::KnowledgeBase roots();
+
+ private:
+  friend class NetworkBuilder;
+
+  std::array<core::HashNode*, core::kSymbolBuckets> buckets_{};
+  std::unordered_map<std::string, core::HashNode*> symbols_;
+  std::deque<std::string> texts_;
+  std::deque<core::HashNode> hash_nodes_;
+  std::deque<core::ExprNode> expressions_;
+  std::deque<inference::PatternNode> pattern_nodes_;
+  std::deque<inference::Join> joins_;
+  std::deque<inference::JoinCell> cells_;
+  std::deque<inference::Deffacts> deffacts_;
+  std::deque<std::string> deffacts_names_;
+  inference::PatternNode* root_ = nullptr;
+  inference::Deffacts* first_deffacts_ = nullptr;
+  core::FunctionEntry* functions_ = nullptr;
+};
+
+struct BuildResult {
+  std::unique_ptr<CompiledKnowledgeBase> kb;
+  std::optional<CompileError> error;
+};
+
+// Builds from parsed units in the order given. Function names are resolved in `functions`
+// (the head of a function list); an unknown one is an error.
+BuildResult build_knowledge_base(const std::vector<SourceUnit>& units,
+                                 core::FunctionEntry* functions);
+
+// Reads, parses and builds the files, in the order given, against the system's function list.
+BuildResult compile_files(const std::vector<std::string>& paths);
+
+// Structural equality of two expression trees, siblings included.
+bool same_expression(const core::ExprNode* a, const core::ExprNode* b);
+
+}  // namespace dorva::language

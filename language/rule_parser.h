@@ -1,0 +1,95 @@
+// The rule-source parser: deffacts and defrules in the rule language's own notation.
+//
+// The parser only checks the shape of the source and keeps every construct with its line; the
+// network builder gives it meaning (variables, functions, tests). Special action forms are
+// reduced here to plain calls: (if c then A... else B...) becomes (if c (progn A...)
+// (progn B...)), (while c [do] A...) becomes (while c (progn A...)).
+//
+// Bad source, reported with its file and line: anything outside the grammar, a byte 0 or 3
+// (the scanner's end of input) before the real end, more than 256 conditions in a rule, more
+// than 256 fields in a pattern, or expressions nested more than 256 deep.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dorva::language {
+
+// A message naming the file, the line and what was wrong.
+struct CompileError {
+  std::string message;
+};
+
+struct Constant {
+  int16_t type = 0;  // core::kNumber, kString or kWord
+  float number = 0.0f;
+  std::string text;
+};
+
+// An expression of a predicate or an action.
+struct Expr {
+  enum Kind { kConstant, kVariable, kCall } kind = kConstant;
+  Constant constant;       // kConstant
+  std::string name;        // kVariable: the name without "?"; kCall: the function
+  bool multi = false;      // kVariable written with "$?"
+  std::vector<Expr> args;  // kCall
+  int line = 0;
+};
+
+// One constraint of a field: a constant, a variable or a predicate, possibly negated with "~".
+struct Term {
+  enum Kind { kConstant, kVariable, kPredicate } kind = kConstant;
+  bool negated = false;
+  Constant constant;
+  std::string variable;
+  bool multi = false;  // variable written with "$?"
+  Expr predicate;
+  int line = 0;
+};
+
+// A field: a conjunction ("&") of disjunctions ("|") of terms. "?" and "$?" have no terms.
+struct Field {
+  bool multi = false;  // "$?" or a "$?" variable: a multi-field element
+  std::vector<std::vector<Term>> conjuncts;
+  int line = 0;
+};
+
+struct Pattern {
+  bool negated = false;
+  std::string binder;  // "?f <- (...)": the variable naming the fact, without "?"
+  std::vector<Field> fields;
+  int line = 0;
+};
+
+struct Rule {
+  std::string name;
+  int salience = 0;
+  std::vector<Pattern> patterns;
+  std::vector<Expr> actions;
+  int line = 0;
+};
+
+struct DeffactsSource {
+  std::string name;
+  std::vector<std::vector<Constant>> facts;
+  int line = 0;
+};
+
+struct SourceUnit {
+  std::string file;
+  std::vector<Rule> rules;
+  std::vector<DeffactsSource> deffacts;
+  // Constructs in source order: true for a rule, false for a deffacts.
+  std::vector<bool> order;
+};
+
+// Parses a whole file. On bad source the result holds the error and no unit.
+struct ParseResult {
+  std::optional<SourceUnit> unit;
+  std::optional<CompileError> error;
+};
+ParseResult parse_source(const std::string& file, const std::string& text);
+
+}  // namespace dorva::language

@@ -1,0 +1,52 @@
+// Tokens of a rule source file, read with the system's own scanner.
+//
+// The text is served to the scanner by a private router under one logical name, so the
+// compiler tokenises exactly as the running system does. The router also keeps the line count;
+// blanks and comments are skipped before each token so that a token's line is the line it starts
+// on. Token texts are copied out of the scanner's buffers at once.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/text/scanner.h"
+
+namespace dorva::language {
+
+struct SourceToken {
+  int16_t kind = io::kTokStop;
+  float number = 0.0f;
+  std::string text;
+  std::string printed;
+  int line = 0;
+  // Offsets in the text: the token's first character and the character after its last.
+  std::size_t start = 0;
+  std::size_t end = 0;
+  // For a stop token: the byte 0 or 3 that made the scanner stop before the end of the text,
+  // or -1 at the real end. The scanner takes those bytes as the end of its input.
+  int stray_stop = -1;
+};
+
+class SourceReader {
+ public:
+  // `file` names the source in messages; `text` is its whole content. Only one reader may be
+  // open at a time (the router's logical name is fixed).
+  SourceReader(std::string file, std::string text);
+  ~SourceReader();
+  SourceReader(const SourceReader&) = delete;
+  SourceReader& operator=(const SourceReader&) = delete;
+
+  const SourceToken& peek();
+  SourceToken next();
+  const std::string& file() const { return file_; }
+
+ private:
+  void fill();
+
+  std::string file_;
+  std::string text_;
+  bool has_peeked_ = false;
+  SourceToken peeked_;
+};
+
+}  // namespace dorva::language

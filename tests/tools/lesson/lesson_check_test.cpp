@@ -1,0 +1,269 @@
+// dorva-lesson's checks: what a lesson source must not hold, each finding at its line.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/lesson/lesson_course.h"
+
+namespace dorva::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Writes the sources into a scratch folder and checks them together; the findings come back with
+// the folder taken out of the file names.
+std::vector<std::string> findings(const std::vector<std::pair<std::string, std::string>>& files) {
+  static int serial = 0;
+  const fs::path dir =
+      fs::temp_directory_path() /
+      ("dorva-lesson-check-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+  fs::create_directories(dir);
+  std::vector<std::string> sources;
+  for (const auto& [name, text] : files) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    sources.push_back((dir / name).string());
+  }
+  Diagnostics d;
+  CourseOptions options;
+  options.example_timeout_ms = 1000;
+  load_course(sources, options, d);
+  fs::remove_all(dir);
+  std::vector<std::string> out;
+  for (std::string line : d.lines()) {
+    const std::string prefix = (dir / "").string();
+    if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
+    out.push_back(line);
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& l : lines) all += "  " + l + "\n";
+  return all;
+}
+
+// A lesson with one problem whose items are `items` (indented two blanks), from line 3 on.
+std::string lesson(const std::string& items) {
+  return "lesson 1: JUST THE FACTS\nproblem p\n" + items;
+}
+
+struct BadSource {
+  const char* what;
+  std::string source;
+  int line;
+  const char* finding;  // a piece of the message
+};
+
+const BadSource kBadSources[] = {
+    {"no header", "problem p\n", 1, "expected \"introduction\" or \"lesson N: TITLE\""},
+    {"a title the menu does not give", "lesson 1: FACTS ONLY\nproblem p\n  answer\n    (a b)\n", 1,
+     "the lesson menu calls lesson 1 \"JUST THE FACTS\""},
+    {"a lesson the menu does not have", "lesson 11: MORE\n", 1, "lessons 1 to 10, not 11"},
+    {"a tab", lesson("  answer\n\t(a b)\n"), 4, "a tab"},
+    {"a byte beyond ASCII", lesson("  answer\n    (caf\xc3\xa9 b)\n"), 4, "not printable ASCII"},
+    {"a window that leaves no user window", lesson("  window 16\n  answer\n    (a b)\n"), 3,
+     "5 to 15 lines"},
+    {"an item that does not exist", lesson("  anser\n    (a b)\n"), 3,
+     "expected text, answer, error, window or keep"},
+    {"nothing to type", lesson("  text\n    Read this.\n"), 2, "nothing for the student to type"},
+    {"<= cut in two by the token reader",
+     lesson("  answer\n    (defrule r (v ?x&:(<= ?x 3)) => (assert (small)))\n"), 4,
+     "cuts the language's token \"<=\" into pieces"},
+    {"x=>y one word for the language", lesson("  answer\n    (a x=>y)\n"), 4,
+     "cuts the language's token \"x=>y\" into pieces"},
+    {"a token too long for its suggestion",
+     lesson("  answer\n    (printout t \"a string of more than thirty-seven letters\")\n"), 4,
+     "its suggestion box would be wider than the screen"},
+    {"an unclosed string", lesson("  answer\n    (a \"b c)\n"), 4, "a string that is not closed"},
+    {"not rule language", lesson("  answer\n    (defrule r (a) => (no-such-function))\n"), 4,
+     "not valid rule language: unknown function no-such-function"},
+    {"a variable in a fact", lesson("  answer\n    (a ?x)\n"), 4, "not valid rule language"},
+    {"a typed line too wide", lesson("  answer\n    (a " + std::string(64, 'b') + ")\n"), 4,
+     "keep it within 65"},
+    {"a comment too wide for the user window",
+     lesson("  answer\n    (a b)  ; " + std::string(70, 'c') + "\n"), 4,
+     "does not fit on its line"},
+    {"a text line too wide",
+     lesson("  text\n    " + std::string(73, 'x') + "\n  answer\n    (a)\n"), 4,
+     "the system window shows 72"},
+    {"a text named nowhere", lesson("  text hold missing\n  answer\n    (a b)\n"), 3,
+     "no text named missing"},
+    {"three held texts",
+     lesson("  text\n    One.\n  text\n    Two.\n  text\n    Three.\n  answer\n    (a b)\n"), 7,
+     "at most two held texts"},
+    {"a held and a scrolled text",
+     lesson("  text\n    One.\n  text scroll\n    Two.\n  answer\n"
+            "    (a b)\n"),
+     5, "no fixed order"},
+    {"a prompt before any statement", lesson("  text prompt\n    Done.\n  answer\n    (a b)\n"), 3,
+     "no statement comes before"},
+    {"a text after the last statement", lesson("  answer\n    (a b)\n  text\n    Late.\n"), 5,
+     "no statement follows this text"},
+    {"an unknown directive", lesson("  text\n    @exampel\n  answer\n    (a b)\n"), 4,
+     "unknown directive @exampel"},
+    {"an example without its output",
+     lesson("  text\n    @example\n    (deffacts f (a))\n  answer\n    (a b)\n"), 4,
+     "needs @prints"},
+    {"an example that prints something else",
+     lesson(
+         "  text\n    @example\n      (deffacts f (n 1))\n      (defrule r (n ?x) => (printout t "
+         "?x crlf))\n    @prints\n      2\n    @end\n  answer\n    (a b)\n"),
+     7, "at its line 1 it prints \"1\" where the text says \"2\""},
+    {"an example that never ends",
+     lesson(
+         "  text\n    @example\n      (deffacts f (go))\n      (defrule r (go) => (while (> 1 0) "
+         "do (bind ?x 1)))\n    @prints\n    @end\n  answer\n    (a b)\n"),
+     4, "did not end within 1 s"},
+    {"an error at a token the answer lacks",
+     lesson("  answer\n    (a b)\n  error B at c: w\n"
+            "    Advice.\n"),
+     5, "has no token \"c\""},
+    {"an error at a token that stands twice",
+     lesson("  answer\n    (a b b)\n  error c at b: w\n    Advice.\n"), 5,
+     "\"b\" stands 2 times in the answer above"},
+    {"a wrong token that is right", lesson("  answer\n    (a b)\n  error b at b: w\n    Advice.\n"),
+     5, "it is the token expected there"},
+    {"any literal where *literal* stands",
+     lesson("  answer\n    (a *literal*)\n  error x at *literal*: w\n    Advice.\n"), 5,
+     "any literal is right"},
+    {"?? where a variable is expected",
+     lesson("  answer\n    (defrule r (a ?x) => (assert (b ?x)))\n"
+            "  error ?? at ?x in (a ?x): w\n    Advice.\n"),
+     5, "a variable is expected there"},
+    {"a name the student may choose",
+     lesson("  answer\n    (defrule r (a ?x) => (assert (b ?x)))\n"
+            "  error ?y at ?x in (a ?x): w\n    Advice.\n"),
+     5, "may give the variable ?x a name of his own"},
+    {"a fresh variable for a wildcard",
+     lesson("  answer\n    (defrule r (a ?) => (assert (b)))\n  error ?y at ?: w\n    Advice.\n"),
+     5, "a fresh variable is right where a wildcard stands"},
+    {"a variable not typed yet",
+     lesson("  answer\n    (defrule r\n      (a ?x ?y)\n      =>\n      (assert (b ?x ?y)))\n"
+            "  error ?y at ?x in (a ?x: w\n    Advice.\n"),
+     8, "?y is not yet typed"},
+    {"an error without advice", lesson("  answer\n    (a b)\n  error c at b: w\n"), 5,
+     "needs its advice"},
+    {"advice too wide",
+     lesson("  answer\n    (a b)\n  error c at b: w\n    " + std::string(78, 'x') + "\n"), 6,
+     "the message box shows 77"},
+    {"an error line of another form", lesson("  answer\n    (a b)\n  error c near b\n    A.\n"), 5,
+     "expected \"error WRONG at TOKEN"},
+    {"a variable in a combination",
+     lesson("  answer\n    (defrule r (a ?x b) => (assert (c)))  [any order: ?x b]\n"), 4,
+     "a combination holds literals and strings"},
+    {"a combination at the end", lesson("  answer\n    (point 1 2 3)  [any order: 3 )]\n"), 4,
+     "a combination holds literals and strings"},
+    {"a combination that breaks the statement",
+     lesson("  answer\n    (assert (point 1))  [any order: assert point]\n"), 4,
+     "with \"assert\" and \"point\" exchanged the statement is not valid rule language"},
+    {"a follower in another place",
+     lesson("  answer\n    (point 1 2)  [any order: 1 2]\n    (label x one two)  [one two follow 1 "
+            "2]\n"),
+     5, "must stand where \"1\" stands"},
+    {"statements in any order that look alike",
+     lesson("  answer\n    (defrule r\n      (a b ?x)  [any order]\n      (a c ?x)  [any order]\n"
+            "      =>)\n"),
+     6, "the tutor cannot tell"},
+    {"any order for one statement", lesson("  answer\n    (a b)  [any order]\n    (c d)\n"), 4,
+     "needs at least two statements"},
+    {"an unknown tag", lesson("  answer\n    (a b)  [hidden]\n"), 4, "unknown tag [hidden]"},
+    {"keep for a variable that is not there", lesson("  keep ?z\n  answer\n    (a b)\n"), 3,
+     "?z does not occur"},
+    {"an extra problem for a weakness nothing records",
+     "lesson 1: JUST THE FACTS\nproblem p\n  answer\n    (a b)\nproblem q extra spelling\n"
+     "  answer\n    (c d)\n",
+     5, "trains spelling, which neither the tutor's rules nor any foreseen error"},
+    {"a lesson without a required problem",
+     "lesson 1: JUST THE FACTS\nproblem q extra wildcards\n  answer\n    (c d)\n", 1,
+     "no required problem"},
+};
+
+TEST(LessonCheck, BadSourcesAreReportedAtTheirLines) {
+  for (const BadSource& c : kBadSources) {
+    const std::vector<std::string> found = findings({{"a.lesson", c.source}});
+    const std::string where = "a.lesson:" + std::to_string(c.line) + ": ";
+    bool matched = false;
+    for (const std::string& f : found) {
+      matched = matched || (f.rfind(where, 0) == 0 && f.find(c.finding) != std::string::npos);
+    }
+    EXPECT_TRUE(matched) << c.what << ": expected " << where << "..." << c.finding << "\nfound:\n"
+                         << joined(found);
+  }
+}
+
+TEST(LessonCheck, TheCourseIsCheckedAcrossItsSources) {
+  const std::string one = "lesson 1: JUST THE FACTS\nproblem p\n  answer\n    (a b)\n";
+  std::vector<std::string> found = findings({{"a.lesson", one}, {"b.lesson", one}});
+  ASSERT_EQ(found.size(), 1u) << joined(found);
+  EXPECT_EQ(found[0].rfind("b.lesson:1: lesson 1 is also in ", 0), 0u) << joined(found);
+  EXPECT_TRUE(found[0].ends_with("/a.lesson")) << joined(found);
+
+  // The weakness of an extra problem may be recorded by a foreseen error of another lesson.
+  found = findings({{"a.lesson",
+                     "lesson 1: JUST THE FACTS\nproblem p\n  answer\n    (a b)\n"
+                     "problem q extra spelling\n  answer\n    (c d)\n"},
+                    {"b.lesson",
+                     "lesson 2: FOLLOWING THE RULES\nproblem r\n  answer\n    (a b)\n"
+                     "  error B at b: spelling\n    Mind the case.\n"}});
+  EXPECT_TRUE(found.empty()) << joined(found);
+
+  const std::string intro = "introduction\n  Welcome.\n";
+  found = findings({{"a.lesson", intro}, {"b.lesson", intro}});
+  ASSERT_EQ(found.size(), 1u) << joined(found);
+  EXPECT_NE(found[0].find("b.lesson:1: a second introduction"), std::string::npos);
+}
+
+// A source that opens but cannot be read is a finding with its reason, never an empty lesson.
+TEST(LessonCheck, ASourceThatCannotBeReadIsAFinding) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("dorva-lesson-dir-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  Diagnostics d;
+  load_course({dir.string(), (dir / "missing.lesson").string()}, CourseOptions{}, d);
+  fs::remove_all(dir);
+  EXPECT_EQ(d.lines(),
+            (std::vector<std::string>{dir.string() + ": cannot read the file (it is a directory)",
+                                      (dir / "missing.lesson").string() +
+                                          ": cannot read the file (No such file or directory)"}))
+      << joined(d.lines());
+}
+
+// *literal* and *string* are read as a word and a string, wherever the grammar wants one.
+TEST(LessonCheck, PlaceholdersAreReadAsTheirKind) {
+  EXPECT_TRUE(findings({{"a.lesson", lesson("  answer\n    (defrule r *string* (a *literal*)\n"
+                                            "      =>\n"
+                                            "      (printout t *string* crlf))\n")}})
+                  .empty());
+  const std::vector<std::string> found =
+      findings({{"a.lesson", lesson("  answer\n    (defrule r (declare (salience *literal*))\n"
+                                    "      (a) => (assert (b)))\n")}});
+  ASSERT_EQ(found.size(), 1u) << joined(found);
+  EXPECT_NE(found[0].find("a.lesson:4: the answer is not valid rule language: expected a "
+                          "salience number"),
+            std::string::npos)
+      << found[0];
+}
+
+// Sources that made the reader fail while it was fuzzed: each is now only a finding.
+TEST(LessonCheck, FuzzFindsAreFindings) {
+  const fs::path finds =
+      fs::path(DORVA_SOURCE_DIR) / "tests" / "tools" / "lesson" / "lesson_fuzz_finds";
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(finds)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_FALSE(findings({{"a.lesson", text}}).empty()) << entry.path();
+    ++count;
+  }
+  EXPECT_GT(count, 0);
+}
+
+}  // namespace
+}  // namespace dorva::tools

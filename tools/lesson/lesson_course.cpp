@@ -1,0 +1,218 @@
+#include "tools/lesson/lesson_course.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "engine/core/regular_file.h"
+#include "tools/lesson/lesson_program.h"
+
+namespace dorva::tools {
+
+namespace {
+
+std::vector<std::string> split_output(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Lines as compared: blanks at the ends and empty lines at the end dropped, the indentation
+// common to the lines removed.
+std::vector<std::string> normalised(std::vector<std::string> lines) {
+  for (std::string& l : lines) {
+    while (!l.empty() && (l.back() == ' ' || l.back() == '\r' || l.back() == '\t')) l.pop_back();
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  Body body;
+  for (std::string& l : lines) body.lines.push_back({0, std::move(l)});
+  std::vector<std::string> out;
+  for (SourceLine& l : dedent(body)) out.push_back(std::move(l.text));
+  return out;
+}
+
+void run_examples(const LessonText& text, const std::string& file, const CourseOptions& options,
+                  Diagnostics& d) {
+  for (const Example& example : text.examples) {
+    if (std::optional<Diagnostic> bad = check_program(file, example.program)) {
+      d.add(file, bad->line, "the example is not valid rule language: " + bad->message);
+      continue;
+    }
+    ProgramRun run =
+        run_program_isolated(file, example.program, example.input, options.example_timeout_ms);
+    if (!run.finished) {
+      d.add(file, example.line,
+            "the example did not end within " + std::to_string(options.example_timeout_ms / 1000) +
+                " s");
+      continue;
+    }
+    if (run.status != 0) {
+      d.add(file, example.line, "the example ended with status " + std::to_string(run.status));
+      continue;
+    }
+    const std::vector<std::string> expected = normalised(example.prints);
+    const std::vector<std::string> actual = normalised(split_output(run.output));
+    if (expected == actual) continue;
+    std::size_t k = 0;
+    while (k < expected.size() && k < actual.size() && expected[k] == actual[k]) ++k;
+    auto line_or_end = [](const std::vector<std::string>& v, std::size_t i) {
+      return i < v.size() ? "\"" + v[i] + "\"" : std::string("nothing more");
+    };
+    d.add(file, example.prints_line,
+          "the example prints something else: at its line " + std::to_string(k + 1) +
+              " it prints " + line_or_end(actual, k) + " where the text says " +
+              line_or_end(expected, k));
+  }
+}
+
+// The whole file, or why it cannot be read (empty: read).
+std::string read_file(const std::string& path, std::string& bytes) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return core::file_failure_reason(errno);
+  const int error = core::read_rest(in, bytes);
+  std::fclose(in);
+  return error != 0 ? core::file_failure_reason(error) : "";
+}
+
+}  // namespace
+
+const std::vector<std::string>& rule_weaknesses() {
+  static const std::vector<std::string> words = {"wildcards", "variables-in-rules",
+                                                 "template-develop-relation"};
+  return words;
+}
+
+std::vector<const Problem*> Course::problems() const {
+  std::vector<const Problem*> out;
+  for (const Lesson& lesson : lessons) {
+    for (const Problem& p : lesson.problems) out.push_back(&p);
+  }
+  return out;
+}
+
+Course load_course(const std::vector<std::string>& sources, const CourseOptions& options,
+                   Diagnostics& d) {
+  Course course;
+  std::map<int, std::string> lesson_files;
+  for (const std::string& file : sources) {
+    std::string bytes;
+    if (const std::string why = read_file(file, bytes); !why.empty()) {
+      d.add(file, 0, "cannot read the file (" + why + ")");
+      continue;
+    }
+    LessonSource source = read_lesson_source(file, bytes, d);
+    if (!source.has_header) continue;
+    if (source.introduction) {
+      if (course.introduction) {
+        d.add(file, source.line,
+              "a second introduction; the first is in " + course.introduction_source);
+        continue;
+      }
+      course.introduction = build_text(file, source.line, "MESG0", source.text, d);
+      course.introduction_source = file;
+      if (source.text.empty()) d.add(file, source.line, "the introduction has no text");
+      continue;
+    }
+    if (auto [at, added] = lesson_files.emplace(source.number, file); !added) {
+      d.add(file, source.line,
+            "lesson " + std::to_string(source.number) + " is also in " + at->second);
+      continue;
+    }
+    if (source.window_line && (source.window < kSmallestWindow || source.window > kLargestWindow)) {
+      d.add(file, source.window_line,
+            "the system window takes " + std::to_string(kSmallestWindow) + " to " +
+                std::to_string(kLargestWindow) + " lines while the student types");
+      source.window = 0;
+    }
+    Lesson lesson;
+    lesson.file = file;
+    lesson.number = source.number;
+    lesson.line = source.line;
+    std::set<std::string> names;
+    for (const ProblemSource& p : source.problems) {
+      if (!names.insert(p.name).second) {
+        d.add(file, p.line, "a second problem named " + p.name + " in this lesson");
+      }
+      lesson.problems.push_back(build_problem(file, source.number, source.window, p, d));
+    }
+    const bool required = std::any_of(lesson.problems.begin(), lesson.problems.end(),
+                                      [](const Problem& p) { return !p.extra; });
+    if (!required) d.add(file, source.line, "the lesson has no required problem");
+    course.lessons.push_back(std::move(lesson));
+  }
+  std::sort(course.lessons.begin(), course.lessons.end(),
+            [](const Lesson& a, const Lesson& b) { return a.number < b.number; });
+  int number = 0;
+  for (Lesson& lesson : course.lessons) {
+    for (Problem& p : lesson.problems) p.number = ++number;
+  }
+
+  std::set<std::string> recorded(rule_weaknesses().begin(), rule_weaknesses().end());
+  for (const Problem* p : course.problems()) {
+    for (const Foreseen& e : p->errors) recorded.insert(e.weakness);
+  }
+  for (const Problem* p : course.problems()) {
+    if (p->extra && (p->weakness == "none" || !recorded.count(p->weakness))) {
+      d.add(p->file, p->line,
+            "the extra problem trains " + p->weakness +
+                ", which neither the tutor's rules nor any foreseen error of "
+                "the course records, so it would never be given");
+    }
+  }
+  if (options.need_introduction && !course.introduction) {
+    d.add(sources.empty() ? "dorva-lesson" : sources.front(), 0,
+          "no introduction among the sources (a new student is shown intro.txt)");
+  }
+  if (options.run_examples) {
+    if (course.introduction) {
+      run_examples(*course.introduction, course.introduction_source, options, d);
+    }
+    for (const Problem* p : course.problems()) {
+      for (const LessonText& t : p->texts) run_examples(t, p->file, options, d);
+    }
+  }
+  return course;
+}
+
+std::vector<OutputFile> course_files(const Course& course) {
+  std::vector<OutputFile> files;
+  if (course.introduction) {
+    files.push_back(
+        {"intro.txt", introduction_file(*course.introduction, course.introduction_source)});
+  }
+  std::vector<LessonCatalogue> catalogue;
+  for (const Lesson& lesson : course.lessons) {
+    LessonCatalogue c{lesson.number, {}};
+    for (const Problem& p : lesson.problems) c.problems.push_back(&p);
+    catalogue.push_back(std::move(c));
+  }
+  files.push_back({"new-student.dat", new_student_file(catalogue)});
+  for (const Problem* p : course.problems()) {
+    const std::string base = "prb" + std::to_string(p->number);
+    files.push_back({base + ".dat", problem_fact_file(*p)});
+    files.push_back({base + ".txt", problem_text_file(*p)});
+  }
+  return files;
+}
+
+const Problem* find_problem(const Lesson& lesson, std::string_view name_or_place) {
+  for (const Problem& p : lesson.problems) {
+    if (p.name == name_or_place) return &p;
+  }
+  int place = 0;
+  if (parse_integer(name_or_place, place) && place >= 1 &&
+      place <= static_cast<int>(lesson.problems.size())) {
+    return &lesson.problems[static_cast<std::size_t>(place - 1)];
+  }
+  return nullptr;
+}
+
+}  // namespace dorva::tools
