@@ -195,6 +195,7 @@ std::vector<OutputFile> course_files(const Course& course) {
     catalogue.push_back(std::move(c));
   }
   files.push_back({"new-student.dat", new_student_file(catalogue)});
+  files.push_back({"course.dat", course_file(catalogue)});
   for (const Problem* p : course.problems()) {
     const std::string base = "prb" + std::to_string(p->number);
     files.push_back({base + ".dat", problem_fact_file(*p)});

@@ -172,6 +172,8 @@ TEST_F(LessonBuild, AProblemBecomesTheTutorsFacts) {
   EXPECT_EQ(*file_named(files, "new-student.dat"),
             "(current-lesson 0)\n(current-problem 0)\n(problems-required 3 1)\n"
             "(problem-description required 1 none)\n(problem-description extra 2 order)\n");
+  // The lesson's required problems, kept for its review once the model has forgotten them.
+  EXPECT_EQ(*file_named(files, "course.dat"), "(lesson-problems 3 1)\n");
   // Entries shortest name first (a lookup finds the first entry beginning with its name); a
   // line holding a marker word is written behind "$$".
   EXPECT_EQ(*file_named(files, "prb1.txt"),
@@ -307,7 +309,7 @@ TEST_F(LessonBuild, TheCommandLineWritesNothingWhenACheckFails) {
             0)
       << read(dir_ / "out.log");
   for (const char* name :
-       {"intro.txt", "new-student.dat", "prb1.dat", "prb1.txt", "prb2.dat", "prb2.txt"}) {
+       {"intro.txt", "new-student.dat", "course.dat", "prb1.dat", "prb1.txt", "prb2.dat", "prb2.txt"}) {
     EXPECT_TRUE(fs::exists(out / name)) << name;
   }
   // Without an introduction a build is refused, and so is a source with a finding.
