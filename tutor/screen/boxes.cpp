@@ -390,27 +390,21 @@ Window key_help_window(int row, int column, std::initializer_list<std::string_vi
 // the colour chosen so far.
 class ColourGrid final : public View, public Modal {
  public:
-  ColourGrid(int t, int a, int b)
-      : word_(env().colours.words[static_cast<std::size_t>(t)]),
-        frame_(18, 26, a - 11, b - 13),
-        cells_(16, 24, a - 10, b - 12),
-        help_(key_help_window(a + 8, b - 14,
-                              {"<CRT> Set Color for Item  ", "<ESC> Select Another Item "})) {
-    frame_.set_scrolling(false);
-    frame_.clear_to(kMenuGrey);
-    frame_.single_box(kYellowOnGrey);
-    cells_.set_keypad(true);
-    cells_.set_scrolling(false);
-    for (int f = 0; f < 16; ++f) {
-      for (int g = 0; g < 8; ++g) cells_.put_text(f, 3 * g, " X ", attr_word(f, g));
-    }
+  ColourGrid(int t, int a, int b) : word_(env().colours.words[static_cast<std::size_t>(t)]) {
     const CgaColour c = decode_attribute(word_);
     f_ = c.foreground;
     g_ = c.background;
-    mark(true);
+    build(a, b);
   }
 
   void show() override { show_windows({&frame_, &cells_, &help_}); }
+  // In the middle of the new screen, the colour marked so far kept.
+  bool resize() override {
+    const ScreenEnvironment& e = env();
+    build((e.text_lines() + 4) / 2, (e.text_columns() + 4) / 2);
+    show();
+    return true;
+  }
   Window* input_window() override { return &cells_; }
 
   Next on_key(KeyPress key) override {
@@ -444,6 +438,21 @@ class ColourGrid final : public View, public Modal {
   bool changed() const { return changed_; }
 
  private:
+  void build(int a, int b) {
+    frame_ = Window(18, 26, a - 11, b - 13);
+    cells_ = Window(16, 24, a - 10, b - 12);
+    help_ = key_help_window(a + 8, b - 14,
+                            {"<CRT> Set Color for Item  ", "<ESC> Select Another Item "});
+    frame_.set_scrolling(false);
+    frame_.clear_to(kMenuGrey);
+    frame_.single_box(kYellowOnGrey);
+    cells_.set_keypad(true);
+    cells_.set_scrolling(false);
+    for (int f = 0; f < 16; ++f) {
+      for (int g = 0; g < 8; ++g) cells_.put_text(f, 3 * g, " X ", attr_word(f, g));
+    }
+    mark(true);
+  }
   void mark(bool on) {
     cells_.put(f_, 3 * g_ + 1, 'X', attr_word(f_, g_, on));
     cells_.move(f_, 3 * g_ + 1);
@@ -461,34 +470,16 @@ class ColourGrid final : public View, public Modal {
 // The list of the 19 colour items with its key help.
 class ColourMenu final : public View, public Modal {
  public:
-  ColourMenu(int a, int b)
-      : menu_(21, 28, a - 12, b - 14),
-        list_(19, 26, a - 11, b - 13),
-        help_(key_help_window(a + 8, b - 14,
-                              {"<CRT> Pick Color for Item ", "<ESC> Quit and Display    ",
-                               " <D>  Display Defaults    "})) {
-    menu_.set_scrolling(false);
-    menu_.clear_to(kMenuGrey);
-    menu_.single_box(kWhiteOnGrey);
-    // The title's n-th letter in the n-th foreground colour, bright, on black.
-    constexpr std::string_view kColourTitle = "Color SetUp Menu";
-    int col = 14 - static_cast<int>(kColourTitle.size()) / 2;
-    int letter = 0;
-    for (char ch : kColourTitle) {
-      if (ch == ' ') {
-        menu_.put(0, col++, ' ', attr_word(0, 0));
-        continue;
-      }
-      ++letter;
-      menu_.put(0, col++, static_cast<unsigned char>(ch), attr_word((letter | 8) & 15, 0));
-    }
-    list_.set_keypad(true);
-    list_.set_scrolling(false);
-    list_.clear_to(kBlueOnGrey);
-    for (int i = 0; i < kColourItemCount; ++i) draw_item_row(i, i == selected_);
-  }
+  ColourMenu(int a, int b) { build(a, b); }
 
   void show() override { show_windows({&menu_, &list_, &help_}); }
+  // In the middle of the new screen, the item chosen kept.
+  bool resize() override {
+    const ScreenEnvironment& e = env();
+    build((e.text_lines() + 4) / 2, (e.text_columns() + 4) / 2);
+    show();
+    return true;
+  }
   Window* input_window() override { return &list_; }
 
   Next on_key(KeyPress key) override {
@@ -532,6 +523,32 @@ class ColourMenu final : public View, public Modal {
   bool redraw_wanted() const { return redraw_; }
 
  private:
+  void build(int a, int b) {
+    menu_ = Window(21, 28, a - 12, b - 14);
+    list_ = Window(19, 26, a - 11, b - 13);
+    help_ = key_help_window(a + 8, b - 14,
+                            {"<CRT> Pick Color for Item ", "<ESC> Quit and Display    ",
+                             " <D>  Display Defaults    "});
+    menu_.set_scrolling(false);
+    menu_.clear_to(kMenuGrey);
+    menu_.single_box(kWhiteOnGrey);
+    // The title's n-th letter in the n-th foreground colour, bright, on black.
+    constexpr std::string_view kColourTitle = "Color SetUp Menu";
+    int col = 14 - static_cast<int>(kColourTitle.size()) / 2;
+    int letter = 0;
+    for (char ch : kColourTitle) {
+      if (ch == ' ') {
+        menu_.put(0, col++, ' ', attr_word(0, 0));
+        continue;
+      }
+      ++letter;
+      menu_.put(0, col++, static_cast<unsigned char>(ch), attr_word((letter | 8) & 15, 0));
+    }
+    list_.set_keypad(true);
+    list_.set_scrolling(false);
+    list_.clear_to(kBlueOnGrey);
+    for (int i = 0; i < kColourItemCount; ++i) draw_item_row(i, i == selected_);
+  }
   void draw_item_row(int i, bool selected) {
     std::string_view name = kColourItemNames[static_cast<std::size_t>(i)];
     AttrWord a = selected ? kWhiteOnRed : kBlueOnGrey;
