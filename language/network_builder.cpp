@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/core/memory_pool.h"
@@ -137,9 +138,14 @@ class NetworkBuilder {
     return symbol_node(c.type, c.text);
   }
 
+  // The first entry of the list with that name; remembered, since a deffacts names "assert" once
+  // per fact.
   FunctionEntry* function(const std::string& name, int line) {
+    if (auto found = functions_by_name_.find(name); found != functions_by_name_.end()) {
+      return found->second;
+    }
     for (FunctionEntry* e = kb_.functions_; e; e = e->next) {
-      if (std::strcmp(e->name, name.c_str()) == 0) return e;
+      if (std::strcmp(e->name, name.c_str()) == 0) return functions_by_name_[name] = e;
     }
     fail(line, "unknown function " + name);
   }
@@ -510,6 +516,7 @@ class NetworkBuilder {
   std::string file_;
   const Rule* rule_ = nullptr;
   std::map<std::string, Binding> bindings_;
+  std::unordered_map<std::string, FunctionEntry*> functions_by_name_;
   std::map<std::string, int> fact_variables_;
   std::set<std::string> bound_by_bind_;
 };

@@ -18,8 +18,10 @@ struct SourceState {
 };
 SourceState state;
 
+// The scanner passes kSourceName itself: the address settles it for every character read.
 int source_query(const char* logical_name) {
-  return state.text != nullptr && std::strcmp(logical_name, kSourceName) == 0;
+  if (state.text == nullptr) return 0;
+  return logical_name == kSourceName || std::strcmp(logical_name, kSourceName) == 0;
 }
 void source_print(const char*, const char*) {}
 void source_exit(int) {}

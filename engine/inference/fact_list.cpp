@@ -280,7 +280,7 @@ Fact* create_fact(int field_count) {
   }
   fact->match_list = nullptr;
   fact->id = 0;
-  fact->field_count = static_cast<int16_t>(field_count);
+  fact->field_count = static_cast<int32_t>(field_count);
   fact->next = nullptr;
   fact->previous = nullptr;
   return fact;

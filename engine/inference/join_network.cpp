@@ -647,8 +647,8 @@ void my_get_end(core::Value* result) {
   result->origin = element->fact;
   // A start beyond the last field gives an empty range rather than a negative length.
   const int count = element->fact->field_count;
-  result->begin = static_cast<int16_t>(std::clamp(ref.element - 1, 0, count));
-  result->end = static_cast<int16_t>(count - 1);
+  result->begin = static_cast<int32_t>(std::clamp(ref.element - 1, 0, count));
+  result->end = static_cast<int32_t>(count - 1);
 }
 
 void my_get_bind(core::Value* result) {

@@ -121,6 +121,10 @@ void read_number(const char* name, Token* token, bool negative) {
   enum class State { kInteger, kFraction, kExponentSign, kExponent };
   State state = State::kInteger;
   TokenText text;
+  // The value of a plain integer of up to nine digits, exact in a double: strtod would give the
+  // same, so only other numbers are parsed by it.
+  long whole = 0;
+  int digits = 0;
   for (;;) {
     int c = getc_router(name);
     bool stays = false;
@@ -128,6 +132,7 @@ void read_number(const char* name, Token* token, bool negative) {
       case State::kInteger:
         if (is_digit(c)) {
           stays = true;
+          if (++digits <= 9) whole = whole * 10 + (c - '0');
         } else if (c == '.') {
           stays = true;
           state = State::kFraction;
@@ -160,12 +165,15 @@ void read_number(const char* name, Token* token, bool negative) {
     }
     if (is_number_delimiter(c)) {
       if (c != kEndOfInput) ungetc_router(c, name);
-      double value = std::strtod(text.text(), nullptr);
+      const double value = state == State::kInteger && digits <= 9
+                               ? static_cast<double>(whole)
+                               : std::strtod(text.text(), nullptr);
       float number = static_cast<float>(negative ? -value : value);
       token->kind = kTokNumber;
       token->number = number;
       // The number's text lives in the token buffer, like every assembled token.
-      std::snprintf(token_buffer, sizeof token_buffer, "%s", core::format_number(number));
+      const char* printed = core::format_number(number);
+      std::memcpy(token_buffer, printed, std::strlen(printed) + 1);
       token->text = token_buffer;
       token->printed_form = token_buffer;
       return;

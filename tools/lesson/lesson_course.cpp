@@ -1,6 +1,7 @@
 #include "tools/lesson/lesson_course.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -46,16 +47,14 @@ void run_examples(const LessonText& text, const std::string& file, const CourseO
       d.add(file, bad->line, "the example is not valid rule language: " + bad->message);
       continue;
     }
-    ProgramRun run =
-        run_program_isolated(file, example.program, example.input, options.example_timeout_ms);
-    if (!run.finished) {
-      d.add(file, example.line,
-            "the example did not end within " + std::to_string(options.example_timeout_ms / 1000) +
-                " s");
-      continue;
-    }
-    if (run.status != 0) {
-      d.add(file, example.line, "the example ended with status " + std::to_string(run.status));
+    RunRequest request;
+    request.input = example.input;
+    request.timeout_ms = options.example_timeout_ms;
+    ProgramRun run = run_program_isolated(example.program, request);
+    if (!run.finished || run.status != 0) {
+      std::string ending = run.ending;
+      if (!ending.empty()) ending[0] = static_cast<char>(std::tolower(ending[0]));
+      d.add(file, example.line, "the example did not run to its end: " + ending);
       continue;
     }
     const std::vector<std::string> expected = normalised(example.prints);

@@ -9,12 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "io/sandbox.h"
 #include "tools/lesson/lesson_course.h"
 
 namespace dorva::tools {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The examples run in the sandbox through the build tree's runner.
+const bool kRunnerNamed = (io::use_runner_program(DORVA_BINARY_DIR "/dorva-run"), true);
 
 // Writes the sources into a scratch folder and checks them together; the findings come back with
 // the folder taken out of the file names.
@@ -120,7 +124,7 @@ const BadSource kBadSources[] = {
      lesson(
          "  text\n    @example\n      (deffacts f (go))\n      (defrule r (go) => (while (> 1 0) "
          "do (bind ?x 1)))\n    @prints\n    @end\n  answer\n    (a b)\n"),
-     4, "did not end within 1 s"},
+     4, "the program was stopped: it was still running after 1 second"},
     {"an error at a token the answer lacks",
      lesson("  answer\n    (a b)\n  error B at c: w\n"
             "    Advice.\n"),
@@ -263,6 +267,51 @@ TEST(LessonCheck, FuzzFindsAreFindings) {
     ++count;
   }
   EXPECT_GT(count, 0);
+}
+
+}  // namespace
+}  // namespace dorva::tools
+
+namespace dorva::tools {
+namespace {
+
+// An example that reaches out of its folder: its writes through absolute and ../ names are
+// refused, system is refused (so no background sleep is left), and the check says what it
+// printed; nothing outside changes.
+TEST(LessonCheck, AnExampleRunsConfinedInTheSandbox) {
+  const std::string kRefused = "only files of the run's own directory may be used";
+  char pattern[] = "/tmp/dorva-example-outside-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path outside = pattern;
+  std::ofstream(outside / "kept.txt") << "kept\n";
+  const std::string abs = (outside / "kept.txt").string();
+  const std::string up = "../" + outside.filename().string() + "/new.txt";
+  const std::string marker = (outside / "marker").string();
+  const std::string source = lesson(
+      "  text\n    @example\n"
+      "      (deffacts f (go))\n"
+      "      (defrule r (go) =>\n"
+      "        (open \"" + abs + "\" a \"w\")\n"
+      "        (open \"" + up + "\" b \"w\")\n"
+      "        (save-facts \"" + abs + "\")\n"
+      "        (printout t \"tried\" crlf)\n"
+      "        (system \"sleep 30 & touch " + marker + "\"))\n"
+      "    @prints\n"
+      "      Function open was unable to open file " + abs + ": " + kRefused + "\n"
+      "      Function open was unable to open file " + up + ": " + kRefused + "\n"
+      "      Function save-facts was unable to open file " + abs + ": " + kRefused + "\n"
+      "      tried\n"
+      "      Function system is refused in a run: it may not start other programs\n"
+      "    @end\n  answer\n    (a b)\n");
+  // The example's lines name long paths: wider than a lesson may show, and nothing else.
+  for (const std::string& finding : findings({{"01.lesson", source}})) {
+    EXPECT_NE(finding.find("characters wide"), std::string::npos) << finding;
+  }
+  std::ifstream in(outside / "kept.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept\n");
+  EXPECT_FALSE(fs::exists(outside / "new.txt"));
+  EXPECT_FALSE(fs::exists(marker));
+  fs::remove_all(outside);
 }
 
 }  // namespace
