@@ -1243,10 +1243,13 @@ class ProblemBuilder {
     bool newline_due = false;
     bool zero_entries_open = false;
     for (const Row& row : rows_) {
-      if (newline_due) {
-        pending.push_back(Op::newline());
-        newline_due = false;
-      }
+      // A line of closing parentheses only (the rule's last ")", on a line of its own so that
+      // the actions above it may come in any order) continues the line before it: the student
+      // types the ")" where every other rule has it, after the last action.
+      const bool continues = newline_due && pending.empty() && row.kind == Row::kTyped &&
+                             row.note.empty() && closers_only(row.code);
+      if (newline_due && !continues) pending.push_back(Op::newline());
+      newline_due = false;
       switch (row.kind) {
         case Row::kBlank:
           pending.push_back(Op::newline());
@@ -1261,10 +1264,10 @@ class ProblemBuilder {
           break;
         }
         case Row::kTyped: {
-          pending.push_back(Op::spaces(row.indent));
+          if (!continues) pending.push_back(Op::spaces(row.indent));
           flush(pending, at_end, key_line, line, column, row.line);
           zero_entries_open = false;
-          const std::size_t width = row.indent + row.code.size();
+          const std::size_t width = continues ? column + row.code.size() : row.indent + row.code.size();
           if (width > kTypedColumns) {
             error(row.line, "this line is " + std::to_string(width) +
                                 " characters wide in the user window; keep it within " +
@@ -1309,6 +1312,10 @@ class ProblemBuilder {
       pending.push_back(Op::newline());
     }
     flush(pending, at_end, key_line, line, column, rows_.empty() ? 0 : rows_.back().line);
+  }
+
+  static bool closers_only(std::string_view code) {
+    return !code.empty() && code.find_first_not_of(") ") == std::string_view::npos;
   }
 
   void flush(std::vector<Op>& ops, bool at_end, int key_line, int& line, std::size_t& column,

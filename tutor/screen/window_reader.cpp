@@ -72,6 +72,9 @@ class WindowReader final : public Reader {
   Next on_key(KeyPress key) override {
     int code = key.code;
     if (code == kKeyEnter) code = ' ';
+    // Where the tutor has just ended the token and the line (after ")", a closing quote or
+    // "=>"), the blank or ENTER that ends a line adds nothing: it would only indent.
+    if (code == ' ' && record_.at_tutor_break()) return Next::kStay;
     if (code >= 32 && code <= 126) {
       if (tokens_ && tokens_->input_buffer_full()) {
         beep_terminal();

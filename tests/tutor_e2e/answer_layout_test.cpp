@@ -1,0 +1,124 @@
+// How a typed answer is laid out in the user window, end to end, on a course of two rules built
+// for the test: the blank or ENTER a student types where the tutor has itself ended the token
+// and the line (after ")", "=>") adds no indentation, and the rule's closing ")" typed at the
+// end of the last action stays there, also when the lesson source writes it on a line of its
+// own (as it must when the actions may come in any order).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "tests/harness/harness.h"
+#include "tests/tutor_e2e/tutor_fixture.h"
+
+namespace dorva {
+namespace {
+
+constexpr std::string_view kIntroduction =
+    "introduction\n"
+    "  WELCOME TO THE DORVA INTELLIGENT TUTOR\n"
+    "\n"
+    "  Press ENTER to go on.\n";
+
+constexpr std::string_view kLesson =
+    "lesson 1: JUST THE FACTS\n"
+    "window 10\n"
+    "\n"
+    "problem own-line\n"
+    "  text hold\n"
+    "    Type the rule both. Press ENTER to start typing.\n"
+    "  answer\n"
+    "    (defrule both\n"
+    "      (a)\n"
+    "      =>\n"
+    "      (printout t \"b\" crlf)    [any order]\n"
+    "      (assert (c))               [any order]\n"
+    "    )\n"
+    "\n"
+    "problem same-line\n"
+    "  text hold\n"
+    "    Type the rule one. Press ENTER to start typing.\n"
+    "  answer\n"
+    "    (defrule one\n"
+    "      (a)\n"
+    "      =>\n"
+    "      (assert (b)))\n";
+
+class AnswerLayout : public e2e::TutorSession {
+ protected:
+  void SetUp() override {
+    e2e::TutorSession::SetUp();
+    std::ofstream(dir_ / "00.lesson") << kIntroduction;
+    std::ofstream(dir_ / "01.lesson") << kLesson;
+    const std::string command = std::string(DORVA_BINARY_DIR) + "/dorva-lesson build -o \"" +
+                                dir_.string() + "\" \"" + (dir_ / "00.lesson").string() +
+                                "\" \"" + (dir_ / "01.lesson").string() + "\" >\"" +
+                                (dir_ / "build.log").string() + "\" 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << std::ifstream(dir_ / "build.log").rdbuf();
+  }
+
+  // The answer window is open: the rule typed as a student does, ENTER after every line, the
+  // closing ")" right after the last action.
+  static void type_rule(harness::Terminal& term, std::string_view name,
+                        std::string_view actions) {
+    term.type("(defrule ");
+    term.type(name);
+    term.enter();
+    term.type("(a)");
+    term.enter();
+    term.type("=>");
+    term.enter();
+    term.type(actions);
+    ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
+        << term.screen_text();
+    ASSERT_TRUE(term.settle());
+  }
+
+  // Every line of the answer two columns in from the rule's first, and the closing ")" at the
+  // end of the last action.
+  static void expect_layout(harness::Terminal& term, std::string_view first,
+                            std::string_view last_action) {
+    const auto rule = term.find_text(first);
+    ASSERT_TRUE(rule) << term.screen_text();
+    const int margin = rule->second;
+    int row = rule->first;
+    for (std::string_view line : {std::string_view("(a)"), std::string_view("=>")}) {
+      ++row;
+      EXPECT_EQ(term.text_at(row, margin, static_cast<int>(line.size()) + 2),
+                "  " + std::string(line))
+          << "line " << row << "\n"
+          << term.screen_text();
+    }
+    const auto end = term.find_text(last_action);
+    ASSERT_TRUE(end) << term.screen_text();
+    EXPECT_EQ(end->second, margin + 2) << term.screen_text();
+    EXPECT_EQ(term.row_text(end->first + 1).find(')'), std::string::npos)
+        << "a ) on a line of its own\n"
+        << term.screen_text();
+  }
+};
+
+TEST_F(AnswerLayout, TheSameKeysGiveTheSameLayout) {
+  harness::Terminal term(launch());
+  log_in(term, "smith");
+  ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR")) << term.screen_text();
+  term.enter();
+  ASSERT_TRUE(term.wait_for_text("LOADING LESSON 1 -- OK?"));
+  term.enter();
+  ASSERT_TRUE(term.wait_for_text("Type the rule both.")) << term.screen_text();
+  term.enter();
+  ASSERT_NO_FATAL_FAILURE(type_rule(term, "both", "(printout t \"b\" crlf)\r(assert (c)))"));
+  ASSERT_NO_FATAL_FAILURE(expect_layout(term, "(defrule both", "(assert (c)))"));
+  term.enter();  // YES
+  ASSERT_TRUE(term.wait_for_text("Type the rule one.")) << term.screen_text();
+  term.enter();
+  ASSERT_NO_FATAL_FAILURE(type_rule(term, "one", "(assert (b)))"));
+  ASSERT_NO_FATAL_FAILURE(expect_layout(term, "(defrule one", "(assert (b)))"));
+  term.ctrl('c');
+  expect_end(term, 1);
+}
+
+}  // namespace
+}  // namespace dorva
