@@ -116,6 +116,10 @@ Course load_course(const std::vector<std::string>& sources, const CourseOptions&
         continue;
       }
       course.introduction = build_text(file, source.line, "MESG0", source.text, d);
+      // The introduction waits for ENTER, which leads to the first lesson.
+      if (auto wrong = close_text(*course.introduction, TextClosing::kGoOn)) {
+        d.add(file, source.line, *wrong);
+      }
       course.introduction_source = file;
       if (source.text.empty()) d.add(file, source.line, "the introduction has no text");
       continue;
