@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "tutor/screen/boxes.h"
 #include "tutor/screen/commands.h"
 #include "tutor/screen/input_loop.h"
 #include "tutor/screen/key_table.h"
@@ -69,6 +70,12 @@ class WindowReader final : public Reader {
 
   Next on_key(KeyPress key) override {
     int code = key.code;
+    // Inside a string ENTER would only be a blank: the student means to end something, so he
+    // is told how strings end instead.
+    if (code == kKeyEnter && tokens_ && tokens_->reading_window() == n_ && tokens_->in_string()) {
+      message_box(" A string stays on one line: ENTER does not end it.\n Close the string with \" first.", 0, true);
+      return Next::kStay;
+    }
     if (code == kKeyEnter) code = ' ';
     if (code >= 32 && code <= 126) {
       if (tokens_ && tokens_->input_buffer_full()) {
