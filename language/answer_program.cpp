@@ -71,6 +71,7 @@ AnswerProgram program_of_answer(std::string_view answer) {
 
   AnswerProgram program;
   program.whole_program = !constructs.empty();
+  program.left_open = depth > 0;
   std::string& out = program.text;
   std::size_t copied = 0;
   for (std::size_t n = 0; n < constructs.size(); ++n) {

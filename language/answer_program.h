@@ -22,6 +22,7 @@ struct AnswerProgram {
   bool whole_program = false;  // only deffacts and rules, nothing wrapped
   bool holds_rule = false;     // a defrule of its own (not a wrapper of calls)
   bool holds_calls = false;    // calls typed on their own
+  bool left_open = false;      // its last construct was closed here
 };
 
 AnswerProgram program_of_answer(std::string_view answer);

@@ -72,6 +72,69 @@ void run_examples(const LessonText& text, const std::string& file, const CourseO
   }
 }
 
+// The facts of a run's working memory at its end, without their numbers, blanks as one.
+std::set<std::string> facts_left(const std::vector<std::string>& final_facts) {
+  std::set<std::string> facts;
+  for (const std::string& f : final_facts) {
+    const std::size_t open = f.find('(');
+    if (open != std::string::npos) facts.insert(f.substr(open));
+  }
+  return facts;
+}
+
+std::string single_blanks(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == ' ' && (out.empty() || out.back() == ' ' || out.back() == '(')) continue;
+    if (c == ')' && !out.empty() && out.back() == ' ') out.pop_back();
+    out += c;
+  }
+  return out;
+}
+
+// The answer run with the run's facts in the sandbox the tutor uses: what it prints and leaves.
+void check_run(const Problem& p, const CourseOptions& options, Diagnostics& d) {
+  if (!p.run) {
+    if (p.holds_rule && options.require_runs) {
+      d.add(p.file, p.line,
+            "the answer holds a rule, so the problem needs a run: facts that make it fire, and "
+            "what it prints (@prints) or leaves (@leaves)");
+    }
+    return;
+  }
+  const RunSection& run = *p.run;
+  RunRequest request;
+  request.answer = true;
+  request.facts = run.facts;
+  request.timeout_ms = options.example_timeout_ms;
+  const ProgramRun result = run_program_isolated(p.program, request);
+  if (!result.finished || result.status != 0) {
+    std::string ending = result.ending;
+    if (!ending.empty()) ending[0] = static_cast<char>(std::tolower(ending[0]));
+    d.add(p.file, run.line, "the answer did not run to its end: " + ending);
+    return;
+  }
+  const std::vector<std::string> expected = normalised(run.prints);
+  const std::vector<std::string> actual = normalised(split_output(result.output));
+  if (expected != actual) {
+    std::size_t k = 0;
+    while (k < expected.size() && k < actual.size() && expected[k] == actual[k]) ++k;
+    auto line_or_end = [](const std::vector<std::string>& v, std::size_t i) {
+      return i < v.size() ? "\"" + v[i] + "\"" : std::string("nothing more");
+    };
+    d.add(p.file, run.prints_line != 0 ? run.prints_line : run.line,
+          "the answer prints something else: at its line " + std::to_string(k + 1) +
+              " it prints " + line_or_end(actual, k) + " where the run says " +
+              line_or_end(expected, k));
+  }
+  const std::set<std::string> left = facts_left(result.final_facts);
+  for (const std::string& fact : run.leaves) {
+    if (left.count(single_blanks(fact)) == 0) {
+      d.add(p.file, run.leaves_line, "the answer's run does not leave the fact " + fact);
+    }
+  }
+}
+
 // The whole file, or why it cannot be read (empty: read).
 std::string read_file(const std::string& path, std::string& bytes) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
@@ -176,6 +239,7 @@ Course load_course(const std::vector<std::string>& sources, const CourseOptions&
     }
     for (const Problem* p : course.problems()) {
       for (const LessonText& t : p->texts) run_examples(t, p->file, options, d);
+      check_run(*p, options, d);
     }
   }
   return course;
@@ -198,6 +262,14 @@ std::vector<OutputFile> course_files(const Course& course) {
     const std::string base = "prb" + std::to_string(p->number);
     files.push_back({base + ".dat", problem_fact_file(*p)});
     files.push_back({base + ".txt", problem_text_file(*p)});
+    // The facts the tutor runs the student's answer with.
+    if (p->run && !trim(p->run->facts).empty()) {
+      std::string facts;
+      for (const std::string& line : split_output(p->run->facts)) {
+        if (!trim(line).empty()) facts += std::string(trim(line)) + "\n";
+      }
+      files.push_back({base + ".run", facts});
+    }
   }
   return files;
 }

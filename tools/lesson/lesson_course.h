@@ -38,6 +38,8 @@ struct CourseOptions {
   bool run_examples = true;
   bool need_introduction = false;  // a build writes intro.txt
   int example_timeout_ms = 10000;
+  // Every problem whose answer holds a rule must have a run.
+  bool require_runs = false;
 };
 
 // Reads and checks the sources. The course holds what could be read; it may be written only when

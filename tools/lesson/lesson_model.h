@@ -10,6 +10,7 @@
 // checked on the way and reported as diagnostics; a problem with diagnostics must not be written.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,16 @@ struct Display {
   int spaces_after = 0;
 };
 
+// What the answer is run with, and what the run must print and leave (the `run` item).
+struct RunSection {
+  int line = 0;
+  std::string facts;                // facts or deffacts, on their source lines
+  std::vector<std::string> prints;  // the output, as compared
+  int prints_line = 0;
+  std::vector<std::string> leaves;  // facts that must be in working memory at the end
+  int leaves_line = 0;
+};
+
 struct Problem {
   std::string file;
   int lesson = 0;
@@ -146,6 +157,8 @@ struct Problem {
   // The whole answer (typed and shown lines) on its source lines, closed at the end.
   std::string program;
   bool whole_program = false;  // only deffacts and rules
+  bool holds_rule = false;     // a defrule of the answer's own
+  std::optional<RunSection> run;
 };
 
 // Builds a problem's model. `lesson_window` is the lesson's default size (0 for none).

@@ -329,15 +329,17 @@ class SourceParser {
         next.kind = ItemKind::kWindow;
       } else if (keyword == "keep") {
         next.kind = ItemKind::kKeep;
+      } else if (keyword == "run") {
+        next.kind = ItemKind::kRun;
       } else {
-        error(l, "expected text, answer, error, window or keep, found \"" + std::string(keyword) +
-                     "\"");
+        error(l, "expected text, answer, error, window, keep or run, found \"" +
+                     std::string(keyword) + "\"");
         continue;
       }
       problem->items.push_back(std::move(next));
       Item& added = problem->items.back();
       const bool takes_body = added.kind == ItemKind::kText || added.kind == ItemKind::kAnswer ||
-                              added.kind == ItemKind::kError;
+                              added.kind == ItemKind::kError || added.kind == ItemKind::kRun;
       item = takes_body ? &added : nullptr;
     }
     close_item();

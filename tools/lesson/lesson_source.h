@@ -3,7 +3,7 @@
 // A lesson source (lessons/README.md) is line-oriented and shown by indentation: a header at
 // the left margin (`introduction`, or `lesson N: TITLE`), `window N` and `problem NAME ...`
 // lines at the margin, the items of a problem indented under it (`text`, `answer`, `error`,
-// `window`, `keep`), and the body of an item indented deeper than the item. This module only
+// `window`, `keep`, `run`), and the body of an item indented deeper than the item. This module only
 // finds that structure; what the items mean is the lesson model's affair.
 //
 // Nothing in a source can make the reader fail: every byte sequence gives a (possibly empty)
@@ -59,7 +59,7 @@ std::vector<SourceLine> dedent(const Body& body);
 std::size_t indentation(std::string_view line);
 std::string_view trim(std::string_view text);
 
-enum class ItemKind { kText, kAnswer, kError, kWindow, kKeep };
+enum class ItemKind { kText, kAnswer, kError, kWindow, kKeep, kRun };
 
 struct Item {
   ItemKind kind = ItemKind::kText;

@@ -75,7 +75,7 @@ const BadSource kBadSources[] = {
     {"a window that leaves no user window", lesson("  window 16\n  answer\n    (a b)\n"), 3,
      "5 to 15 lines"},
     {"an item that does not exist", lesson("  anser\n    (a b)\n"), 3,
-     "expected text, answer, error, window or keep"},
+     "expected text, answer, error, window, keep or run"},
     {"nothing to type", lesson("  text\n    Read this.\n"), 2, "nothing for the student to type"},
     {"<= cut in two by the token reader",
      lesson("  answer\n    (defrule r (v ?x&:(<= ?x 3)) => (assert (small)))\n"), 4,
@@ -125,6 +125,18 @@ const BadSource kBadSources[] = {
          "  text\n    @example\n      (deffacts f (go))\n      (defrule r (go) => (while (> 1 0) "
          "do (bind ?x 1)))\n    @prints\n    @end\n  answer\n    (a b)\n"),
      4, "the program was stopped: it was still running after 1 second"},
+    {"a run whose answer prints something else",
+     lesson("  answer\n    (defrule r (car ?c) => (printout t ?c crlf))\n  run\n    (car red)\n"
+            "    @prints\n      blue\n"),
+     7, "at its line 1 it prints \"red\" where the run says \"blue\""},
+    {"a run whose answer does not leave a fact",
+     lesson("  answer\n    (defrule r (car ?c) => (assert (seen ?c)))\n  run\n    (car red)\n"
+            "    @leaves\n      (seen  blue)\n"),
+     7, "does not leave the fact (seen  blue)"},
+    {"a run with a rule", lesson("  answer\n    (a b)\n  run\n    (defrule r (a ?) =>)\n"), 5,
+     "a run gives facts (or deffacts) only"},
+    {"a run with bad facts", lesson("  answer\n    (a b)\n  run\n    (a b\n"), 6,
+     "the facts of the run are not valid rule language"},
     {"an error at a token the answer lacks",
      lesson("  answer\n    (a b)\n  error B at c: w\n"
             "    Advice.\n"),
