@@ -23,6 +23,8 @@ struct Configuration {
   std::string tutor_directory;  // default: the current working directory
   std::string colour_file = "zunclr.dat";
   std::string key_file = "zunkey.dat";
+  // Whether the tutor runs a student's answer when its last token is accepted.
+  bool run_answers = true;
   std::string file;  // the configuration file read; empty when none was found
 };
 

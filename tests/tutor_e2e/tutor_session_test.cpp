@@ -11,11 +11,13 @@
 
 #include "tests/harness/harness.h"
 #include "tests/tutor_e2e/tutor_fixture.h"
+#include "tests/tutor_e2e/problem_end.h"
 
 namespace dorva {
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::reach_continue_question;
 using e2e::TutorSession;
 using std::chrono::milliseconds;
 
@@ -91,7 +93,7 @@ TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
   term.type("\"x\" ");
   dismiss(term, "A *literal* was expected.");
   term.type("cat \"Tom\")");
-  ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"));
+  ASSERT_TRUE(reach_continue_question(term));
   term.key(harness::Key::kDown);
   term.enter();  // NO: the tutor ends with the model saved
   ASSERT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();
@@ -278,7 +280,7 @@ TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
   EXPECT_NE(answer.find("(animal dog "), std::string::npos) << answer;
   EXPECT_EQ(answer.find("(animal dog ?"), std::string::npos) << answer;
   term.type("?n)");
-  ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
+  ASSERT_TRUE(reach_continue_question(term))
       << term.screen_text();
   // The line's other entry puts "=>" on the next line, under the patterns.
   auto arrow = term.find_text("  =>");
@@ -326,7 +328,7 @@ TEST_F(TutorSession, AWeaknessBringsItsExtraProblemWithACombinationInTheOtherOrd
   term.type("(label one ");
   dismiss(term, "one is an invalid term for this field.");
   term.type("two one)");
-  ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
+  ASSERT_TRUE(reach_continue_question(term))
       << term.screen_text();
   term.key(harness::Key::kDown);
   term.enter();
