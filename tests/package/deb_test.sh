@@ -51,6 +51,6 @@ printf '(current-lesson 1)\n(current-problem 5)\n(problems-required 1)\n(problem
   >class/smith.dat
 out=$(env PATH=/nonexistent-dorva "$root/usr/bin/dorvazun" --progress class 2>&1) ||
   fail "dorvazun --progress"
-[ "$out" = "$(printf 'NAME\tLESSON\tPROBLEM\tL1\tL2\tWEAKNESSES\nsmith\t1\t5\t5/5\t0/5\t')" ] ||
+[ "$out" = "$(printf 'NAME\tLESSON\tFINISHED\tL1\tL2\tWEAKNESSES\nsmith\t1\t5\t5/5\t0/5\t')" ] ||
   fail "dorvazun --progress printed: $out"
 echo "ok"

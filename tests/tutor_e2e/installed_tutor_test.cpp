@@ -124,7 +124,7 @@ TEST_F(InstalledTutor, ReadsTheInstalledLessonsAndWritesTheModelWhereItIsStarted
 
   // The teacher's view of the class, with the lessons' totals from the installed lessons: one
   // column per lesson of the course, smith having done the first problem of lesson 1.
-  std::string header = "NAME\tLESSON\tPROBLEM";
+  std::string header = "NAME\tLESSON\tFINISHED";
   std::string row = "smith\t1\t1";
   for (const auto& [lesson, required] : required_problems(lessons() / "new-student.dat")) {
     header += "\tL" + std::to_string(lesson);

@@ -37,3 +37,7 @@ if(TARGET dorva_harness)
   gtest_discover_tests(whole_course_test DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES TIMEOUT 900)
 endif()
+
+# The screen's set-up failures on the standard error stream.
+add_test(NAME tutor_screen_errors
+         COMMAND sh ${tutor_e2e_dir}/screen_errors.sh $<TARGET_FILE:dorvazun>)

@@ -28,25 +28,6 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Names
 
-// The length of the UTF-8 character that starts `text`, or 0 when it does not start one.
-std::size_t utf8_length(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-  }
-  if (length == 0 || text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
-
 // Unsafe in a file name: path separators (a backslash and a drive colon too, for the old drive
 // paths), control characters, and the escape character itself.
 bool needs_escape(unsigned char c) {
@@ -217,6 +198,24 @@ int directory_write_error(const std::string& directory) {
 
 }  // namespace
 
+std::size_t utf8_character_length(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+  }
+  if (length == 0 || text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
 // Model files are the name followed by ".dat", beside the tutor's own ".dat" files. A student
 // named after one of them would load it as his model and then overwrite it for everybody.
 bool names_a_tutor_file(std::string_view name) {
@@ -230,7 +229,7 @@ std::string plain_file_name(std::string_view name) {
   for (std::size_t i = 0; i < name.size();) {
     const auto c = static_cast<unsigned char>(name[i]);
     if (c >= 0x80) {
-      if (const std::size_t length = utf8_length(name.substr(i))) {
+      if (const std::size_t length = utf8_character_length(name.substr(i))) {
         plain.append(name.substr(i, length));
         i += length;
         continue;

@@ -34,6 +34,10 @@ inline constexpr int kSaveFailedStatus = 7;
 // an empty or blank name, or "ERROR", which pop-text-entry gives for an empty entry.
 std::string plain_file_name(std::string_view name);
 
+// The length of the UTF-8 character that starts `text` (shortest form, at most U+10FFFF), or 0
+// when it does not start one.
+std::size_t utf8_character_length(std::string_view text);
+
 // The name a model file's name (without ".dat") was made from: the inverse of plain_file_name,
 // for showing a student's name (the "_" in front dropped, every "%" escape decoded).
 std::string typed_name(std::string_view plain);
