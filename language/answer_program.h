@@ -25,6 +25,8 @@ struct AnswerProgram {
   bool left_open = false;      // its last construct was closed here
 };
 
-AnswerProgram program_of_answer(std::string_view answer);
+// With `facts_only` every top-level construct but a defrule or deffacts is a fact, even one
+// whose relation names a function: (member Ann chess) in the facts a run is given.
+AnswerProgram program_of_answer(std::string_view answer, bool facts_only = false);
 
 }  // namespace dorva::language

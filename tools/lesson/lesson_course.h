@@ -38,7 +38,8 @@ struct CourseOptions {
   bool run_examples = true;
   bool need_introduction = false;  // a build writes intro.txt
   int example_timeout_ms = 10000;
-  // Every problem whose answer holds a rule must have a run.
+  // Every problem whose answer holds a rule must have a run (dorva-lesson asks for it; a test
+  // of something else may leave it out).
   bool require_runs = false;
 };
 

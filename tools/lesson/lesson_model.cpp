@@ -246,7 +246,7 @@ class ProblemBuilder {
       first_line = l.number;
     }
     if (!trim(run.facts).empty()) {
-      const language::AnswerProgram wrapped = language::program_of_answer(run.facts);
+      const language::AnswerProgram wrapped = language::program_of_answer(run.facts, true);
       if (wrapped.holds_rule || wrapped.holds_calls) {
         error(run.line, "a run gives facts (or deffacts) only");
       } else if (wrapped.left_open) {

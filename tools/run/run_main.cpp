@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     text = std::string(args[0]);
   }
   // After the program, so that its line numbers are its own and its facts come first.
-  if (args.size() == 2) text += "\n" + language::program_of_answer(args[1]).text;
+  if (args.size() == 2) text += "\n" + language::program_of_answer(args[1], true).text;
   // The calls typed on their own fire on (initial-fact); on the first line, which it keeps.
   if (calls) text.insert(0, "(deffacts lesson-start (initial-fact)) ");
 

@@ -22,7 +22,8 @@ const bool kRunnerNamed = (io::use_runner_program(DORVA_BINARY_DIR "/dorva-run")
 
 // Writes the sources into a scratch folder and checks them together; the findings come back with
 // the folder taken out of the file names.
-std::vector<std::string> findings(const std::vector<std::pair<std::string, std::string>>& files) {
+std::vector<std::string> findings(const std::vector<std::pair<std::string, std::string>>& files,
+                                  bool require_runs = false) {
   static int serial = 0;
   const fs::path dir =
       fs::temp_directory_path() /
@@ -36,6 +37,7 @@ std::vector<std::string> findings(const std::vector<std::pair<std::string, std::
   Diagnostics d;
   CourseOptions options;
   options.example_timeout_ms = 1000;
+  options.require_runs = require_runs;
   load_course(sources, options, d);
   fs::remove_all(dir);
   std::vector<std::string> out;
@@ -290,6 +292,17 @@ namespace {
 // An example that reaches out of its folder: its writes through absolute and ../ names are
 // refused, system is refused (so no background sleep is left), and the check says what it
 // printed; nothing outside changes.
+// dorva-lesson asks every answer that holds a rule for its run; facts alone need none.
+TEST(LessonCheck, ARuleNeedsARun) {
+  const std::vector<std::string> found =
+      findings({{"a.lesson", lesson("  answer\n    (defrule r (a ?x) => (assert (b ?x)))\n")}}, true);
+  ASSERT_EQ(found.size(), 1u) << joined(found);
+  EXPECT_NE(found[0].find("a.lesson:2: the answer holds a rule, so the problem needs a run"),
+            std::string::npos)
+      << found[0];
+  EXPECT_TRUE(findings({{"a.lesson", lesson("  answer\n    (a b)\n")}}, true).empty());
+}
+
 TEST(LessonCheck, AnExampleRunsConfinedInTheSandbox) {
   const std::string kRefused = "only files of the run's own directory may be used";
   char pattern[] = "/tmp/dorva-example-outside-XXXXXX";
