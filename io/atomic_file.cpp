@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/memory_pool.h"
@@ -36,6 +37,11 @@ struct Replacement {
 };
 
 Replacement* unfinished = nullptr;
+// Paths replaced with a mode of their own (set_replacement_mode); a handful at most.
+std::vector<std::pair<std::string, mode_t>>& fixed_modes() {
+  static auto* modes = new std::vector<std::pair<std::string, mode_t>>;
+  return *modes;
+}
 Replacement* finished_at_exit = nullptr;
 ReplaceFailureHandler failure_handler = nullptr;
 
@@ -239,6 +245,9 @@ std::FILE* open_replacing(const char* path) {
   }
   mode_t mode = 0;
   if (const int refusal = check_target(path, &mode); refusal != 0) return fail(path, refusal);
+  for (const auto& [fixed_path, fixed_mode] : fixed_modes()) {
+    if (fixed_path == path) mode = fixed_mode;
+  }
 
   // Same directory as the target, so the rename never crosses a file system.
   const SplitPath target = split(path);
@@ -276,6 +285,16 @@ std::FILE* open_replacing(const char* path) {
   r->stream = stream;
   link_unfinished(r);
   return stream;
+}
+
+void set_replacement_mode(const std::string& path, unsigned mode) {
+  for (auto& [fixed_path, fixed_mode] : fixed_modes()) {
+    if (fixed_path == path) {
+      fixed_mode = static_cast<mode_t>(mode);
+      return;
+    }
+  }
+  fixed_modes().emplace_back(path, static_cast<mode_t>(mode));
 }
 
 bool replace_files(const std::vector<FileContent>& files, std::string* failed) {

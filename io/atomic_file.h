@@ -48,6 +48,11 @@ std::FILE* open_replacing(const char* path);
 // `fclose`'s result still learn that the file was not written.
 bool commit_replacing(std::FILE* stream);
 
+// From now on the file at `path` is replaced with `mode` (permission bits), whatever the umask
+// and the mode of the file it replaces: for a file whose readers are known (the student's model
+// file: its owner writes it, the class group reads it).
+void set_replacement_mode(const std::string& path, unsigned mode);
+
 // Replaces several files at once, all or nothing as far as writing goes: every new content is
 // first written and synced into its own temporary file beside its target (made new, as above,
 // so nothing is written through a planted link), and only when all of them are complete are

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/core/latin_composition.h"
+
 namespace dorva::screen {
 
 namespace {
@@ -448,6 +450,21 @@ TextEntryStep TextEntryField::feed_character(char32_t character, int columns) {
   const bool scalar =
       character >= 0xA0 && character <= 0x10FFFF && (character < 0xD800 || character > 0xDFFF);
   if (scalar && columns == 1) return echo(character);
+  if (core::is_combining_mark(character) && !text_.empty()) {
+    std::size_t start = text_.size() - 1;
+    while (start > 0 && continues_utf8(text_[start])) --start;
+    std::size_t length = 0;
+    const char32_t letter = core::decode_utf8(std::string_view(text_).substr(start), &length);
+    if (const char32_t composed = length != 0 ? core::compose_pair(letter, character) : 0) {
+      TextEntryStep step = next_step();
+      text_.erase(start);
+      append_utf8(text_, composed);
+      step.action = TextEntryStep::Action::kEcho;
+      step.echoed = composed;
+      step.replaces_previous = true;
+      return step;
+    }
+  }
   return error(next_step(), kInvalidCharacter);
 }
 

@@ -186,6 +186,9 @@ class TextEntryBox final : public View, public Modal {
     }
     switch (step.action) {
       case TextEntryStep::Action::kEcho:
+        if (step.replaces_previous && field_.cursor_x() > 0) {
+          field_.move(0, field_.cursor_x() - 1);
+        }
         field_.put_character(step.echoed);
         break;
       case TextEntryStep::Action::kErase:
@@ -532,6 +535,13 @@ void environment_save() {
   std::string name = file_name_entry();
   // The quit key in the entry saves nothing (not even under the default name).
   if (quit_requested()) return;
+  // Saved where the tutor was started, which may be the class's directory: a student must not
+  // replace the lessons or the configuration everybody reads.
+  if (core::names_a_tutor_file_path(name)) {
+    message_box(with_name("\n  %s is one of the tutor's own files: choose another name.  \n", name),
+                1, true);
+    return;
+  }
   if (choice == 2) {
     if (save_colour_file(e.colours, name, false) == -1) {
       message_box(with_name("\n   Could not save %s!  \n", name), 1, true);

@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -149,10 +151,10 @@ class LessonBuild : public testing::Test {
     options.need_introduction = true;
     return load_course({(dir_ / "03.lesson").string(), (dir_ / "00.lesson").string()}, options, d);
   }
-  // Runs dorva-lesson with `args`; the exit status.
-  int tool(const std::string& args) {
-    const std::string command =
-        std::string(DORVA_LESSON) + " " + args + " >\"" + (dir_ / "out.log").string() + "\" 2>&1";
+  // Runs dorva-lesson with `args` (through `prefix`, a command such as prlimit); the exit status.
+  int tool(const std::string& args, const std::string& prefix = "") {
+    const std::string command = prefix + std::string(DORVA_LESSON) + " " + args + " >\"" +
+                                (dir_ / "out.log").string() + "\" 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -330,6 +332,57 @@ TEST_F(LessonBuild, TheCommandLineWritesNothingWhenACheckFails) {
       << read(dir_ / "out.log");
   EXPECT_FALSE(fs::exists(out));
   EXPECT_EQ(tool("check \"" + (dir_ / "04.lesson").string() + "\""), 1);
+}
+
+// A class directory is written by many: a build writes through nothing it did not make itself,
+// refuses a link planted among the lesson files, and leaves the old lesson set whole when it
+// cannot write all of the new one (a full disk, here a file size limit).
+TEST_F(LessonBuild, ABuildIsAllOrNothingAndFollowsNoLink) {
+  const fs::path out = dir_ / "lessons";
+  const std::string sources =
+      " \"" + (dir_ / "03.lesson").string() + "\" \"" + (dir_ / "00.lesson").string() + "\"";
+  ASSERT_EQ(tool("build -o \"" + out.string() + "\"" + sources), 0) << read(dir_ / "out.log");
+  const auto snapshot = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(out)) {
+      files[entry.path().filename().string()] =
+          entry.is_symlink() ? "-> " + fs::read_symlink(entry.path()).string()
+                             : read(entry.path());
+    }
+    return files;
+  };
+  std::uintmax_t largest = 0;
+  for (const auto& entry : fs::directory_iterator(out)) {
+    largest = std::max(largest, fs::file_size(entry.path()));
+  }
+  write("00.lesson", "introduction\n  Welcome to another course.\n");
+
+  // The old names of the temporaries, planted as links to a private file: never written through.
+  write("secret", "the teacher's own");
+  fs::create_symlink(dir_ / "secret", out / ".intro.txt.partial");
+  ASSERT_EQ(tool("build -o \"" + out.string() + "\"" + sources), 0) << read(dir_ / "out.log");
+  EXPECT_EQ(read(dir_ / "secret"), "the teacher's own");
+  EXPECT_NE(read(out / "intro.txt").find("another course"), std::string::npos);
+
+  // Onto a full disk: the file that does not fit fails the build, and nothing is replaced.
+  auto built = snapshot();
+  write("00.lesson", "introduction\n  Welcome to a third course.\n");
+  EXPECT_EQ(tool("build -o \"" + out.string() + "\"" + sources,
+                 "prlimit --fsize=" + std::to_string(largest - 1) + " "),
+            1);
+  EXPECT_NE(read(dir_ / "out.log").find("cannot write " + out.string() + "/"), std::string::npos)
+      << read(dir_ / "out.log");
+  EXPECT_EQ(snapshot(), built) << "every lesson file as before, no temporary left";
+
+  // A lesson file replaced by a link is refused, and again nothing is written.
+  fs::remove(out / "prb1.txt");
+  fs::create_symlink(dir_ / "secret", out / "prb1.txt");
+  built = snapshot();
+  EXPECT_EQ(tool("build -o \"" + out.string() + "\"" + sources), 1);
+  EXPECT_NE(read(dir_ / "out.log").find("prb1.txt (it is a symbolic link)"), std::string::npos)
+      << read(dir_ / "out.log");
+  EXPECT_EQ(snapshot(), built);
+  EXPECT_EQ(read(dir_ / "secret"), "the teacher's own");
 }
 
 TEST_F(LessonBuild, RunShowsWhatTheAnswerProgramDoes) {

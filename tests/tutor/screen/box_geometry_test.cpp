@@ -344,8 +344,9 @@ TEST(BoxGeometryTest, TextEntryFieldHoldsCharactersBeyondAscii) {
     EXPECT_EQ(field.feed(8).action, A::kErase);
     EXPECT_EQ(field.text(), left) << "a backspace removes one whole character";
   }
-  // Characters the one-column field cannot show as one: double width, combining, control.
-  const std::pair<char32_t, int> kRefused[] = {{U'漢', 2}, {U'\u0301', 0}, {U'\u0085', 1}};
+  // Characters the one-column field cannot show as one: double width, a combining mark with no
+  // letter for it (M and a tilde), control.
+  const std::pair<char32_t, int> kRefused[] = {{U'漢', 2}, {U'\u0303', 0}, {U'\u0085', 1}};
   for (const auto& [c, columns] : kRefused) {
     s = field.feed_character(c, columns);
     EXPECT_EQ(s.action, A::kError) << static_cast<uint32_t>(c);
@@ -354,6 +355,19 @@ TEST(BoxGeometryTest, TextEntryFieldHoldsCharactersBeyondAscii) {
   EXPECT_TRUE(field.feed_character(U'é', 1).clear_error);
   EXPECT_EQ(field.feed(13).action, A::kDone);
   EXPECT_EQ(field.result(), "Mé");
+
+  // A letter and the mark typed after it are one letter, as if typed composed: never the name
+  // without the mark.
+  TextEntryField mark(8, "ERROR");
+  for (char c : std::string("Mu")) mark.feed(c);
+  s = mark.feed_character(U'\u0308', 0);
+  EXPECT_EQ(s.action, A::kEcho);
+  EXPECT_TRUE(s.replaces_previous);
+  EXPECT_EQ(s.echoed, U'ü');
+  EXPECT_EQ(mark.text(), "Mü");
+  EXPECT_EQ(mark.feed(8).action, A::kErase);
+  EXPECT_EQ(mark.text(), "M") << "erased as the one letter it is";
+  EXPECT_EQ(mark.feed_character(U'\u0308', 0).action, A::kError) << "no M with a diaeresis";
 
   TextEntryField narrow(3, "Ärger");
   EXPECT_EQ(narrow.result(), "Är") << "the default is cut to the field's characters";
