@@ -16,12 +16,13 @@ constexpr core::ProgramUsage kUsage = {
     "       dorvazun --help | --version\n",
     "Starts the DORVA intelligent tutor, which teaches the DORVA rule language in ten lessons,\n"
     "on the terminal's full screen. The tutor directory, where each student's model file is\n"
-    "kept, comes from dorvazun.cfg in the current directory or in the first directory on PATH\n"
-    "that holds one; without such a file it is the current directory.\n"
+    "kept, comes from the first dorvazun.cfg of the user or root in the current directory, on\n"
+    "PATH, in /etc or beside the program; without such a file it is the current directory.\n"
     "\n"
     "  --progress [DIR]  print one line per student model file in the tutor directory (or\n"
-    "                    DIR): the current lesson and problem, the required problems done\n"
-    "                    in each lesson, the weaknesses counted; tab-separated when piped\n"
+    "                    DIR): the current lesson, the problem last finished, the required\n"
+    "                    problems done in each lesson, the weaknesses counted;\n"
+    "                    tab-separated when piped\n"
     "  -h, --help        print this help and exit\n"
     "  --version         print the version and exit\n",
 };

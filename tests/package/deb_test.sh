@@ -46,11 +46,12 @@ count 1
 count 2" ] || fail "dorva-kbc run printed: $out"
 
 mkdir class
-# Lesson 1 of the course done (its five required problems), lesson 2's five (problems 9 to 13) left.
-printf '(current-lesson 1)\n(current-problem 5)\n(problems-required 1)\n(problems-required 2 9 10 11 12 13)\n' \
+# Lesson 1 of the course done (its seven required problems), lesson 2's eight (problems 11 to 18)
+# left.
+printf '(current-lesson 1)\n(current-problem 7)\n(problems-required 1)\n(problems-required 2 11 12 13 14 15 16 17 18)\n' \
   >class/smith.dat
 out=$(env PATH=/nonexistent-dorva "$root/usr/bin/dorvazun" --progress class 2>&1) ||
   fail "dorvazun --progress"
-[ "$out" = "$(printf 'NAME\tLESSON\tFINISHED\tL1\tL2\tWEAKNESSES\nsmith\t1\t5\t5/5\t0/5\t')" ] ||
+[ "$out" = "$(printf 'NAME\tLESSON\tFINISHED\tL1\tL2\tWEAKNESSES\nsmith\t1\t7\t7/7\t0/8\t')" ] ||
   fail "dorvazun --progress printed: $out"
 echo "ok"

@@ -26,10 +26,7 @@ namespace fs = std::filesystem;
 using harness::TmuxSession;
 using std::chrono::milliseconds;
 
-std::string contents(const fs::path& file) {
-  std::ifstream in(file);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using e2e::contents;
 
 class LostTerminal : public e2e::TutorSession {
  protected:

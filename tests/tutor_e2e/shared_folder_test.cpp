@@ -28,10 +28,7 @@ namespace fs = std::filesystem;
 using e2e::TutorSession;
 using std::chrono::milliseconds;
 
-std::string contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using e2e::contents;
 
 // A returning student at the start of lesson 1: the restart question leads to problem 1.
 const char kLessonOneModel[] =

@@ -9,6 +9,7 @@
 
 #include "engine/core/regular_file.h"
 #include "tools/lesson/lesson_program.h"
+#include "tools/lesson/lesson_teaching.h"
 
 namespace dorva::tools {
 
@@ -242,6 +243,12 @@ Course load_course(const std::vector<std::string>& sources, const CourseOptions&
       check_run(*p, options, d);
     }
   }
+  std::vector<std::vector<const Problem*>> in_order;
+  for (const Lesson& lesson : course.lessons) {
+    in_order.emplace_back();
+    for (const Problem& p : lesson.problems) in_order.back().push_back(&p);
+  }
+  check_teaching(in_order, TeachingOptions{options.run_examples, options.example_timeout_ms}, d);
   return course;
 }
 

@@ -115,6 +115,7 @@ class ProblemBuilder {
     p_.line = source.line;
     p_.extra = source.extra;
     p_.weakness = source.extra ? source.weakness : "none";
+    p_.kind = source.kind;
     p_.window = lesson_window > 0 ? lesson_window : kDefaultWindow;
   }
 
@@ -1504,14 +1505,18 @@ LessonText build_text(const std::string& file, int line, std::string entry, cons
         state = kProgram;
         example.line = l.number;
       } else if (t == "@input") {
-        if (state != kProgram) d.add(file, l.number, "@input comes after @example's program");
+        // After @prints, what the person types in the middle of the output, shown where he
+        // types it; @prints then goes on with the output.
+        if (state != kProgram && state != kPrints) {
+          d.add(file, l.number, "@input comes after @example's program or among its @prints");
+        }
         state = kInput;
       } else if (t == "@prints") {
         if (state != kProgram && state != kInput) {
           d.add(file, l.number, "@prints comes after @example");
         }
         state = kPrints;
-        example.prints_line = l.number;
+        if (example.prints_line == 0) example.prints_line = l.number;
       } else if (t == "@end") {
         if (state != kPrints) {
           d.add(file, l.number, "@end closes an example after its @prints");

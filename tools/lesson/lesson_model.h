@@ -143,6 +143,7 @@ struct Problem {
   int number = 0;  // given by the course
   bool extra = false;
   std::string weakness;
+  std::string kind;  // "predict", "debug", "compose", or empty
   int window = kDefaultWindow;
   std::vector<std::string> groups;
   std::vector<Level> levels;

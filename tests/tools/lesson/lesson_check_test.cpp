@@ -60,6 +60,11 @@ std::string lesson(const std::string& items) {
   return "lesson 1: JUST THE FACTS\nproblem p\n" + items;
 }
 
+// The same, the problem a compose problem: a lesson with kinds of problem is held to its texts.
+std::string compose_lesson(const std::string& items) {
+  return "lesson 1: JUST THE FACTS\nproblem p compose\n" + items;
+}
+
 struct BadSource {
   const char* what;
   std::string source;
@@ -198,6 +203,44 @@ const BadSource kBadSources[] = {
      "lesson 1: JUST THE FACTS\nproblem p\n  answer\n    (a b)\nproblem q extra spelling\n"
      "  answer\n    (c d)\n",
      5, "trains spelling, which neither the tutor's rules nor any foreseen error"},
+    {"a kind the tool does not know",
+     "lesson 1: JUST THE FACTS\nproblem p guess\n  answer\n    (a b)\n", 2,
+     "expected predict, debug, compose"},
+    {"a predict answer the program does not give",
+     "lesson 1: JUST THE FACTS\nproblem p predict\n  text\n    @example\n      (deffacts f (n 1))\n"
+     "      (defrule r (n ?x) => (assert (m 2)) (assert (m 3)))\n    @prints\n    @end\n"
+     "  answer\n    (m 3)\n    (m 2)\nproblem q compose\n  answer\n    (a b)\n",
+     10, "holds (m 2) (m 3), in this order of assertion, where the answer says (m 3) (m 2)"},
+    {"a predict problem without its program",
+     "lesson 1: JUST THE FACTS\nproblem p predict\n  answer\n    (a b)\nproblem q compose\n"
+     "  answer\n    (c d)\n",
+     2, "shows its program in an @example"},
+    {"a debug problem in lesson 1",
+     "lesson 1: JUST THE FACTS\nproblem p debug\n  answer\n    (a b)\n  error c at b: w\n    A.\n"
+     "problem q compose\n  answer\n    (c d)\n",
+     2, "debug problems begin in lesson 2"},
+    {"a debug problem without a foreseen mend",
+     "lesson 2: FOLLOWING THE RULES\nproblem p debug\n  answer\n    (a b)\nproblem q compose\n"
+     "  answer\n    (c d)\n",
+     2, "foresees the tempting wrong mends"},
+    {"a lesson with kinds that does not end with compose",
+     "lesson 1: JUST THE FACTS\nproblem p compose\n  answer\n    (a b)\nproblem q\n  answer\n"
+     "    (c d)\n",
+     5, "is a compose problem"},
+    {"a construct no text shows",
+     compose_lesson(
+         "  text\n    Write a rule.\n  answer\n    (defrule r (a ?x) => (assert (b (+ ?x 1))))\n"),
+     6, "uses a call inside an asserted fact, which no text shows before"},
+    {"a printed line whose end the task leaves unsaid",
+     compose_lesson(
+         "  text\n    A rule (defrule r (a) => (printout t \"Hi\" crlf)) prints Hi.\n  answer\n"
+         "    (defrule s (b) => (printout t \"Hi\" crlf))\n"),
+     6, "the printed line ends (crlf), but no text of the problem says so"},
+    {"a printed string the task never names",
+     compose_lesson(
+         "  text\n    A rule (defrule r (a) => (printout t \"Hi\" crlf)) prints Hi and ends the "
+         "line.\n  answer\n    (defrule s (b) => (printout t \"Bye\" crlf))\n"),
+     6, "never say that it prints \"Bye\""},
     {"a lesson without a required problem",
      "lesson 1: JUST THE FACTS\nproblem q extra wildcards\n  answer\n    (c d)\n", 1,
      "no required problem"},
