@@ -63,9 +63,10 @@ bench-peer: all
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# build/dorva_<version>_<arch>.deb, installing under /usr.
-package: bootstrap all
-	cd $(BUILD) && cpack -G DEB
+# build/deb/dorva_<version>-<revision>_<arch>.deb from debian/ (dpkg-buildpackage, with the test
+# suite on the optimised build), installing under /usr.
+package: bootstrap
+	sh scripts/build_deb.sh $(BUILD)/deb -j$(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD)

@@ -12,6 +12,12 @@ target_link_libraries(judging_probe PRIVATE dorva_kb)
 
 file(GLOB tutor_e2e_tests CONFIGURE_DEPENDS ${tutor_e2e_dir}/*_test.cpp)
 list(FILTER tutor_e2e_tests EXCLUDE REGEX "/whole_course_test\\.cpp$")
+if(DORVA_DISTRIBUTION)
+  # The installed-tutor tests lay the tutor out as make install does, under a prefix of their
+  # own; a distribution's build puts the configuration in /etc, outside any prefix (the package
+  # test checks that layout instead).
+  list(FILTER tutor_e2e_tests EXCLUDE REGEX "/installed_tutor_test\\.cpp$")
+endif()
 if(tutor_e2e_tests AND TARGET dorva_harness)
   add_executable(tutor_e2e_tests ${tutor_e2e_tests})
   target_link_libraries(tutor_e2e_tests PRIVATE dorva_harness GTest::gtest GTest::gtest_main)

@@ -786,7 +786,7 @@ class ProblemBuilder {
       Level& level = p_.levels[li];
       for (std::size_t pos = 0; pos < level.tokens.size(); ++pos) {
         Token& t = level.tokens[pos];
-        t.field = "f" + std::to_string(level.id) + "-" + std::to_string(pos + 1);
+        t.field = std::string("f").append(std::to_string(level.id)).append("-").append(std::to_string(pos + 1));
         t.type = t.text == kAnyString ? 1 : token_type(t.text);
         int id = 0;
         if (t.combination || fresh.count({static_cast<int>(li), pos}) || t.type == 2 ||
@@ -1219,7 +1219,7 @@ class ProblemBuilder {
     auto generated_name = [&] {
       std::string name;
       do {
-        name = "T" + std::to_string(++generated);
+        name = std::string("T").append(std::to_string(++generated));
       } while (used_names.count(name));
       return name;
     };

@@ -28,7 +28,9 @@ std::vector<std::string> Diagnostics::lines() const {
   });
   std::vector<std::string> out;
   for (const Diagnostic& d : sorted) {
-    std::string line = d.file + (d.line > 0 ? ":" + std::to_string(d.line) : "") + ": " + d.message;
+    std::string line = d.file;
+    if (d.line > 0) line.append(":").append(std::to_string(d.line));
+    line.append(": ").append(d.message);
     if (std::find(out.begin(), out.end(), line) == out.end()) out.push_back(std::move(line));
   }
   return out;

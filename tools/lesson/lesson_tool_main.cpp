@@ -27,8 +27,8 @@ constexpr dorva::core::ProgramUsage kUsage = {
     "       dorva-lesson check SOURCE...\n"
     "       dorva-lesson run SOURCE PROBLEM\n"
     "       dorva-lesson --help | --version\n",
-    "Checks lesson sources (lessons/*.lesson, described in lessons/README.md) and builds the\n"
-    "tutor's lesson files from them.\n"
+    "Checks lesson sources (*.lesson, described in " DORVA_GUIDE ")\n"
+    "and builds the tutor's lesson files from them.\n"
     "\n"
     "  build -o DIR   check, then write intro.txt, new-student.dat and every prbN.dat and\n"
     "                 prbN.txt into DIR; nothing is written when a check fails\n"

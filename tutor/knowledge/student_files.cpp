@@ -206,7 +206,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 std::string move_aside(const std::string& path) {
   for (int n = 0; n < 100; ++n) {
     std::string aside = path + ".bad";
-    if (n > 0) aside += "." + std::to_string(n);
+    if (n > 0) aside.append(".").append(std::to_string(n));
     if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
       return aside;
     }

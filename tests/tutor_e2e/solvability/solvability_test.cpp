@@ -161,8 +161,14 @@ TEST_P(Solvability, TheTutorTakesTheAnswer) {
       << term.screen_text();
   term.type("walker");
   term.enter();
-  ASSERT_TRUE(
-      term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?", kWalkPatience))
+  // The whole menu, down to its last line: a key pressed while it is still being drawn would
+  // let the wait below see no box before the rest of it appears.
+  ASSERT_TRUE(term.wait_until(
+      [&] {
+        return term.find_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?") &&
+               message_box(term);
+      },
+      kWalkPatience))
       << term.screen_text();
   term.enter();
   ASSERT_TRUE(term.wait_until([&] { return !message_box(term); }, kWalkPatience))
