@@ -54,14 +54,14 @@ TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
   EXPECT_FALSE(term.find_text("(Animal")) << "the wrong token is taken back";
   term.type("animal ");
 
-  // Three wrong attempts at the kind of animal: a misspelling, a type mismatch and a variable
-  // where a literal is expected; after the third the expected token is suggested.
+  // Three wrong attempts at the kind of animal: a near miss, the string that comes later and a
+  // variable where a word is expected; after the third the expected token is suggested.
   term.type("dug ");
-  dismiss(term, "The entry dug is either misspelled");
+  dismiss(term, "Did you mean dog?");
   term.type("\"Rex\" ");
-  dismiss(term, "Type mismatch.  A literal");
+  dismiss(term, "\"Rex\" comes later in this statement");
   term.type("?kind ");
-  dismiss(term, "Type mismatch.  A literal");
+  dismiss(term, "Here comes a word, not a variable.");
   dismiss(term, "The suggested response for this field is dog");
 
   term.type("dog \"Rex\")");
@@ -73,9 +73,9 @@ TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
 
   // Parentheses: a fact begins with one, and a ) may not come before the last field.
   term.type("animal ");
-  dismiss(term, "must begin with an open parenthesis (");
+  dismiss(term, "animal comes later in this statement");
   term.type("(animal )");
-  dismiss(term, "There are still additional fields");
+  dismiss(term, "Something is still missing before this )");
   // The help key while typing: the menu, one topic's text, then back to the answer.
   term.function_key(1);
   ASSERT_TRUE(term.wait_for_text(" HELP TOPICS "));
@@ -91,7 +91,7 @@ TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
   EXPECT_FALSE(term.find_text(" HELP TOPICS "));
   // Any literal and any string, but of the right types.
   term.type("\"x\" ");
-  dismiss(term, "A *literal* was expected.");
+  dismiss(term, "Write the word without quotes: x.");
   term.type("cat \"Tom\")");
   // The answer as the student typed it, his own string in it, as the fact list after a reset.
   ASSERT_TRUE(term.wait_for_text("After a reset the fact list holds:", milliseconds(15000)))
@@ -272,7 +272,7 @@ TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
   term.type("? ");  // a wildcard where the variable is required
   dismiss(term, "The wildcard ? should not be used in this");
   term.type("?name ");  // the problem's name, replaced by the student's
-  dismiss(term, "A pattern variable has already been bound");
+  dismiss(term, "?name is not the variable of this field");
   term.type("?n ");
   term.settle();
   EXPECT_FALSE(term.find_text("TO CANCEL")) << term.screen_text();
@@ -335,7 +335,7 @@ TEST_F(TutorSession, AWeaknessBringsItsExtraProblemWithACombinationInTheOtherOrd
   ASSERT_TRUE(term.wait_for_text("Now a fact label"));  // the next level's text
   // The related fact's words follow the numbers: "two" now comes first.
   term.type("(label one ");
-  dismiss(term, "one is an invalid term for this field.");
+  dismiss(term, "one comes later in this statement");
   term.type("two one)");
   ASSERT_TRUE(reach_continue_question(term))
       << term.screen_text();
