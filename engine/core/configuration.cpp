@@ -308,8 +308,8 @@ bool names_a_tutor_file_path(std::string_view path) {
   const std::string_view name = path.substr(path.find_last_of('/') + 1);
   const bool problem_file =
       name.starts_with("prb") && (name.ends_with(".dat") || name.ends_with(".txt"));
-  return problem_file || name == "new-student.dat" || name == "intro.txt" || name == kFileName ||
-         name.starts_with('.');
+  return problem_file || name == "new-student.dat" || name == "course.dat" ||
+         name == "intro.txt" || name == kFileName || name.starts_with('.');
 }
 
 HashNode* dv_lesson_path() { return add_symbol(lesson_folder()); }

@@ -315,8 +315,8 @@ TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
 TEST_F(TutorSession, AWeaknessBringsItsExtraProblemWithACombinationInTheOtherOrder) {
   {
     std::ofstream model(dir_ / "brown.dat");
-    model << "(current-lesson 2)\n(current-problem 1)\n(problems-required 1)\n"
-             "(problems-required 2 3)\n(problem-description required 3 none)\n"
+    model << "(current-lesson 2)\n(current-problem 3)\n(problems-required 1)\n"
+             "(problems-required 2)\n"
              "(problem-description extra 4 variables-in-rules)\n"
              "(student-weakness variables-in-rules 3)\n";
   }
@@ -324,7 +324,8 @@ TEST_F(TutorSession, AWeaknessBringsItsExtraProblemWithACombinationInTheOtherOrd
   log_in(term, "brown");
   ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
   term.enter();
-  // The weakness counted three times puts its extra problem before the required one.
+  // The weakness counted three times brings its extra problem once the lesson's required ones
+  // are done.
   ASSERT_TRUE(term.wait_for_text("Type a fact point holding the numbers 1 and 2"));
   term.enter();
   term.settle();
@@ -342,14 +343,13 @@ TEST_F(TutorSession, AWeaknessBringsItsExtraProblemWithACombinationInTheOtherOrd
   term.key(harness::Key::kDown);
   term.enter();
   ASSERT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();
-  // The extra problem's description is gone and so is the count that brought it; the required
-  // list is untouched; the misplaced word is counted.
+  // The extra problem's description is gone and so is the count that brought it; the misplaced
+  // word is counted.
   EXPECT_EQ(sorted_lines(dir_ / "brown.dat"), (std::vector<std::string>{
                                                   "(current-lesson 2)",
                                                   "(current-problem 4)",
-                                                  "(problem-description required 3 none)",
                                                   "(problems-required 1)",
-                                                  "(problems-required 2 3)",
+                                                  "(problems-required 2)",
                                                   "(student-weakness template-develop-relation 1)",
                                               }));
 }

@@ -180,6 +180,10 @@ Course load_course(const std::vector<std::string>& sources, const CourseOptions&
         continue;
       }
       course.introduction = build_text(file, source.line, "MESG0", source.text, d);
+      // The introduction waits for ENTER, which leads to the first lesson.
+      if (auto wrong = close_text(*course.introduction, TextClosing::kGoOn)) {
+        d.add(file, source.line, *wrong);
+      }
       course.introduction_source = file;
       if (source.text.empty()) d.add(file, source.line, "the introduction has no text");
       continue;
@@ -265,6 +269,7 @@ std::vector<OutputFile> course_files(const Course& course) {
     catalogue.push_back(std::move(c));
   }
   files.push_back({"new-student.dat", new_student_file(catalogue)});
+  files.push_back({"course.dat", course_file(catalogue)});
   for (const Problem* p : course.problems()) {
     const std::string base = "prb" + std::to_string(p->number);
     files.push_back({base + ".dat", problem_fact_file(*p)});

@@ -173,6 +173,18 @@ std::string new_student_file(const std::vector<LessonCatalogue>& lessons) {
   return out;
 }
 
+std::string course_file(const std::vector<LessonCatalogue>& lessons) {
+  std::string out;
+  for (const LessonCatalogue& lesson : lessons) {
+    std::vector<std::string> f{"lesson-problems", number(lesson.lesson)};
+    for (const Problem* p : lesson.problems) {
+      if (!p->extra) f.push_back(number(p->number));
+    }
+    out += fact(f);
+  }
+  return out;
+}
+
 bool write_output(const std::string& dir, const std::vector<OutputFile>& files,
                   std::string& error) {
   std::error_code ec;

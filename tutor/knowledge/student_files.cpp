@@ -267,7 +267,8 @@ std::size_t utf8_character_length(std::string_view text) {
 // Model files are the name followed by ".dat", beside the tutor's own ".dat" files. A student
 // named after one of them would load it as his model and then overwrite it for everybody.
 bool names_a_tutor_file(std::string_view name) {
-  return name == "new-student" || name == "zunclr" || name == "zunkey" || name.starts_with("prb");
+  return name == "new-student" || name == "course" || name == "zunclr" || name == "zunkey" ||
+         name.starts_with("prb");
 }
 
 std::string plain_file_name(std::string_view typed) {

@@ -476,13 +476,25 @@ std::string TextEntryField::result() const {
 std::optional<MessageBoxLayout> layout_message_box(std::string_view text, int justification,
                                                    const HintLines& hints, int text_lines,
                                                    int text_columns) {
-  std::vector<std::string> lines(1);
-  for (const char c : text) {
-    if (c == '\n' || c == '\r') {
-      lines.emplace_back();
-    } else {
-      lines.back().push_back(c);
+  // The box stays inside the frame (between the left border and the scroll-bar strip): a line
+  // wider than that is wrapped at its last blank that fits, the rest indented as the line was.
+  const int widest = std::max(text_columns - 2, length_of(hints.cancel));
+  std::vector<std::string> lines;
+  std::string_view rest = text;
+  for (;;) {
+    const std::size_t end = rest.find_first_of("\n\r");
+    std::string line(rest.substr(0, end));
+    const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
+    while (length_of(line) > widest) {
+      std::size_t cut = line.rfind(' ', static_cast<std::size_t>(widest));
+      if (cut == std::string::npos || cut <= indent) cut = static_cast<std::size_t>(widest);
+      lines.push_back(line.substr(0, cut));
+      const std::size_t next = std::min(line.find_first_not_of(' ', cut), line.size());
+      line = std::string(indent, ' ') + line.substr(next);
     }
+    lines.push_back(std::move(line));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
   }
   const int k = static_cast<int>(lines.size());
   int w = length_of(hints.cancel);
@@ -491,7 +503,8 @@ std::optional<MessageBoxLayout> layout_message_box(std::string_view text, int ju
 
   MessageBoxLayout b;
   b.row = i16((text_lines + 4) / 2 - (k + 4) / 2);
-  b.column = i16((text_columns + 4) / 2 - (w + 2) / 2);
+  b.column = i16(std::clamp((text_columns + 4) / 2 - (w + 2) / 2, 1,
+                            std::max(1, text_columns + 1 - (w + 2))));
   b.outer_rows = i16(k + 4);
   b.outer_columns = i16(w + 2);
   b.inner_rows = i16(k);

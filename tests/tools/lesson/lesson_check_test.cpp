@@ -203,6 +203,18 @@ const BadSource kBadSources[] = {
      "lesson 1: JUST THE FACTS\nproblem p\n  answer\n    (a b)\nproblem q extra spelling\n"
      "  answer\n    (c d)\n",
      5, "trains spelling, which neither the tutor's rules nor any foreseen error"},
+    {"a text after which the tutor reads on, asking for ENTER",
+     lesson("  answer\n    (a b)\n  text hold\n    Now the next fact. Press ENTER.\n  answer\n"
+            "    (c d)\n"),
+     5, "waits for no key after this text"},
+    {"the first of a held pair saying that ENTER starts the typing",
+     lesson("  text hold\n    One. Press ENTER to start typing.\n  text hold\n    Two.\n"
+            "  answer\n    (a b)\n"),
+     3, "does not start the typing"},
+    {"one text where the tutor waits differently",
+     lesson("  text hold t1\n    Hello.\n  answer\n    (a b)\n  text prompt t1\n  answer\n"
+            "    (c d)\n"),
+     7, "the tutor waits differently"},
     {"a kind the tool does not know",
      "lesson 1: JUST THE FACTS\nproblem p guess\n  answer\n    (a b)\n", 2,
      "expected predict, debug, compose"},

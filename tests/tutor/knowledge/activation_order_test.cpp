@@ -54,17 +54,20 @@ const OrderRow kActivationOrder[] = {
     {{"initialize-student-model"}, "INITIALIZE-STUDENT-MODEL (1)"},
     {{"load-introduction"}, "LOAD-INTRODUCTION (1)"},
     {{"intro-loaded"}, "BEGIN-LESSONS (1)"},
+    // The review rules (salience 11) come first; no other rule has their salience.
     {{"determine-next-problem"},
+     "REVIEW-COMPLETED (1), REVIEW-NEXT-PROBLEM (1), "
      "LOAD-PROBLEM-FOR-STUDENT-WEAKNESS (1), NOT-FINISHED-WITH-REQUIRED (1), "
      "COMPLETED-LESSON (1)"},
     {{"current-lesson"},
      "OPEN-FILES (2), REQUIRED-PROBLEM-COMPLETED (3), LOAD-PROBLEM (3), "
-     "LET-STUDENT-CHOOSE-LESSON (2), DETERMINE-NEXT-LESSON (2), "
+     "LOAD-PROBLEM-FOR-STUDENT-WEAKNESS (4), LET-STUDENT-CHOOSE-LESSON (2), DETERMINE-NEXT-LESSON (2), "
      "ALL-LESSONS-COMPLETED (2), NEXT-LESSON-ALREADY-WORKED (2), "
      "NOT-FINISHED-WITH-REQUIRED (2), COMPLETED-LESSON (2)"},
     {{"problems-required"},
      "REQUIRED-PROBLEM-COMPLETED (5), DETERMINE-NEXT-LESSON (3), "
      "ALL-LESSONS-COMPLETED (3), NOT-FINISHED-WITH-REQUIRED (3), "
+     "REVIEW-CHOSEN-LESSON (2), LOAD-PROBLEM-FOR-STUDENT-WEAKNESS (5), "
      "NEXT-LESSON-ALREADY-WORKED (3), COMPLETED-LESSON (3)"},
     {{"student-weakness"},
      "REPEAT-OFFENSE-WEAKNESS (2), FIRST-TIME-WEAKNESS (2), "
@@ -76,6 +79,10 @@ const OrderRow kActivationOrder[] = {
      "DETERMINE-NEXT-LESSON (1), ALL-LESSONS-COMPLETED (1), "
      "NEXT-LESSON-ALREADY-WORKED (1)"},
     {{"let-student-choose-lesson"}, "LET-STUDENT-CHOOSE-LESSON (1)"},
+    {{"lesson-chosen"}, "REVIEW-CHOSEN-LESSON (1), WORK-CHOSEN-LESSON (1)"},
+    {{"lesson-problems"}, "REVIEW-CHOSEN-LESSON (3)"},
+    {{"review-problems"},
+     "REVIEWED-PROBLEM-COMPLETED (2), REVIEW-COMPLETED (2), REVIEW-NEXT-PROBLEM (2)"},
     {{"load-problem"}, "LOAD-PROBLEM (1)"},
     {{"current-problem"},
      "REQUIRED-PROBLEM-COMPLETED (2), UNREQUIRED-PROBLEM-COMPLETED (2), "
@@ -215,8 +222,8 @@ const OrderRow kActivationOrder[] = {
      "DISPLAY-AT-END-OF-LINE-2 (5), DISPLAY-AT-END-OF-LINE (5)"},
     {{"end-of-level-stuff-complete"}, "END-OF-PROBLEM (1), PREPARE-FOR-NEXT-LEVEL (1)"},
     {{"end-of-problem"},
-     "DOES-STUDENT-WANT-TO-CONTINUE (2), REQUIRED-PROBLEM-COMPLETED (1), "
-     "UNREQUIRED-PROBLEM-COMPLETED (1)"},
+     "DOES-STUDENT-WANT-TO-CONTINUE (2), REVIEWED-PROBLEM-COMPLETED (1), "
+     "REQUIRED-PROBLEM-COMPLETED (1), UNREQUIRED-PROBLEM-COMPLETED (1)"},
     {{"does-student-want-to-continue"},
      "DOES-STUDENT-WANT-TO-CONTINUE (1), STUDENT-WANTS-TO-CONTINUE (1), "
      "STUDENT-DOES-NOT-WANT-TO-CONTINUE (1)"},

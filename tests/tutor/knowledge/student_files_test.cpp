@@ -42,8 +42,10 @@ TEST(PlainFileName, KeepsTheNameInsideTheTutorDirectoryAndApartFromItsFiles) {
       {"", ""},
       {"   ", ""},
       {"ERROR", ""},
-      // The tutor's own .dat files: the new-student model, problem files, colour and keys.
+      // The tutor's own .dat files: the new-student model, the course's problem lists, problem
+      // files, colour and keys.
       {"new-student", "_new-student"},
+      {"course", "_course"},
       {"prb1", "_prb1"},
       {"prbx", "_prbx"},
       {"zunclr", "_zunclr"},

@@ -404,8 +404,38 @@ TEST(BoxGeometryTest, MessageBoxLayout) {
   }
   EXPECT_TRUE(layout_message_box(std::string(20, '\n'), 0, keys, kLines, kColumns));
   EXPECT_FALSE(layout_message_box(std::string(21, '\n'), 0, keys, kLines, kColumns));
-  EXPECT_TRUE(layout_message_box(std::string(78, 'x'), 0, keys, kLines, kColumns));
-  EXPECT_FALSE(layout_message_box(std::string(79, 'x'), 0, keys, kLines, kColumns));
+}
+
+// A box stays inside the frame: its widest line is two columns narrower than the text area (the
+// box's borders), and longer lines are wrapped at a blank, their continuation indented alike.
+TEST(BoxGeometryTest, MessageBoxesStayInsideTheFrame) {
+  const HintLines keys = hint_lines(false);
+  const std::string help_line =
+      "(The active window is defined as the window with the light bar on the right)";
+  ASSERT_EQ(help_line.size(), 76u);
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {help_line,
+       {"(The active window is defined as the window with the light bar on the",
+        "right)"}},
+      {"  " + std::string(40, 'a') + " " + std::string(40, 'b'),
+       {"  " + std::string(40, 'a'), "  " + std::string(40, 'b')}},
+      // No blank to wrap at: cut at the widest.
+      {std::string(79, 'x'), {std::string(74, 'x'), std::string(5, 'x')}},
+      {std::string(74, 'x') + "\nend", {std::string(74, 'x'), "end"}},
+  };
+  for (const Case& c : cases) {
+    const auto b = layout_message_box(c.text, 0, keys, kLines, kColumns);
+    ASSERT_TRUE(b) << c.text;
+    std::vector<std::string> got;
+    for (const MessageBoxLine& l : b->lines) got.push_back(l.text);
+    EXPECT_EQ(got, c.lines);
+    EXPECT_GE(b->column, 1) << c.text;
+    EXPECT_LE(b->column + b->outer_columns, 1 + kColumns) << c.text;
+  }
 }
 
 }  // namespace
