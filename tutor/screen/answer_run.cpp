@@ -6,6 +6,9 @@
 
 #include "engine/core/configuration.h"
 #include "engine/core/evaluator.h"
+#include "engine/core/fact.h"
+#include "engine/core/symbol_table.h"
+#include "engine/inference/fact_list.h"
 #include "engine/core/regular_file.h"
 #include "engine/core/utilities.h"
 #include "tutor/screen/commands.h"
@@ -70,6 +73,21 @@ std::string read_facts(const std::string& path) {
   std::string text;
   if (file) core::read_rest(file.get(), text);
   return text;
+}
+
+// The problem being worked: the second field of the (current-problem N) fact, or empty.
+std::string current_problem() {
+  core::HashNode* relation = core::add_symbol("current-problem");
+  for (core::Fact* f = inference::next_fact(nullptr); f != nullptr; f = inference::next_fact(f)) {
+    if (f->field_count != 2 || f->fields[0].type != core::kWord ||
+        f->fields[0].value.symbol != relation) {
+      continue;
+    }
+    const core::FieldElement& id = f->fields[1];
+    if (id.type == core::kNumber) return core::format_number(id.value.number);
+    if (id.type == core::kWord || id.type == core::kString) return core::symbol_text(id.value.symbol);
+  }
+  return {};
 }
 
 }  // namespace
@@ -158,19 +176,13 @@ std::string answer_in_user_window() {
 }
 
 double dv_run_answer() {
-  if (core::num_args() != 1 || !core::configuration().run_answers) return 0.0;
+  if (core::num_args() != 0 || !core::configuration().run_answers) return 0.0;
   ScreenEnvironment& e = env();
   if (!e.open || window_absent(0) || window_absent(1)) return 0.0;
-  core::Value problem{};
-  if (core::runknown(1, &problem) == nullptr) return 0.0;
-  std::string id;
-  if (problem.type == core::kNumber) {
-    id = core::format_number(problem.value.number);
-  } else if (problem.type == core::kWord || problem.type == core::kString) {
-    id = core::symbol_text(problem.value.symbol);
-  }
+  const std::string id = current_problem();
   const std::string facts =
-      read_facts(core::tutor_file_path(core::lesson_folder(), "prb" + id + ".run"));
+      id.empty() ? std::string()
+                 : read_facts(core::tutor_file_path(core::lesson_folder(), "prb" + id + ".run"));
   const std::string answer = answer_in_user_window();
 
   io::SandboxLimits limits;

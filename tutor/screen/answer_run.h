@@ -33,8 +33,9 @@ std::vector<std::string> run_report(const io::SandboxResult& result,
 // The answer in the user window as one text, a line of the window a line of the text.
 std::string answer_in_user_window();
 
-// "run-answer" (letter f): runs the answer of problem ARG (its identifier, for prbARG.run) and
-// shows the report; 1 when it ran, 0 when runs are off or there is no screen.
+// "run-answer" (letter f, no arguments): runs the answer of the current problem (the
+// (current-problem N) fact, for prbN.run) and shows the report; 1 when it ran, 0 when runs are
+// off or there is no screen.
 double dv_run_answer();
 
 }  // namespace dorva::screen
