@@ -175,10 +175,17 @@ class NetworkBuilder {
 
   void build_deffacts(const DeffactsSource& source) {
     std::vector<ExprNode*> asserts;
+    asserts.reserve(source.facts.size());
+    // One (assert field...) call per fact, its arguments linked as they are made.
+    FunctionEntry* assert_entry = source.facts.empty() ? nullptr : function("assert", source.line);
     for (const auto& fact : source.facts) {
-      std::vector<ExprNode*> fields;
-      for (const Constant& c : fact) fields.push_back(constant_node(c));
-      asserts.push_back(call("assert", std::move(fields), source.line));
+      ExprNode* assert_call = call(assert_entry, {});
+      ExprNode** link = &assert_call->args;
+      for (const Constant& c : fact) {
+        *link = constant_node(c);
+        link = &(*link)->next_arg;
+      }
+      asserts.push_back(assert_call);
     }
     inference::Deffacts& record = kb_.deffacts_.emplace_back();
     kb_.deffacts_names_.push_back(source.name);

@@ -1,5 +1,6 @@
 #!/bin/sh
-# make bench-peer: the engine beside nools on the workloads of bench/workloads.
+# make bench-peer: the engine beside nools on the workloads of bench/workloads, then beside the
+# hand-written join (bench/join_reference.cpp) and at a million facts.
 #   bench_peer.sh BUILD-DIR [REPS] [FILTER]
 # nools is installed with npm into BUILD-DIR/bench-peer, only when npm exists; without npm the
 # comparison is skipped.
@@ -19,5 +20,13 @@ if [ ! -d "$scratch/node_modules/nools" ]; then
   (cd "$scratch" && npm install --no-audit --no-fund --no-save --silent nools@0.4.4) || {
     echo "bench-peer: npm install nools failed" >&2; exit 1; }
 fi
-NODE_PATH="$(cd "$scratch" && pwd)/node_modules" exec node "$here/compare.js" \
-  "$build/bench/engine_workload" "$here/../workloads" "$reps" "$filter"
+# FILTER=reference runs only the table beside the hand-written join; any other FILTER only the
+# table beside nools.
+if [ "$filter" != reference ]; then
+  NODE_PATH="$(cd "$scratch" && pwd)/node_modules" node "$here/compare.js" \
+    "$build/bench/engine_workload" "$here/../workloads" "$reps" "$filter" || exit 1
+fi
+if [ -z "$filter" ] || [ "$filter" = reference ]; then
+  echo
+  node "$here/reference.js" "$build" "$here/../workloads" "$scratch/reference" "$reps"
+fi

@@ -10,7 +10,7 @@
 // - join 64 000, in memory: engine_workload's reset and run ÷ the reference's records, index and
 //   join;
 // - join and negation at 64 000 and 1 000 000 facts of one relation (engine_workload), and the
-//   growth per doubling between them;
+//   growth per doubling between them, beside the reference's own growth on the join;
 // - Miss Manners 128, whole process; start-up of `dorva-kbc run` on an empty file; the tutor to
 //   its first frame (run_measured --pty: the last byte before the screen goes quiet).
 'use strict';
@@ -29,13 +29,13 @@ const kbc = path.resolve(build, 'dorva-kbc');
 const bench = (name) => path.resolve(build, 'bench', name);
 fs.mkdirSync(scratch, { recursive: true });
 
-function workloadFile(workload, n) {
-  const file = path.resolve(scratch, `${workload}-${n}.dvr`);
-  if (fs.existsSync(file)) return file;
-  const [first, second, count] = workload === 'join' ? ['a', 'b', n] : ['p', 'q', n / 2];
-  const lines = [fs.readFileSync(path.join(dir, `${workload}.dvr`), 'utf8'), '(deffacts\n'];
-  for (let i = 0; i < n; i++) lines.push(`  (${first} ${i})\n`);
-  for (let i = 0; i < count; i++) lines.push(`  (${second} ${i})\n`);
+// The join workload as one file: the rule, then N (a i) and N (b i) in one deffacts.
+function joinFile(n) {
+  const file = path.resolve(scratch, `join-${n}.dvr`);
+  const lines = [fs.readFileSync(path.join(dir, 'join.dvr'), 'utf8'), '(deffacts\n'];
+  for (const relation of ['a', 'b']) {
+    for (let i = 0; i < n; i++) lines.push(`  (${relation} ${i})\n`);
+  }
   lines.push(')\n');
   fs.writeFileSync(file, lines.join(''));
   return file;
@@ -68,7 +68,7 @@ function medians(probes) {
                                count: r[0].count }));
 }
 
-const join64 = workloadFile('join', 64000);
+const join64 = joinFile(64000);
 const empty = path.resolve(scratch, 'empty.dvr');
 fs.writeFileSync(empty, '');
 const tutorDir = path.resolve(scratch, 'tutor');
@@ -88,13 +88,25 @@ const memRef = medians([() => run(bench('join_reference'), [join64])])[0];
 
 const scale = [];
 for (const workload of ['join', 'negation']) {
-  const [small, large] = medians([
-    () => run(bench('engine_workload'), [dir, workload, 'deffacts', '64000']),
-    () => run(bench('engine_workload'), [dir, workload, 'deffacts', '1000000']),
-  ]);
-  const perDoubling = Math.pow(large.ms / small.ms, 1 / Math.log2(1000000 / 64000));
-  scale.push([workload, small, large, perDoubling]);
+  try {
+    const [small, large] = medians([
+      () => run(bench('engine_workload'), [dir, workload, 'deffacts', '64000']),
+      () => run(bench('engine_workload'), [dir, workload, 'deffacts', '1000000']),
+    ]);
+    const perDoubling = Math.pow(large.ms / small.ms, 1 / Math.log2(1000000 / 64000));
+    scale.push([workload, small, large, perDoubling]);
+  } catch (error) {
+    scale.push([workload, null, null, error.message.split('\n').find((l) => l.includes('ID =')) || 'failed']);
+  }
 }
+
+// The reference at the same two sizes, for how much of the growth the machine itself shows.
+const join1m = joinFile(1000000);
+const [refSmall, refLarge] = medians([
+  () => run(bench('join_reference'), [join64]),
+  () => run(bench('join_reference'), [join1m]),
+]);
+const refPerDoubling = Math.pow(refLarge.ms / refSmall.ms, 1 / Math.log2(1000000 / 64000));
 
 const ratio = (a, b) => `${(a / b).toFixed(2)}×`;
 console.log(`medians of ${reps} fresh processes, interleaved; the release build`);
@@ -104,8 +116,13 @@ console.log(`| join 64 000, whole process | ${fmt(wholeOurs.ms)} | ${fmt(wholeRe
 console.log(`| join 64 000, in memory (engine: reset and run) | ${fmt(memOurs.ms)} | ${fmt(memRef.ms)} | ${ratio(memOurs.ms, memRef.ms)} |`);
 console.log(`| join 64 000, peak memory | ${mb(wholeOurs.kb)} | ${mb(wholeRef.kb)} | ${ratio(wholeOurs.kb, wholeRef.kb)} |`);
 for (const [workload, small, large, perDoubling] of scale) {
+  if (small === null) {
+    console.log(`| ${workload} 64 000 → 1 000 000, engine time | ${perDoubling} | | |`);
+    continue;
+  }
   console.log(`| ${workload} 64 000 → 1 000 000, engine time | ${fmt(small.ms)} → ${fmt(large.ms)} (${mb(small.kb)} → ${mb(large.kb)}) | | ×${perDoubling.toFixed(2)} per doubling |`);
 }
+console.log(`| join 64 000 → 1 000 000, the reference in memory | | ${fmt(refSmall.ms)} → ${fmt(refLarge.ms)} (${mb(refSmall.kb)} → ${mb(refLarge.kb)}) | ×${refPerDoubling.toFixed(2)} per doubling |`);
 console.log(`| Miss Manners 128, whole process | ${fmt(mannersWhole.ms)} | | |`);
 console.log(`| dorva-kbc run on an empty file | ${fmt(startUp.ms)} | | |`);
 console.log(`| the tutor to its first frame | ${fmt(tutor.ms)} | | |`);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,7 +39,9 @@ class LostTerminal : public e2e::TutorSession {
   // The tutor in a tmux pane under sh, which writes its exit status to `status` once it ends;
   // in a session of its own (no SIGHUP ever reaches it) or on the pane's.
   harness::TmuxLaunch tutor_in_pane(bool own_session) const {
-    const std::string run = "\"$0\"; echo $? > status";
+    // The shell's process group holds the tutor: shell.pid names it, for the test to end a
+    // tutor that did not end by itself.
+    const std::string run = "echo $$ > shell.pid; \"$0\"; echo $? > status";
     harness::TmuxLaunch l;
     l.cwd = dir_.string();
     if (own_session) {
@@ -49,6 +52,12 @@ class LostTerminal : public e2e::TutorSession {
       l.argv = {"sh", "-c", "trap '' HUP; " + run, DORVAZUN};
     }
     return l;
+  }
+
+  // A tutor still running after the test: its shell's whole group is ended.
+  void kill_left_behind() const {
+    const std::string pid = contents(dir_ / "shell.pid");
+    if (!pid.empty()) ::kill(-std::stoi(pid), SIGKILL);
   }
 
   // The status the tutor ended with, once it has ended; nothing if it is still running.
@@ -128,6 +137,7 @@ TEST_F(LostTerminal, EndsTheTutorSavingWhatAFinishedProblemLeft) {
     for (const LostCase& c : kLostCases) {
       SCOPED_TRACE(std::string(c.state) + (own_session ? " in a session of its own" : ""));
       fs::remove(dir_ / "status");
+      fs::remove(dir_ / "shell.pid");
       fs::remove(dir_ / "smith.dat");
       {
         TmuxSession pane(tutor_in_pane(own_session));
@@ -136,7 +146,9 @@ TEST_F(LostTerminal, EndsTheTutorSavingWhatAFinishedProblemLeft) {
         if (HasFatalFailure()) return;
         ASSERT_TRUE(pane.tmux({"kill-session", "-t", "main"}));
         // Ended at once, not left spinning: it never ends otherwise.
-        EXPECT_EQ(status_after(milliseconds(10000)), 129);
+        const std::optional<int> status = status_after(milliseconds(10000));
+        EXPECT_EQ(status, 129);
+        if (!status) kill_left_behind();
       }
       if (c.saved) {
         const std::string model = contents(dir_ / "smith.dat");

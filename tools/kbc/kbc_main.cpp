@@ -3,6 +3,7 @@
 //   dorva-kbc compile -o OUT [--function NAME] FILE...   C++ source of the built structures
 //   dorva-kbc run FILE...                                 build in memory, install, reset, run
 //   dorva-kbc dump FILE...                                the built network as text
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +157,9 @@ int run_command(int argc, char** argv) {
   }
   // The installed structures live for the whole run, and so past the end of main.
   static dorva::language::CompiledKnowledgeBase* installed = built.kb.release();
+  // The sources and their parse are gone: what the C library kept of them goes back to the
+  // system before the run needs its memory.
+  malloc_trim(0);
   return dorva::language::run_knowledge_base(installed->roots());
 }
 

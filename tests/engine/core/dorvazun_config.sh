@@ -33,6 +33,23 @@ status=$?
 grep -q "^$dir/dorvazun.cfg: it is not a regular file" err || fail "the reason for a pipe"
 [ "$status" -eq 1 ] || fail "status $status for a pipe"
 
+# A classmate's file (here another user's, when this runs as root) or one others may write is
+# not obeyed: skipped with a warning naming it, and the tutor goes on as without it.
+rm dorvazun.cfg
+printf 'ZUNPATH = /srv/hers COLORPATH = c KEYPATH = k\n' > dorvazun.cfg
+chmod 666 dorvazun.cfg
+timeout 20 env PATH=/nonexistent-dorva TERM=dumb "$prog" </dev/null >out 2>err
+status=$?
+[ "$status" -eq 3 ] || fail "status $status for a file others may write"
+grep -qF "dorvazun: $dir/dorvazun.cfg is not used: others may write it (mode 0666)." err ||
+  fail "no warning for a file others may write"
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 644 dorvazun.cfg && chown 4242 dorvazun.cfg
+  timeout 20 env PATH=/nonexistent-dorva TERM=dumb "$prog" </dev/null >out 2>err
+  grep -qF "is not used: it belongs to user 4242, not to you or root." err ||
+    fail "no warning for another user's file"
+fi
+
 rm dorvazun.cfg
 timeout 20 env PATH=/nonexistent-dorva TERM=dumb "$prog" </dev/null >out 2>err
 status=$?
