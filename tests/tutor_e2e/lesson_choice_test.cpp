@@ -105,7 +105,9 @@ TEST_F(LessonChoice, AFinishedLessonCanBeReviewed) {
   harness::Terminal term(launch());
   log_in(term, "jones");
   restart_into_menu(term);
-  expect_menu_on(term, kLessonOne, kLessonTwo);  // the current lesson
+  // Lesson 1 is finished: the menu opens on the lesson to go on with.
+  expect_menu_on(term, kLessonTwo, kLessonOne);
+  term.key(Key::kUp);
   term.enter();
   ASSERT_TRUE(term.wait_for_text("LESSON 1 HAS BEEN COMPLETED -- REVIEW IT?"))
       << term.screen_text();
@@ -183,8 +185,7 @@ TEST_F(LessonChoice, AnExtraProblemWaitsForTheEndOfTheLessonBeingWorked) {
   harness::Terminal term(launch());
   log_in(term, "jones");
   restart_into_menu(term);
-  expect_menu_on(term, kLessonOne, kLessonTwo);
-  term.key(Key::kDown);
+  expect_menu_on(term, kLessonTwo, kLessonOne);
   term.enter();  // lesson 2
   answer_lesson_two(term);
   EXPECT_FALSE(term.find_text(kExtraProblemText));
