@@ -466,9 +466,8 @@ std::string format_report(const ProgressReport& report, bool aligned) {
     row.resize(3 + lessons.size(), "-");
     for (const LessonCount& count : student.lessons) {
       std::string& cell = row[3 + lesson_column.at(count.lesson)];
-      cell = count.required
-                 ? std::to_string(count.done) + "/" + std::to_string(*count.required)
-                 : std::to_string(count.left) + " left";
+      cell = count.required ? std::to_string(count.done) + "/" + std::to_string(*count.required)
+                            : std::to_string(count.left) + " left";
     }
     row.push_back(joined_weaknesses(student));
     rows.push_back(row);
@@ -513,8 +512,8 @@ std::string format_report(const ProgressReport& report, bool aligned) {
   }
   // The weaknesses stay a column when every row then fits; otherwise each student's go on a
   // line of their own below the row.
-  const bool weakness_lines = table_width + 2 + std::max(widest_weaknesses, header.back().size()) >
-                              kReportWidth;
+  const bool weakness_lines =
+      table_width + 2 + std::max(widest_weaknesses, header.back().size()) > kReportWidth;
 
   std::string text;
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -550,8 +549,8 @@ std::string format_report(const ProgressReport& report, bool aligned) {
   return text;
 }
 
-int print_progress(const std::string& directory, const std::string& lesson_folder,
-                   std::FILE* out, std::FILE* err) {
+int print_progress(const std::string& directory, const std::string& lesson_folder, std::FILE* out,
+                   std::FILE* err) {
   const ProgressReport report = read_progress(directory, lesson_folder);
   if (!report.error.empty()) {
     std::fprintf(err, "dorvazun: %s\n", report.error.c_str());

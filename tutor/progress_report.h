@@ -84,7 +84,7 @@ std::string format_report(const ProgressReport& report, bool aligned);
 // dorvazun --progress: prints the report of `directory`, against the lessons of
 // `lesson_folder`, to `out` (aligned when `out` is a terminal) and gives the exit status: 0, or
 // 1 when the directory cannot be read or the report cannot be written (the reason on `err`).
-int print_progress(const std::string& directory, const std::string& lesson_folder,
-                   std::FILE* out, std::FILE* err);
+int print_progress(const std::string& directory, const std::string& lesson_folder, std::FILE* out,
+                   std::FILE* err);
 
 }  // namespace dorva::tutor

@@ -41,8 +41,7 @@ constexpr std::array<Group, 3> kGroups = {{
     {"KEYPATH", kFileNameCapacity, &Configuration::key_file},
 }};
 // The optional group after the three.
-constexpr Group kLessonGroup = {"LESSONPATH", kTutorDirCapacity,
-                                &Configuration::lesson_directory};
+constexpr Group kLessonGroup = {"LESSONPATH", kTutorDirCapacity, &Configuration::lesson_directory};
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -138,8 +137,8 @@ std::string shown(std::string_view token) {
 }
 
 // One group "KEY = value" into `values`; false with `error` set when it is not there.
-bool read_group(TokenReader& reader, const Group& group, Configuration& values,
-                std::string* error, std::optional<std::string> key = std::nullopt) {
+bool read_group(TokenReader& reader, const Group& group, Configuration& values, std::string* error,
+                std::optional<std::string> key = std::nullopt) {
   const auto fail = [&](const std::string& what) {
     *error = values.file + ":" + std::to_string(reader.line()) + ": " + what;
     return false;
@@ -300,16 +299,15 @@ std::string lesson_folder(const std::string& configured, const std::string& tuto
 
 std::string lesson_folder() {
   const Configuration& config = configuration();
-  return lesson_folder(config.lesson_directory, config.tutor_directory,
-                       installed_lessons_folder());
+  return lesson_folder(config.lesson_directory, config.tutor_directory, installed_lessons_folder());
 }
 
 bool names_a_tutor_file_path(std::string_view path) {
   const std::string_view name = path.substr(path.find_last_of('/') + 1);
   const bool problem_file =
       name.starts_with("prb") && (name.ends_with(".dat") || name.ends_with(".txt"));
-  return problem_file || name == "new-student.dat" || name == "course.dat" ||
-         name == "intro.txt" || name == kFileName || name.starts_with('.');
+  return problem_file || name == "new-student.dat" || name == "course.dat" || name == "intro.txt" ||
+         name == kFileName || name.starts_with('.');
 }
 
 HashNode* dv_lesson_path() { return add_symbol(lesson_folder()); }

@@ -83,8 +83,8 @@ std::string lesson_folder();
 
 // True when the last part of `path` names one of the tutor's own files, which a colour or key
 // file saved under a name a student types must never replace: the lesson files (new-student.dat,
-// course.dat, intro.txt, prb*.dat, prb*.txt), the configuration (dorvazun.cfg), and the hidden working files
-// beside the model files (".NAME.dat.lock", a save's temporary).
+// course.dat, intro.txt, prb*.dat, prb*.txt), the configuration (dorvazun.cfg), and the hidden
+// working files beside the model files (".NAME.dat.lock", a save's temporary).
 bool names_a_tutor_file_path(std::string_view path);
 
 // The rule-language function lesson-path (letter s): lesson_folder() as a string symbol.

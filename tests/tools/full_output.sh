@@ -1,6 +1,6 @@
 #!/bin/sh
-# Every program's output onto a device that is full (/dev/full): the program must say so and end
-# with a failure, never 0 with its output lost; and a device given as dorva-kbc's output is
+# Every program's output onto a device that is full (/dev/full) or a full disk: the program must
+# say so and end with a failure, never 0 with its output lost; and a device given as dorva-kbc's output is
 # written, never removed or replaced.
 # Usage: full_output.sh DORVAZUN DORVA-KBC DORVA-LESSON
 dorvazun=$1 kbc=$2 lesson=$3
@@ -28,6 +28,19 @@ expect_failure "dorva-kbc --version" "$kbc" --version
 expect_failure "dorva-kbc dump" "$kbc" dump rules.dvr
 expect_failure "dorva-kbc run" "$kbc" run rules.dvr
 expect_failure "dorva-lesson --help" "$lesson" --help
+
+# Onto a full disk (a file size limit, which the programs meet like ENOSPC): the report cut
+# short is a failure too. (Lessons beside the models, so that standard error, a file under the
+# same limit, holds only the failure.)
+printf '(current-lesson 0)\n(current-problem 0)\n(problems-required 1 1)\n' > class/new-student.dat
+i=0
+while [ $i -lt 40 ]; do
+  printf '(current-lesson 1)\n(current-problem 1)\n' > "class/student$i.dat"
+  i=$((i + 1))
+done
+prlimit --fsize=100 "$dorvazun" --progress class >report 2>err
+[ $? -eq 1 ] || fail "dorvazun --progress onto a full disk ended well"
+grep -q "could not be written" err || fail "dorvazun --progress onto a full disk: no message"
 
 "$kbc" compile -o /dev/full rules.dvr 2>err
 [ $? -eq 1 ] || fail "dorva-kbc compile -o /dev/full ended well"

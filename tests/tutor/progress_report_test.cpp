@@ -193,7 +193,7 @@ TEST_F(ProgressDirectory, OnlyRealModelFilesAreShownAndNothingDrivesTheTerminal)
   write("class/%73mith.dat", smith);
   write("secret", "(current-lesson 9)(current-problem 99)");
   fs::create_symlink(root_ / "secret", root_ / "class" / "teacher.dat");
-  write("class/mu\xC2\x9B" "2Jx.dat", smith);
+  write(std::string("class/mu\xC2\x9B") + "2Jx.dat", smith);
   write("class/bad%FF.dat", smith);  // the tutor's spelling of a byte that is no character
   const ProgressReport report = read_progress(path("class"), path("lessons"));
   EXPECT_EQ(format_report(report, false),
@@ -218,8 +218,7 @@ TEST_F(ProgressDirectory, TheAlignedReportFitsEightyColumns) {
                                "2)(student-weakness variables-in-rules 1)(student-weakness "
                                "salience-of-rules 4)");
   write("class/" + std::string(30, 'w') + ".dat", "(current-lesson 1)(current-problem 1)");
-  const std::string text =
-      format_report(read_progress(path("class"), path("lessons")), true);
+  const std::string text = format_report(read_progress(path("class"), path("lessons")), true);
   std::size_t start = 0;
   for (std::size_t end = text.find('\n'); end != std::string::npos;
        start = end + 1, end = text.find('\n', start)) {

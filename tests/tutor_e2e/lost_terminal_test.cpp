@@ -193,5 +193,25 @@ TEST_F(LostTerminal, CtrlZSuspendsAndFgRedraws) {
   EXPECT_TRUE(pane.wait_for_text("status=1")) << pane.capture();
 }
 
+// Where no shell controls the tutor's process group (here the harness's own session), Ctrl-Z
+// cannot stop it: the screen is drawn again and the student goes on, with no "Invalid
+// character!".
+TEST(CtrlZ, WithoutJobControlTheTutorGoesOn) {
+  harness::Launch l;
+  l.argv = {DORVAZUN};
+  l.cwd = E2E_LESSONS;
+  harness::Terminal term(l);
+  ASSERT_TRUE(term.wait_for_text("Please enter your last name.")) << term.screen_text();
+  term.type("ab");
+  ASSERT_TRUE(term.wait_for_text("ab"));
+  term.ctrl('z');
+  term.type("c");
+  ASSERT_TRUE(term.wait_for_text("abc")) << term.screen_text();
+  EXPECT_FALSE(term.find_text("Invalid character!")) << term.screen_text();
+  EXPECT_TRUE(term.modes().alt_screen);
+  term.ctrl('c');
+  EXPECT_EQ(term.wait_exit(), 1);
+}
+
 }  // namespace
 }  // namespace dorva

@@ -136,6 +136,40 @@ void check_run(const Problem& p, const CourseOptions& options, Diagnostics& d) {
   }
 }
 
+// A lesson's summary as its reference card: its lines, each within the box, each example valid.
+void build_card(const LessonSource& source, Lesson& lesson, const CourseOptions& options,
+                Diagnostics& d) {
+  if (!source.summary_line) {
+    if (options.require_cards) {
+      d.add(source.file, source.line,
+            "the lesson needs a summary: its reference card in the help (\"summary\" at the "
+            "margin, the card indented under it)");
+    }
+    return;
+  }
+  lesson.card_line = source.summary_line;
+  const std::vector<SourceLine> lines = dedent(source.summary);
+  if (lines.empty()) d.add(source.file, source.summary_line, "the summary is empty");
+  for (const SourceLine& l : lines) {
+    if (l.text.size() > kCardColumns) {
+      d.add(source.file, l.number,
+            "this line of the card is " + std::to_string(l.text.size()) +
+                " characters wide; its box shows " + std::to_string(kCardColumns));
+    }
+    const std::string_view text = trim(l.text);
+    if (text.rfind("example:", 0) == 0) {
+      const std::string code(trim(text.substr(8)));
+      if (code.empty()) {
+        d.add(source.file, l.number, "an example with no code after \"example:\"");
+      } else if (std::optional<Diagnostic> bad =
+                     check_program(source.file, language::program_of_answer(code).text)) {
+        d.add(source.file, l.number, "the card's example is not valid rule language: " + bad->message);
+      }
+    }
+    lesson.card.push_back(l.text);
+  }
+}
+
 // The whole file, or why it cannot be read (empty: read).
 std::string read_file(const std::string& path, std::string& bytes) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
@@ -210,6 +244,7 @@ Course load_course(const std::vector<std::string>& sources, const CourseOptions&
       }
       lesson.problems.push_back(build_problem(file, source.number, source.window, p, d));
     }
+    build_card(source, lesson, options, d);
     const bool required = std::any_of(lesson.problems.begin(), lesson.problems.end(),
                                       [](const Problem& p) { return !p.extra; });
     if (!required) d.add(file, source.line, "the lesson has no required problem");
@@ -269,6 +304,15 @@ std::vector<OutputFile> course_files(const Course& course) {
     catalogue.push_back(std::move(c));
   }
   files.push_back({"new-student.dat", new_student_file(catalogue)});
+  std::string cards;
+  for (const Lesson& lesson : course.lessons) {
+    if (lesson.card_line == 0) continue;
+    cards += "CARD " + std::to_string(lesson.number) + " " +
+             std::string(lesson_menu_title(lesson.number)) + "\n";
+    for (const std::string& line : lesson.card) cards += line + "\n";
+    cards += "END-CARD\n";
+  }
+  if (!cards.empty()) files.push_back({"cards.txt", cards});
   files.push_back({"course.dat", course_file(catalogue)});
   for (const Problem* p : course.problems()) {
     const std::string base = "prb" + std::to_string(p->number);

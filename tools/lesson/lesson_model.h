@@ -20,6 +20,7 @@ namespace dorva::tools {
 
 // Limits that come from the tutor's 80-column screen.
 inline constexpr std::size_t kTextColumns = 72;           // a lesson text line, behind its margin
+inline constexpr std::size_t kCardColumns = 74;           // a reference card line, in its box
 inline constexpr std::size_t kAdviceColumns = 77;         // a line of a foreseen error's advice
 inline constexpr std::size_t kPrintedColumns = 74;        // printed text on a user window line
 inline constexpr std::size_t kTypedColumns = 65;          // a typed line, leaving room for spacing

@@ -253,6 +253,7 @@ class SourceParser {
 
   void read_lesson_body(std::size_t i, LessonSource& lesson) {
     ProblemSource* problem = nullptr;
+    bool in_summary = false;  // the indented lines are the summary's
     Item* item = nullptr;
     std::size_t item_indent = 0;
     std::vector<SourceLine> blanks;  // blank lines belong to a body only when more follows
@@ -270,8 +271,19 @@ class SourceParser {
       if (indent == 0) {
         close_item();
         if (is_comment(l.text)) continue;
+        in_summary = false;
         auto [keyword, rest] = split_word(l.text);
-        if (keyword == "problem") {
+        if (keyword == "summary") {
+          if (lesson.summary_line) {
+            error(l, "a second summary for the lesson");
+          } else if (!rest.empty()) {
+            error(l, "expected \"summary\" alone on its line, its card indented under it");
+          } else {
+            lesson.summary_line = l.number;
+            in_summary = true;
+            problem = nullptr;
+          }
+        } else if (keyword == "problem") {
           lesson.problems.push_back(read_problem_header(l, rest));
           problem = &lesson.problems.back();
           item_indent = 0;
@@ -290,9 +302,15 @@ class SourceParser {
             }
           }
         } else {
-          error(l, "expected \"problem NAME\" or \"window N\", found \"" + std::string(keyword) +
-                       "\"");
+          error(l, "expected \"problem NAME\", \"window N\" or \"summary\", found \"" +
+                       std::string(keyword) + "\"");
         }
+        continue;
+      }
+      if (in_summary) {
+        lesson.summary.lines.insert(lesson.summary.lines.end(), blanks.begin(), blanks.end());
+        blanks.clear();
+        lesson.summary.lines.push_back(l);
         continue;
       }
       if (!problem) {

@@ -2,7 +2,8 @@
 //
 // A lesson source (lessons/README.md) is line-oriented and shown by indentation: a header at
 // the left margin (`introduction`, or `lesson N: TITLE`), `window N` and `problem NAME ...`
-// lines at the margin, the items of a problem indented under it (`text`, `answer`, `error`,
+// lines at the margin, a `summary` at the margin with the lesson's reference card indented under
+// it, the items of a problem indented under it (`text`, `answer`, `error`,
 // `window`, `keep`, `run`), and the body of an item indented deeper than the item. This module only
 // finds that structure; what the items mean is the lesson model's affair.
 //
@@ -86,6 +87,8 @@ struct LessonSource {
   int window = 0;  // the lesson's default system window size, 0 when not given
   int window_line = 0;
   Body text;  // the introduction's text
+  Body summary;  // the lesson's reference card (`summary` at the margin), as written
+  int summary_line = 0;
   std::vector<ProblemSource> problems;
 };
 

@@ -374,8 +374,8 @@ Claim claim_model_file(const std::string& path) {
     return Claim::kRetry;
   }
   // Swapped for a classmate's between the look and the open: the same answer.
-  if (struct stat opened {}; ::fstat(::fileno(model.get()), &opened) == 0 &&
-                             opened.st_uid != ::geteuid()) {
+  if (struct stat opened{};
+      ::fstat(::fileno(model.get()), &opened) == 0 && opened.st_uid != ::geteuid()) {
     tell_taken("its model file", path, opened.st_uid);
     give_up_claim();
     return Claim::kRetry;
@@ -432,8 +432,9 @@ std::string advice(const core::Configuration& config) {
   // Without a configuration the tutor directory is the directory the tutor is started in.
   const char* home = std::getenv("HOME");
   if (home != nullptr && writable_directory(home) && home != config.tutor_directory) {
-    return std::string("Start the tutor in a directory you may write, such as your home\n"
-                       "directory ") +
+    return std::string(
+               "Start the tutor in a directory you may write, such as your home\n"
+               "directory ") +
            home + ",\nor set ZUNPATH in a dorvazun.cfg there.";
   }
   return "Start the tutor in a directory you may write, or set ZUNPATH in a\n"

@@ -221,8 +221,8 @@ TEST_F(ConfigurationFiles, LessonFilesComeFromLessonpathOrTheInstalledLessons) {
     EXPECT_EQ(configuration().run_answers, on) << text;
   }
 
-  write("cwd", "ZUNPATH = " + dir("p2") + " COLORPATH = DEFAULT KEYPATH = DEFAULT LESSONPATH = " +
-                   dir("p1"));
+  write("cwd", "ZUNPATH = " + dir("p2") +
+                   " COLORPATH = DEFAULT KEYPATH = DEFAULT LESSONPATH = " + dir("p1"));
   ASSERT_TRUE(read(""));
   EXPECT_STREQ(symbol_text(dv_lesson_path()), dir("p1").c_str());
   remove_ephemeral_symbols();
@@ -233,13 +233,15 @@ TEST_F(ConfigurationFiles, AnInvalidFileIsNamedWithItsLineAndWhatIsWrong) {
   const std::string file = dir("cwd") + "/dorvazun.cfg";
   const std::pair<const char*, std::string> cases[] = {
       {"ZUNPATH = a\nCOLOURPATH = b\nKEYPATH = c", ":2: expected COLORPATH, found \"COLOURPATH\""},
-      {"ZUNPATH = a\nCOLORPATH = b\n\nKEYPATH : c", ":4: expected \"=\" (with blanks around it) "
-                                                     "after KEYPATH, found \":\""},
+      {"ZUNPATH = a\nCOLORPATH = b\n\nKEYPATH : c",
+       ":4: expected \"=\" (with blanks around it) "
+       "after KEYPATH, found \":\""},
       {"ZUNPATH = a COLORPATH = b", ":1: KEYPATH is missing"},
-      {"ZUNPATH = a COLORPATH = b KEYPATH = c\nLESSONPATH =", ":2: the value of LESSONPATH is "
-                                                            "missing"},
-      {"ZUNPATH = a COLORPATH = b KEYPATH = c\nRUNS = maybe", ":2: RUNS is ON or OFF (or DEFAULT, "
-                                                            "which is ON), not \"maybe\""},
+      {"ZUNPATH = a COLORPATH = b KEYPATH = c\nLESSONPATH =",
+       ":2: the value of LESSONPATH is "
+       "missing"},
+      {"ZUNPATH = a COLORPATH = b KEYPATH = c\nRUNS = maybe",
+       ":2: RUNS is ON or OFF (or DEFAULT, which is ON), not \"maybe\""},
   };
   for (const auto& [text, what] : cases) {
     write("cwd", text);
