@@ -137,16 +137,8 @@ void check_run(const Problem& p, const CourseOptions& options, Diagnostics& d) {
 }
 
 // A lesson's summary as its reference card: its lines, each within the box, each example valid.
-void build_card(const LessonSource& source, Lesson& lesson, const CourseOptions& options,
-                Diagnostics& d) {
-  if (!source.summary_line) {
-    if (options.require_cards) {
-      d.add(source.file, source.line,
-            "the lesson needs a summary: its reference card in the help (\"summary\" at the "
-            "margin, the card indented under it)");
-    }
-    return;
-  }
+void build_card(const LessonSource& source, Lesson& lesson, Diagnostics& d) {
+  if (!source.summary_line) return;
   lesson.card_line = source.summary_line;
   const std::vector<SourceLine> lines = dedent(source.summary);
   if (lines.empty()) d.add(source.file, source.summary_line, "the summary is empty");
@@ -244,7 +236,7 @@ Course load_course(const std::vector<std::string>& sources, const CourseOptions&
       }
       lesson.problems.push_back(build_problem(file, source.number, source.window, p, d));
     }
-    build_card(source, lesson, options, d);
+    build_card(source, lesson, d);
     const bool required = std::any_of(lesson.problems.begin(), lesson.problems.end(),
                                       [](const Problem& p) { return !p.extra; });
     if (!required) d.add(file, source.line, "the lesson has no required problem");
@@ -255,6 +247,16 @@ Course load_course(const std::vector<std::string>& sources, const CourseOptions&
   int number = 0;
   for (Lesson& lesson : course.lessons) {
     for (Problem& p : lesson.problems) p.number = ++number;
+  }
+  // The help's cards: for every lesson of the course or for none.
+  if (std::any_of(course.lessons.begin(), course.lessons.end(),
+                  [](const Lesson& l) { return l.card_line != 0; })) {
+    for (const Lesson& lesson : course.lessons) {
+      if (lesson.card_line != 0) continue;
+      d.add(lesson.file, lesson.line,
+            "the other lessons have a summary (their reference card in the help), and this one "
+            "has none: \"summary\" at the margin, the card indented under it");
+    }
   }
 
   std::set<std::string> recorded(rule_weaknesses().begin(), rule_weaknesses().end());

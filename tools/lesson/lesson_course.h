@@ -1,9 +1,9 @@
 // A course: the introduction and the lessons, read from their sources and checked together.
 //
 // Each lesson's summary becomes its reference card, written with the others to cards.txt:
-// "CARD N TITLE", the card's lines, "END-CARD". A card line may be as wide as kCardColumns; a
-// line "example: CODE" shows one example of the rule language, and CODE must be valid (facts,
-// calls and rules as an answer holds them).
+// "CARD N TITLE", the card's lines, "END-CARD"; every lesson of a course has one, or none does.
+// A card line may be as wide as kCardColumns; a line "example: CODE" shows one example of the
+// rule language, and CODE must be valid (facts, calls and rules as an answer holds them).
 //
 // Problems are numbered through the course in lesson order and, within a lesson, in source
 // order; the numbers name the files (prbN.dat, prbN.txt) and fill the new student's model. The
@@ -48,8 +48,6 @@ struct CourseOptions {
   // Every problem whose answer holds a rule must have a run (dorva-lesson asks for it; a test
   // of something else may leave it out).
   bool require_runs = false;
-  // Every lesson must have a summary (its reference card in the help).
-  bool require_cards = false;
 };
 
 // Reads and checks the sources. The course holds what could be read; it may be written only when

@@ -77,7 +77,6 @@ int build(const std::vector<std::string>& args) {
   CourseOptions options;
   options.need_introduction = true;
   options.require_runs = true;
-  options.require_cards = true;
   Course course = load_course(sources, options, d);
   if (!report(d)) return 1;
   std::string error;
@@ -94,7 +93,6 @@ int check(const std::vector<std::string>& args) {
   Diagnostics d;
   CourseOptions options;
   options.require_runs = true;
-  options.require_cards = true;
   load_course(args, options, d);
   return report(d) ? 0 : 1;
 }

@@ -78,16 +78,17 @@ class CardBox final : public View, public Modal {
   Next on_press(const InputEvent&) override { return Next::kDone; }
 
  private:
-  // Centred, at most the screen's text area less a line above and below.
+  // Centred on the screen; a line of the card and its margins fit the text area's width (74
+  // characters at 80 columns), its lines as many as the text area leaves.
   void place() {
     ScreenEnvironment& e = env();
     std::size_t widest = kCardHint.size() + 2;
     for (const std::string& l : card_.lines) widest = std::max(widest, l.size() + 2);
-    const int columns = std::min(static_cast<int>(widest), e.text_columns() - 4);
+    const int columns = std::min(static_cast<int>(widest), e.text_columns());
     const int rows =
-        std::min(static_cast<int>(card_.lines.size()), std::max(3, e.text_lines() - 8));
-    const int row = std::max(0, (e.text_lines() - rows - 4) / 2);
-    const int column = std::max(0, (e.text_columns() - columns - 2) / 2);
+        std::max(1, std::min(static_cast<int>(card_.lines.size()), e.text_lines() - 4));
+    const int row = std::max(0, (e.text_lines() + 4 - rows - 4) / 2);
+    const int column = std::max(0, (e.text_columns() + 4 - columns - 2) / 2);
     outer_ = Window(rows + 4, columns + 2, row, column);
     inner_ = Window(rows, columns, row + 1, column + 1);
     outer_.set_scrolling(false);
