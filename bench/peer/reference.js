@@ -18,6 +18,7 @@
 const { spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
+const { median, fmt, mb } = require('./table');
 
 const [build, dir, scratch, repsArg] = process.argv.slice(2);
 if (!build || !dir || !scratch) {
@@ -51,14 +52,6 @@ function run(command, args, options = {}) {
   return { ms: Number(ms), count: Number(count), kb: Number(kb) };
 }
 const measured = (args, options) => run(bench('run_measured'), args, options);
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
-const fmt = (ms) => (ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(ms < 10 ? 2 : 1)} ms`);
-const mb = (kb) => `${(kb / 1024).toFixed(1)} MB`;
 
 // Interleaved: rep by rep, every probe once.
 function medians(probes) {

@@ -90,7 +90,6 @@ class TokenText {
   void add(int c) {
     if (length_ >= kMaxTokenLength - 1) token_too_long();
     token_buffer[length_++] = static_cast<char>(c);
-    token_buffer[length_] = '\0';
   }
   const char* text() {
     token_buffer[length_] = '\0';
