@@ -239,6 +239,10 @@ const BadSource kBadSources[] = {
      "lesson 2: FOLLOWING THE RULES\nproblem p debug\n  text\n    Mend it.\n  answer\n    (a b)\n"
      "  error c at b: w\n    A.\nproblem q compose\n  answer\n    (c d)\n",
      2, "shows the program to mend"},
+    {"a compose problem that copies a text's rule",
+     compose_lesson("  text\n    (defrule r (light red) => (assert (action stop)))\n  answer\n"
+                    "    (defrule s (light green) => (assert (action go)))\n"),
+     2, "whose shape a text of the lesson shows"},
     {"a lesson with kinds that does not end with compose",
      "lesson 1: JUST THE FACTS\nproblem p compose\n  answer\n    (a b)\nproblem q\n  answer\n"
      "    (c d)\n",
