@@ -64,7 +64,7 @@ const PlacedMistake kPlaced[] = {
     // (bind ?total (* ?n ?p)): no call where its value belongs
     {"total-price", 4, 3, "=", "A ( is expected here: a call such as"},
     // (printout t ...) after (printout was taken back: the ( typed again
-    {"first-variable", 4, 1, "(", "The ( typed before is still there"},
+    {"first-variable", 4, 1, "(", "There is a ( just before this one already"},
     // (animal *literal* *string* *number*): a word where any number belongs
     {"a-fact-list", 1, 4, "five", "Here comes a number, such as 7, not a word."},
     // (printout t "The car is " ...): a ( where the logical name belongs
