@@ -53,6 +53,8 @@ struct PlacedMistake {
   const char* advice;
 };
 const PlacedMistake kPlaced[] = {
+    // (defrule go-at-green: a rule's name with a blank
+    {"first-rule", 1, 2, "go", "A name is one word"},
     // (printout t "The car is " ?colour crlf): a typo of the bound variable
     {"first-variable", 4, 4, "?color", "Did you mean ?colour?"},
     // (assert (child ?c ?p)): a variable that no pattern binds
