@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/tutor_e2e/mistake_bot.h"
+#include "tests/tutor_e2e/problem_end.h"
 
 namespace dorva {
 namespace {
@@ -204,9 +205,7 @@ TEST(EditingTraps, OpenStatementsExtraCloseAndEnterInAString) {
   term.escape();
   ASSERT_TRUE(term.wait_until([&] { return !e2e::message_box(term); }, e2e::kWalkPatience));
   term.enter();
-  ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?",
-                                 e2e::kWalkPatience))
-      << term.screen_text();
+  ASSERT_TRUE(e2e::reach_continue_question(term)) << term.screen_text();
   term.ctrl('c');
   term.wait_exit(e2e::kWalkPatience);
 
