@@ -226,9 +226,7 @@ std::vector<std::string> shapes_in(std::string_view text) {
 
 std::string texts_of(const Problem& p) {
   std::string all;
-  for (const LessonText& t : p.texts) {
-    for (const std::string& l : t.lines) all += l + "\n";
-  }
+  for (const LessonText& t : p.texts) all += lines_of(t);
   return all;
 }
 
