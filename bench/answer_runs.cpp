@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ int main(int argc, char** argv) {
     std::fputs("usage: answer_runs RUNNER REPS LESSON-SOURCE...\n", stderr);
     return 2;
   }
-  io::use_runner_program(argv[1]);
+  // Absolute: the run starts in a directory of its own.
+  io::use_runner_program(std::filesystem::absolute(argv[1]).string());
   const int reps = std::max(1, std::atoi(argv[2]));
   tools::Diagnostics d;
   tools::CourseOptions options;
@@ -41,7 +43,9 @@ int main(int argc, char** argv) {
       ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                              start)
                        .count());
-      if (!run.finished) std::fprintf(stderr, "%s: %s\n", p->name.c_str(), run.ending.c_str());
+      if (!run.finished || run.status != 0) {
+        std::fprintf(stderr, "%s: %s\n", p->name.c_str(), run.ending.c_str());
+      }
     }
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];
