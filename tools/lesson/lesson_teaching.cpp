@@ -5,6 +5,7 @@
 #include <map>
 #include <string_view>
 
+#include "tools/lesson/lesson_course.h"
 #include "tools/lesson/lesson_program.h"
 
 namespace dorva::tools {
@@ -225,9 +226,7 @@ std::vector<std::string> shapes_in(std::string_view text) {
 
 std::string texts_of(const Problem& p) {
   std::string all;
-  for (const LessonText& t : p.texts) {
-    for (const std::string& l : t.lines) all += l + "\n";
-  }
+  for (const LessonText& t : p.texts) all += lines_of(t);
   return all;
 }
 
@@ -380,7 +379,35 @@ std::set<std::string> constructs_in(const std::string& text) {
 void check_teaching(const std::vector<std::vector<const Problem*>>& lessons,
                     const TeachingOptions& options, Diagnostics& d) {
   std::set<std::string> shown;  // by the texts of the required problems met so far
+  // The weaknesses that problems of the earlier lessons can record.
+  std::set<std::string> recorded_before(rule_weaknesses().begin(), rule_weaknesses().end());
   for (const std::vector<const Problem*>& lesson : lessons) {
+    // An extra problem comes as soon as its weakness has been counted three times: at the start
+    // of the lesson if an earlier lesson can record it, otherwise after the first required
+    // problem of the lesson that can. What it may use is what the texts showed up to there.
+    std::map<std::string, std::set<std::string>> shown_for_extra;
+    {
+      std::set<std::string> so_far = shown;
+      bool first = true;
+      for (const Problem* p : lesson) {
+        if (p->extra) continue;
+        for (const std::string& c : constructs_in(texts_of(*p))) so_far.insert(c);
+        auto mark = [&](const std::string& w) {
+          if (!recorded_before.count(w)) shown_for_extra.emplace(w, so_far);
+        };
+        for (const Foreseen& e : p->errors) mark(e.weakness);
+        if (first) {
+          for (const std::string& w : rule_weaknesses()) mark(w);
+        }
+        first = false;
+      }
+      for (const Problem* p : lesson) {
+        if (p->extra && !recorded_before.count(p->weakness)) {
+          shown_for_extra.emplace(p->weakness, so_far);  // recorded only later: any time
+        }
+      }
+    }
+    const std::set<std::string> before_lesson = shown;
     const Problem* last_required = nullptr;
     // A lesson that uses the kinds of problem is held to what its texts say; the small lessons
     // of the tool's own tests, which show nothing, are not.
@@ -388,7 +415,10 @@ void check_teaching(const std::vector<std::vector<const Problem*>>& lessons,
                                    [](const Problem* p) { return !p->kind.empty(); });
     std::vector<const LessonText*> lesson_texts;  // of the required problems met so far
     for (const Problem* p : lesson) {
-      std::set<std::string> known = shown;
+      std::set<std::string> known = !p->extra ? shown
+                                    : recorded_before.count(p->weakness) != 0
+                                        ? before_lesson
+                                        : shown_for_extra[p->weakness];
       for (const std::string& c : constructs_in(texts_of(*p))) known.insert(c);
       const bool stated = kinds;
       for (const auto& [name, at] : constructs_at(p->program)) {
@@ -435,6 +465,9 @@ void check_teaching(const std::vector<std::vector<const Problem*>>& lessons,
           d.add(p->file, p->line, "a debug problem foresees the tempting wrong mends as errors");
         }
       }
+    }
+    for (const Problem* p : lesson) {
+      for (const Foreseen& e : p->errors) recorded_before.insert(e.weakness);
     }
     if (kinds && last_required && last_required->kind != "compose") {
       d.add(last_required->file, last_required->line,

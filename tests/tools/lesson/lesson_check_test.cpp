@@ -247,6 +247,11 @@ const BadSource kBadSources[] = {
      compose_lesson("  text\n    (defrule r (light red) => (assert (action stop)))\n  answer\n"
                     "    (defrule s (light green) => (assert (action go)))\n"),
      2, "whose shape a text of the lesson shows"},
+    {"an extra problem using what its lesson shows only after the extra can come",
+     "lesson 1: JUST THE FACTS\nproblem p1\n  text\n    Type it.\n  answer\n    (a b)\n"
+     "  error c at b: w1\n    A.\nproblem p2 compose\n  text\n    (defrule r (a) => (assert (b)))\n"
+     "  answer\n    (x y)\nproblem e extra w1\n  answer\n    (defrule s (c) => (assert (d)))\n",
+     16, "uses a rule (defrule), which no text shows before"},
     {"a lesson with kinds that does not end with compose",
      "lesson 1: JUST THE FACTS\nproblem p compose\n  answer\n    (a b)\nproblem q\n  answer\n"
      "    (c d)\n",
