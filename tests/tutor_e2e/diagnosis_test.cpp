@@ -72,6 +72,14 @@ const PlacedMistake kPlaced[] = {
     {"a-fact-list", 1, 4, "five", "Here comes a number, such as 7, not a word."},
     // (printout t "The car is " ...): a ( where the logical name belongs
     {"first-variable", 4, 2, "(", "Here comes the logical name t"},
+    // (child cy bob) typed (child ann ...: the word that comes is another word, not "a word"
+    {"parents-turned", 2, 2, "ann", "first another"},
+    // the debug problem's tempting wrong mend: the rule that works, typed for the broken one
+    {"no-tea", 1, 2, "boil-water", "The rule to mend is make-tea"},
+    // (retract ?g) (retract ?b) in the other order, which the task does not ask for
+    {"check-out", 5, 2, "?b", "the guest's fact first"},
+    // the relation in the plural, where the text names it city
+    {"words-numbers-strings", 1, 1, "cities", "The relation is city"},
 };
 
 struct Check {
@@ -202,6 +210,8 @@ TEST(EditingTraps, OpenStatementsExtraCloseAndEnterInAString) {
   term.type(")");
   ASSERT_TRUE(term.wait_for_text("This ) is one too many", e2e::kWalkPatience))
       << term.screen_text();
+  // The box closes with ESC alone: its text must say so before it sends the student to ENTER.
+  EXPECT_TRUE(term.find_text("Press ESC, then ENTER to go on.")) << term.screen_text();
   term.escape();
   ASSERT_TRUE(term.wait_until([&] { return !e2e::message_box(term); }, e2e::kWalkPatience));
   term.enter();
