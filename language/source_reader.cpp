@@ -62,9 +62,9 @@ void skip_blanks_and_comments() {
 
 }  // namespace
 
-SourceReader::SourceReader(std::string file, std::string text)
+SourceReader::SourceReader(std::string file, std::string text, int first_line)
     : file_(std::move(file)), text_(std::move(text)) {
-  state = SourceState{&text_, 0, 1};
+  state = SourceState{&text_, 0, first_line};
   io::append_router(kSourceName, 100, source_query, source_print, source_getc, source_ungetc,
                     source_exit);
 }
@@ -98,6 +98,7 @@ const SourceToken& SourceReader::peek() {
 SourceToken SourceReader::next() {
   if (!has_peeked_) fill();
   has_peeked_ = false;
+  last_end_ = peeked_.end;
   return peeked_;
 }
 

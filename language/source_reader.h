@@ -31,7 +31,8 @@ class SourceReader {
  public:
   // `file` names the source in messages; `text` is its whole content. Only one reader may be
   // open at a time (the router's logical name is fixed).
-  SourceReader(std::string file, std::string text);
+  // `first_line` is the line the text starts on (typed input is read a piece at a time).
+  SourceReader(std::string file, std::string text, int first_line = 1);
   ~SourceReader();
   SourceReader(const SourceReader&) = delete;
   SourceReader& operator=(const SourceReader&) = delete;
@@ -39,6 +40,9 @@ class SourceReader {
   const SourceToken& peek();
   SourceToken next();
   const std::string& file() const { return file_; }
+  const std::string& text() const { return text_; }
+  // The offset just after the last token taken with next().
+  std::size_t last_end() const { return last_end_; }
 
  private:
   void fill();
@@ -46,6 +50,7 @@ class SourceReader {
   std::string file_;
   std::string text_;
   bool has_peeked_ = false;
+  std::size_t last_end_ = 0;
   SourceToken peeked_;
 };
 

@@ -8,6 +8,7 @@
 #include "engine/core/symbol_table.h"
 #include "engine/inference/fact_list.h"
 #include "engine/inference/match_memory.h"
+#include "engine/inference/trace.h"
 
 namespace dorva::inference {
 
@@ -130,6 +131,7 @@ void add_activation(const char* rule_name, int salience, core::ExprNode* actions
   } else {
     insert_by_walk(activation);
   }
+  if (TraceSink* sink = trace_sink()) sink->activation_added(*activation);
 }
 
 void unlink_activation(Activation* activation) {
@@ -162,6 +164,7 @@ void remove_activations_of_fact(int32_t id) {
   for (Activation* activation = g_agenda; activation != nullptr;) {
     Activation* next = activation->next;
     if (partial_match_contains(activation->basis, id)) {
+      if (TraceSink* sink = trace_sink()) sink->activation_removed(*activation);
       unlink_activation(activation);
       return_activation(activation);
     }
@@ -172,6 +175,7 @@ void remove_activations_of_fact(int32_t id) {
 void clear_agenda() {
   while (g_agenda != nullptr) {
     Activation* activation = g_agenda;
+    if (TraceSink* sink = trace_sink()) sink->activation_removed(*activation);
     unlink_activation(activation);
     return_activation(activation);
   }
@@ -194,6 +198,7 @@ long run_rules(long limit) {
     g_rule_name = activation->rule_name;
     ++count;
     if (limit > 0) --limit;
+    if (TraceSink* sink = trace_sink()) sink->rule_fired(*activation, count);
 
     set_current_partial_match(activation->basis, nullptr);
     // The "progn" itself is not evaluated: each action is, with the halt flag checked first.
