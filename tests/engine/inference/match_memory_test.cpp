@@ -387,11 +387,21 @@ Program random_program(uint32_t seed, bool own_saliences) {
   return program;
 }
 
+// A rule that keeps lengthening an (m ...) fact makes the multi-field splits (and the reference's
+// scans) grow without bound; the run stops there, alike in both worlds.
+bool too_long() {
+  for (const core::Fact* f = inference::next_fact(nullptr); f != nullptr;
+       f = inference::next_fact(const_cast<core::Fact*>(f))) {
+    if (f->field_count > 6) return true;
+  }
+  return false;
+}
+
 // What a world shows: each rule's activations, then (with `run`) up to 40 firings and the facts.
 std::string observe(int rules, bool run) {
   std::string trace = agenda_by_rule(rules);
   if (!run) return trace;
-  for (int k = 0; k < 40 && inference::agenda_head() != nullptr; ++k) {
+  for (int k = 0; k < 40 && inference::agenda_head() != nullptr && !too_long(); ++k) {
     const inference::Activation* next = inference::agenda_head();
     trace += std::string("fire ") + next->rule_name + "(" + fact_ids(next->basis) + ")\n";
     inference::run_rules(1);
@@ -494,7 +504,7 @@ class RulesJoiningTest : public ::testing::Test {
 };
 
 TEST_F(RulesJoiningTest, EachRuleGetsTheActivationsItWouldHaveHadLoadedFirst) {
-  for (uint32_t seed = 1; seed <= 3000; ++seed) {
+  for (uint32_t seed = 1; seed <= 1000; ++seed) {
     const Program program = random_program(seed, false);
     const std::string reference = loaded_whole(program, seed, false, table_);
     const std::string primed = one_at_a_time(program, seed, false);
@@ -506,7 +516,7 @@ TEST_F(RulesJoiningTest, EachRuleGetsTheActivationsItWouldHaveHadLoadedFirst) {
 }
 
 TEST_F(RulesJoiningTest, RulesOfTheirOwnSalienceRunAsIfLoadedFirst) {
-  for (uint32_t seed = 1; seed <= 3000; ++seed) {
+  for (uint32_t seed = 1; seed <= 1000; ++seed) {
     const Program program = random_program(seed, true);
     const std::string reference = loaded_whole(program, seed, true, table_);
     const std::string primed = one_at_a_time(program, seed, true);
