@@ -95,6 +95,26 @@ class Parser {
           reader_.next();
           form.kind = TopLevelForm::kDeffacts;
           form.deffacts = parse_deffacts(first.line);
+        } else if (peek_word("assert")) {
+          // Typed, (assert (a) (b) ...) asserts each fact in turn.
+          SourceToken name = reader_.next();
+          if (peek_is(io::kTokRightParen)) fail(reader_.peek(), "\"(\" to begin the asserted fact");
+          while (!peek_is(io::kTokRightParen)) {
+            SourceToken open = expect(io::kTokLeftParen, "\"(\" to begin the asserted fact");
+            TopLevelForm fact;
+            fact.line = open.line;
+            fact.expr.kind = Expr::kCall;
+            fact.expr.name = "assert";
+            fact.expr.line = name.line;
+            fact.expr.args = arguments("the asserted fact", {});
+            SourceToken close = reader_.next();
+            if (fact.expr.args.empty()) {
+              fail_at(close.line, "expected at least one field in the fact");
+            }
+            forms.push_back(std::move(fact));
+          }
+          reader_.next();
+          continue;
         } else {
           form.kind = TopLevelForm::kCall;
           form.expr = parse_call(first.line);

@@ -7,6 +7,7 @@
 // what the session prints, and status 1 when any error was reported.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "engine/core/command_options.h"
 #include "engine/core/memory_pool.h"
+#include "engine/core/run_state.h"
 #include "engine/text/router.h"
 #include "language/runner.h"
 #include "language/top_level.h"
@@ -55,6 +57,14 @@ void errors_print(const char*, const char* text) {
   std::fputs(text, stdout);
 }
 
+// Ctrl-C while rules run: the engine's halt flag (the run stops after the current action), and a
+// note that the prompt should start on a line of its own.
+volatile std::sig_atomic_t g_broke = 0;
+void on_break(int) {
+  dorva::core::set_halt(1);
+  g_broke = 1;
+}
+
 std::string history_file() {
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home == '\0') return "";
@@ -91,6 +101,10 @@ class Session {
       if (pending.empty()) first_line = line_number_;
       pending += *line + "\n";
       const TopLevel::Outcome outcome = top_.evaluate("stdin", pending, first_line);
+      if (g_broke) {
+        g_broke = 0;
+        if (terminal_) std::fputc('\n', stdout);
+      }
       if (outcome == TopLevel::Outcome::kIncomplete) continue;
       pending.clear();
       if (outcome == TopLevel::Outcome::kExit) return;
@@ -136,6 +150,11 @@ int main(int argc, char** argv) {
   dorva::io::append_router("dorva-errors", 10, errors_query, errors_print, nullptr, nullptr,
                            nullptr);
   const bool terminal = ::isatty(STDIN_FILENO) != 0;
+  struct sigaction action {};
+  action.sa_handler = on_break;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
   {
     dorva::language::World world;
     TopLevel top(world);

@@ -73,7 +73,7 @@ unsigned char on_interrupt(EditLine* el, int) {
   el_cursor(el, static_cast<int>(line->lastchar - line->cursor));
   el_deletestr(el, static_cast<int>(line->lastchar - line->buffer));
   s->interrupted = true;
-  std::fputs("^C", stdout);
+  std::fputs("^C\n", stdout);
   return CC_NEWLINE;
 }
 
