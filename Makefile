@@ -53,8 +53,10 @@ bench: all
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 
 # The engine beside nools (installed with npm under build/, when npm exists) on the workloads of
-# bench/workloads: medians of REPS fresh processes per engine, interleaved. FILTER keeps the
-# workloads whose name contains it ("manners", "join loop 16000"). Never part of `make test`.
+# bench/workloads, then beside the hand-written join of bench/join_reference.cpp and at a million
+# facts: medians of REPS fresh processes, interleaved. FILTER keeps the nools workloads whose name
+# contains it ("manners", "join loop 16000"); FILTER=reference runs only the second table. Never
+# part of `make test`.
 REPS ?= 5
 FILTER ?=
 bench-peer: all
@@ -63,9 +65,10 @@ bench-peer: all
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# build/dorva_<version>_<arch>.deb, installing under /usr.
-package: bootstrap all
-	cd $(BUILD) && cpack -G DEB
+# build/deb/dorva_<version>-<revision>_<arch>.deb from debian/ (dpkg-buildpackage, with the test
+# suite on the optimised build), installing under /usr.
+package: bootstrap
+	sh scripts/build_deb.sh $(BUILD)/deb -j$(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD)

@@ -12,6 +12,8 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/core/memory_pool.h"
 #include "engine/core/regular_file.h"
@@ -35,6 +37,11 @@ struct Replacement {
 };
 
 Replacement* unfinished = nullptr;
+// Paths replaced with a mode of their own (set_replacement_mode); a handful at most.
+std::vector<std::pair<std::string, mode_t>>& fixed_modes() {
+  static auto* modes = new std::vector<std::pair<std::string, mode_t>>;
+  return *modes;
+}
 Replacement* finished_at_exit = nullptr;
 ReplaceFailureHandler failure_handler = nullptr;
 
@@ -230,6 +237,7 @@ std::FILE* fail(const char* path, int error) {
 }  // namespace
 
 std::FILE* open_replacing(const char* path) {
+  if (!core::path_allowed(path)) return fail(path, EPERM);
   struct stat info {};
   if (::lstat(path, &info) == 0 && S_ISCHR(info.st_mode)) {
     if (std::FILE* device = open_device(path)) return device;
@@ -237,6 +245,9 @@ std::FILE* open_replacing(const char* path) {
   }
   mode_t mode = 0;
   if (const int refusal = check_target(path, &mode); refusal != 0) return fail(path, refusal);
+  for (const auto& [fixed_path, fixed_mode] : fixed_modes()) {
+    if (fixed_path == path) mode = fixed_mode;
+  }
 
   // Same directory as the target, so the rename never crosses a file system.
   const SplitPath target = split(path);
@@ -274,6 +285,78 @@ std::FILE* open_replacing(const char* path) {
   r->stream = stream;
   link_unfinished(r);
   return stream;
+}
+
+void set_replacement_mode(const std::string& path, unsigned mode) {
+  for (auto& [fixed_path, fixed_mode] : fixed_modes()) {
+    if (fixed_path == path) {
+      fixed_mode = static_cast<mode_t>(mode);
+      return;
+    }
+  }
+  fixed_modes().emplace_back(path, static_cast<mode_t>(mode));
+}
+
+bool replace_files(const std::vector<FileContent>& files, std::string* failed) {
+  struct Staged {
+    std::string temp;
+    int fd;
+  };
+  std::vector<Staged> staged;
+  const auto give_up = [&](const std::string& path, int error) {
+    for (const Staged& s : staged) {
+      ::unlink(s.temp.c_str());
+      ::close(s.fd);
+    }
+    *failed = path;
+    if (error == ENOMEM) core::out_of_memory();
+    report(path, error);
+    errno = error;
+    return false;
+  };
+  for (const FileContent& file : files) {
+    mode_t mode = 0;
+    if (const int refusal = check_target(file.path.c_str(), &mode); refusal != 0) {
+      return give_up(file.path, refusal);
+    }
+    const SplitPath target = split(file.path);
+    if (target.base.empty()) return give_up(file.path, file.path.empty() ? ENOENT : EISDIR);
+    remove_stale_temporaries(target);
+    std::string temp = target.directory + "/." + target.base + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return give_up(file.path, errno);
+    // Locked like a replacing stream's, so that no other writer takes it for a stale one.
+    ::flock(fd, LOCK_EX);
+    ::fchmod(fd, mode);
+    staged.push_back({temp, fd});
+    std::size_t done = 0;
+    while (done < file.content.size()) {
+      const ssize_t n = ::write(fd, file.content.data() + done, file.content.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return give_up(file.path, n < 0 ? errno : ENOSPC);
+      done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) return give_up(file.path, errno);
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (::rename(staged[i].temp.c_str(), files[i].path.c_str()) != 0) {
+      const int error = errno;
+      staged.erase(staged.begin(), staged.begin() + static_cast<std::ptrdiff_t>(i));
+      return give_up(files[i].path, error);
+    }
+  }
+  int error = 0;
+  for (const Staged& s : staged) {
+    if (::close(s.fd) != 0 && error == 0) error = errno;
+  }
+  if (!files.empty()) sync_directory(files.front().path);
+  if (error != 0) {
+    *failed = files.back().path;
+    report(*failed, error);
+    errno = error;
+    return false;
+  }
+  return true;
 }
 
 bool commit_replacing(std::FILE* stream) {

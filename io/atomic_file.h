@@ -29,6 +29,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace dorva::io {
 
@@ -45,6 +47,25 @@ std::FILE* open_replacing(const char* path);
 // Any other stream is only flushed. Lets a caller that closes through an owner which ignores
 // `fclose`'s result still learn that the file was not written.
 bool commit_replacing(std::FILE* stream);
+
+// From now on the file at `path` is replaced with `mode` (permission bits), whatever the umask
+// and the mode of the file it replaces: for a file whose readers are known (the student's model
+// file: its owner writes it, the class group reads it).
+void set_replacement_mode(const std::string& path, unsigned mode);
+
+// Replaces several files at once, all or nothing as far as writing goes: every new content is
+// first written and synced into its own temporary file beside its target (made new, as above,
+// so nothing is written through a planted link), and only when all of them are complete are
+// they renamed over their targets, in order. A target that `open_replacing` would refuse (a
+// symbolic link, a directory, a pipe), or any failure while writing, removes every temporary
+// file and leaves every target as it was. False then, with `*failed` set to the target that
+// failed and errno to why; the failure handler is told as for open_replacing. A crash between
+// the renames can leave the first targets new and the rest old, each file whole.
+struct FileContent {
+  std::string path;
+  std::string content;
+};
+bool replace_files(const std::vector<FileContent>& files, std::string* failed);
 
 // Marks every replacing stream still open as failed, so that its close removes the temporary
 // file and keeps the previous one. For the fatal ends, where the file may be incomplete.

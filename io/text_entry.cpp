@@ -121,7 +121,7 @@ TextEntry* parse_begin_line(const char* line, long next_position, const char** e
   char delimiter[13] = {};
   char name[kLineSize] = {};  // a line piece is shorter, so the scan cannot overrun it
   if (std::sscanf(line, "%d%1s%12s%255s", &level, type, delimiter, name) != 4) {
-    *error = "Invalid delimeter string.";
+    *error = "Invalid delimiter string.";
     return nullptr;
   }
   if (std::strcmp(type, "M") != 0 && std::strcmp(type, "I") != 0) {
@@ -129,7 +129,7 @@ TextEntry* parse_begin_line(const char* line, long next_position, const char** e
     return nullptr;
   }
   if (std::strcmp(delimiter, "BEGIN-ENTRY-") != 0) {
-    *error = "Invalid delimeter string.";
+    *error = "Invalid delimiter string.";
     return nullptr;
   }
   if (std::strlen(name) >= kEntryNameSize) {

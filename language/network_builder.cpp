@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/core/memory_pool.h"
@@ -170,9 +171,14 @@ class NetworkBuilder {
     return symbol_node(c.type, c.text);
   }
 
+  // The first entry of the list with that name; remembered, since a deffacts names "assert" once
+  // per fact.
   FunctionEntry* function(const std::string& name, int line) {
+    if (auto found = functions_by_name_.find(name); found != functions_by_name_.end()) {
+      return found->second;
+    }
     for (FunctionEntry* e = kb_.functions_; e; e = e->next) {
-      if (std::strcmp(e->name, name.c_str()) == 0) return e;
+      if (std::strcmp(e->name, name.c_str()) == 0) return functions_by_name_[name] = e;
     }
     fail(line, "unknown function " + name);
   }
@@ -202,10 +208,17 @@ class NetworkBuilder {
 
   void build_deffacts(const DeffactsSource& source) {
     std::vector<ExprNode*> asserts;
+    asserts.reserve(source.facts.size());
+    // One (assert field...) call per fact, its arguments linked as they are made.
+    FunctionEntry* assert_entry = source.facts.empty() ? nullptr : function("assert", source.line);
     for (const auto& fact : source.facts) {
-      std::vector<ExprNode*> fields;
-      for (const Constant& c : fact) fields.push_back(constant_node(c));
-      asserts.push_back(call("assert", std::move(fields), source.line));
+      ExprNode* assert_call = call(assert_entry, {});
+      ExprNode** link = &assert_call->args;
+      for (const Constant& c : fact) {
+        *link = constant_node(c);
+        link = &(*link)->next_arg;
+      }
+      asserts.push_back(assert_call);
     }
     inference::Deffacts& record = kb_.deffacts_.emplace_back();
     kb_.deffacts_names_.push_back(source.name);
@@ -558,6 +571,7 @@ class NetworkBuilder {
   std::string file_;
   const Rule* rule_ = nullptr;
   std::map<std::string, Binding> bindings_;
+  std::unordered_map<std::string, FunctionEntry*> functions_by_name_;
   std::map<std::string, int> fact_variables_;
   std::set<std::string> bound_by_bind_;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
 #include "engine/core/expression.h"
@@ -186,7 +187,9 @@ class Parser {
       SourceToken token = reader_.next();
       if (token.kind == io::kTokRightParen) break;
       if (token.kind != io::kTokLeftParen) fail(token, "\"(\" to begin a fact or \")\"");
-      std::vector<Constant> fact;
+      // Gathered in a scratch list that keeps its room, then stored at its own size.
+      std::vector<Constant>& fact = fact_fields_;
+      fact.clear();
       for (;;) {
         SourceToken field = reader_.next();
         if (field.kind == io::kTokRightParen) break;
@@ -196,7 +199,8 @@ class Parser {
         fact.push_back(constant_of(field));
       }
       if (fact.empty()) fail_at(token.line, "expected at least one field in the fact");
-      d.facts.push_back(std::move(fact));
+      d.facts.emplace_back(std::make_move_iterator(fact.begin()),
+                           std::make_move_iterator(fact.end()));
     }
     return d;
   }
@@ -454,6 +458,7 @@ class Parser {
   }
 
   SourceReader reader_;
+  std::vector<Constant> fact_fields_;  // the fields of the fact being read
   int depth_ = 0;  // calls being read, the outermost included
 };
 

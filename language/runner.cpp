@@ -19,10 +19,7 @@ void start_engine() {
 }
 
 int run_knowledge_base(const inference::KnowledgeBase& kb) {
-  if (!core::read_configuration()) {
-    std::fputs("Invalid configuration file!\n", stderr);
-    return 1;
-  }
+  if (!core::load_configuration(stderr)) return 1;
   start_engine();
   inference::install_knowledge_base(kb);
   inference::reset_engine();

@@ -1,58 +1,24 @@
 #include "language/source_reader.h"
 
-#include <cstring>
-
-#include "engine/text/router.h"
+#include <utility>
 
 namespace dorva::language {
 
 namespace {
 
-constexpr const char* kSourceName = "kbc-source";
-
-struct SourceState {
-  const std::string* text = nullptr;
-  std::size_t position = 0;
-  int line = 1;
-  int last_read = -1;  // the last character served, -1 at the end
-};
-SourceState state;
-
-int source_query(const char* logical_name) {
-  return state.text != nullptr && std::strcmp(logical_name, kSourceName) == 0;
-}
-void source_print(const char*, const char*) {}
-void source_exit(int) {}
-
-int source_getc(const char*) {
-  if (state.position >= state.text->size()) return state.last_read = -1;
-  unsigned char c = static_cast<unsigned char>((*state.text)[state.position++]);
-  if (c == '\n') ++state.line;
-  return state.last_read = c;
-}
-
-int source_ungetc(int ch, const char*) {
-  if (ch >= 0 && state.position > 0) {
-    --state.position;
-    if ((*state.text)[state.position] == '\n') --state.line;
-  }
-  return ch;
-}
-
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 // Skips what the scanner would skip, so that the line count then names the token's first line.
-void skip_blanks_and_comments() {
-  const std::string& text = *state.text;
-  while (state.position < text.size()) {
-    char c = text[state.position];
+void skip_blanks_and_comments(io::TextCursor& cursor) {
+  while (cursor.position < cursor.size) {
+    char c = cursor.text[cursor.position];
     if (is_blank(c)) {
-      if (c == '\n') ++state.line;
-      ++state.position;
+      if (c == '\n') ++cursor.line;
+      ++cursor.position;
     } else if (c == ';') {
-      while (state.position < text.size() && text[state.position] != '\n' &&
-             text[state.position] != '\r') {
-        ++state.position;
+      while (cursor.position < cursor.size && cursor.text[cursor.position] != '\n' &&
+             cursor.text[cursor.position] != '\r') {
+        ++cursor.position;
       }
     } else {
       break;
@@ -64,29 +30,28 @@ void skip_blanks_and_comments() {
 
 SourceReader::SourceReader(std::string file, std::string text, int first_line)
     : file_(std::move(file)), text_(std::move(text)) {
-  state = SourceState{&text_, 0, first_line};
-  io::append_router(kSourceName, 100, source_query, source_print, source_getc, source_ungetc,
-                    source_exit);
-}
-
-SourceReader::~SourceReader() {
-  io::delete_router(kSourceName);
-  state = SourceState{};
+  cursor_.text = text_.data();
+  cursor_.size = text_.size();
+  cursor_.line = first_line;
 }
 
 void SourceReader::fill() {
-  skip_blanks_and_comments();
-  peeked_ = SourceToken{};
-  peeked_.line = state.line;
-  peeked_.start = state.position;
+  skip_blanks_and_comments(cursor_);
+  // Field by field, so that the strings keep their storage from token to token.
+  peeked_.line = cursor_.line;
+  peeked_.start = cursor_.position;
   io::Token token;
-  io::scan_token(kSourceName, &token);
-  peeked_.end = state.position;
+  io::scan_text(&cursor_, &token);
+  peeked_.end = cursor_.position;
   peeked_.kind = token.kind;
   peeked_.number = token.number;
-  peeked_.text = token.text ? token.text : "";
-  peeked_.printed = token.printed_form ? token.printed_form : "";
-  if (token.kind == io::kTokStop) peeked_.stray_stop = state.last_read;
+  peeked_.text.assign(token.text ? token.text : "");
+  if (token.printed_form == token.text) {
+    peeked_.printed = peeked_.text;
+  } else {
+    peeked_.printed.assign(token.printed_form ? token.printed_form : "");
+  }
+  peeked_.stray_stop = token.kind == io::kTokStop ? cursor_.last_read : -1;
   has_peeked_ = true;
 }
 
@@ -99,7 +64,7 @@ SourceToken SourceReader::next() {
   if (!has_peeked_) fill();
   has_peeked_ = false;
   last_end_ = peeked_.end;
-  return peeked_;
+  return std::move(peeked_);
 }
 
 }  // namespace dorva::language

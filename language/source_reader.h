@@ -1,9 +1,9 @@
 // Tokens of a rule source file, read with the system's own scanner.
 //
-// The text is served to the scanner by a private router under one logical name, so the
-// compiler tokenises exactly as the running system does. The router also keeps the line count;
-// blanks and comments are skipped before each token so that a token's line is the line it starts
-// on. Token texts are copied out of the scanner's buffers at once.
+// The scanner reads the text straight from memory (scan_text), by the rules it reads a router
+// by, so the compiler tokenises exactly as the running system does; the cursor keeps the line
+// count. Blanks and comments are skipped before each token so that a token's line is the line it
+// starts on. Token texts are copied out of the scanner's buffers at once.
 #pragma once
 
 #include <string>
@@ -29,11 +29,9 @@ struct SourceToken {
 
 class SourceReader {
  public:
-  // `file` names the source in messages; `text` is its whole content. Only one reader may be
-  // open at a time (the router's logical name is fixed).
-  // `first_line` is the line the text starts on (typed input is read a piece at a time).
+  // `file` names the source in messages; `text` is its whole content; `first_line` the line
+  // the text starts on (typed input is read a piece at a time).
   SourceReader(std::string file, std::string text, int first_line = 1);
-  ~SourceReader();
   SourceReader(const SourceReader&) = delete;
   SourceReader& operator=(const SourceReader&) = delete;
 
@@ -49,6 +47,7 @@ class SourceReader {
 
   std::string file_;
   std::string text_;
+  io::TextCursor cursor_{};
   bool has_peeked_ = false;
   std::size_t last_end_ = 0;
   SourceToken peeked_;

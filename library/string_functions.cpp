@@ -9,6 +9,7 @@
 
 #include "engine/core/evaluator.h"
 #include "engine/core/fact.h"
+#include "engine/core/regular_file.h"
 #include "engine/core/run_state.h"
 #include "engine/core/symbol_table.h"
 #include "engine/core/utilities.h"
@@ -183,6 +184,12 @@ void set_system_command_hooks(void (*before)(), void (*after)()) {
 }
 
 double my_system() {
+  // A confined run (code a student or an author wrote) starts no other program.
+  if (core::files_confined()) {
+    core::set_halt(1);
+    werror("Function system is refused in a run: it may not start other programs\n");
+    return 0.0;
+  }
   if (core::arg_num_check("system", core::kAtLeast, 1) == -1) return 0.0;
   char command[kCommandBufferSize];
   int length = 0;

@@ -28,7 +28,12 @@ need libclang-rt-dev sh -c 'test -e "$(clang++ -print-file-name=libclang_rt.fuzz
 
 need ncurses-term [ -e /usr/share/terminfo/x/xterm-1003 ] || [ -e /lib/terminfo/x/xterm-1003 ]
 need groff-base command -v groff      # the manual pages' test
-need dpkg-dev command -v dpkg-shlibdeps  # make package: the package's dependencies
+# make package and its test: the Debian package built with debhelper, checked with lintian and
+# devscripts' hardening-check.
+need dpkg-dev command -v dpkg-buildpackage
+need debhelper command -v dh
+need lintian command -v lintian
+need devscripts command -v hardening-check
 
 if [ -z "$missing" ]; then
   exit 0

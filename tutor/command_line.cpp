@@ -16,12 +16,13 @@ constexpr core::ProgramUsage kUsage = {
     "       dorvazun --help | --version\n",
     "Starts the DORVA intelligent tutor, which teaches the DORVA rule language in ten lessons,\n"
     "on the terminal's full screen. The tutor directory, where each student's model file is\n"
-    "kept, comes from dorvazun.cfg in the current directory or in the first directory on PATH\n"
-    "that holds one; without such a file it is the current directory.\n"
+    "kept, comes from the first dorvazun.cfg of the user or root in the current directory, on\n"
+    "PATH, in /etc or beside the program; without such a file it is the current directory.\n"
     "\n"
     "  --progress [DIR]  print one line per student model file in the tutor directory (or\n"
-    "                    DIR): the current lesson and problem, the required problems done\n"
-    "                    in each lesson, the weaknesses counted; tab-separated when piped\n"
+    "                    DIR): the current lesson, the problem last finished, the required\n"
+    "                    problems done in each lesson, the weaknesses counted;\n"
+    "                    tab-separated when piped\n"
     "  -h, --help        print this help and exit\n"
     "  --version         print the version and exit\n",
 };
@@ -53,19 +54,22 @@ std::optional<int> handle_command_line(const std::vector<std::string>& args, std
   if (args.size() > 2) {
     return core::usage_error(kUsage, "unexpected argument '" + args[2] + "'", err);
   }
-  if (!directory) {
-    // The tutor directory the tutor itself would use from here.
-    if (!core::read_configuration()) {
-      std::fputs("Invalid configuration file!\n", err);
-      return 1;
-    }
-    directory = core::configuration().tutor_directory;
-  }
-  return print_progress(*directory, out, err);
+  // The tutor directory and the lessons the tutor itself would use from here; a directory named
+  // on the command line is read against the lessons the configuration names, if it can be read.
+  const bool configured = directory ? core::read_configuration() : core::load_configuration(err);
+  if (!directory && !configured) return 1;
+  if (!directory) directory = core::configuration().tutor_directory;
+  const core::Configuration& config = core::configuration();
+  const std::string lessons = core::lesson_folder(configured ? config.lesson_directory : "",
+                                                  *directory, core::installed_lessons_folder());
+  return print_progress(*directory, lessons, out, err);
 }
 
 std::optional<int> handle_command_line(int argc, char** argv) {
-  return handle_command_line(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
+  std::optional<int> status =
+      handle_command_line(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
+  if (status) status = core::close_standard_output("dorvazun", *status);
+  return status;
 }
 
 }  // namespace dorva::tutor

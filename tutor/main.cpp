@@ -35,10 +35,7 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   if (const auto status = tutor::handle_command_line(argc, argv)) return *status;
   // Nothing is initialised before the configuration is known: no routers, no screen.
-  if (!core::read_configuration()) {
-    std::fputs("Invalid configuration file!\n", stderr);
-    return 1;
-  }
+  if (!core::load_configuration(stderr)) return 1;
   io::set_replace_failure_handler(knowledge::report_failed_save);
   io::init_standard_routers();
   core::install_break_handler();

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/configuration.h"
 #include "engine/core/regular_file.h"
@@ -163,11 +165,26 @@ std::optional<std::string> single_value(const std::vector<Fact>& facts, std::str
   return std::nullopt;
 }
 
+// What a terminal would take for a command is shown as "?": control characters (C0, DEL and the
+// C1 range U+0080-U+009F, which terminals also obey) and bytes that are no UTF-8 character.
 std::string sanitized(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) c = '?';
+  std::string shown;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      shown += byte < 0x20 || byte == 0x7f ? '?' : static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    const std::size_t length = knowledge::utf8_character_length(text.substr(i));
+    const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    if (length == 0 || c1) {
+      shown += '?';
+      i += length == 0 ? 1 : length;
+      continue;
+    }
+    shown.append(text.substr(i, length));
+    i += length;
   }
   return shown;
 }
@@ -186,9 +203,10 @@ bool has_signature(std::string_view text, std::span<const unsigned char> signatu
 }
 
 // Only a regular file is read, and a pipe planted under a model file's name is not waited on.
-std::optional<std::string> read_whole(const fs::path& path, std::string& error) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(core::open_regular_file(path.c_str(), "rb"),
-                                                       &std::fclose);
+std::optional<std::string> read_whole(const fs::path& path, std::string& error,
+                                      core::Links links = core::Links::kFollow) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+      core::open_regular_file(path.c_str(), "rb", links), &std::fclose);
   if (!file) {
     error = core::file_failure_reason(errno);
     return std::nullopt;
@@ -217,6 +235,9 @@ FactFile parse_fact_file(std::string_view text) {
     return file;
   }
   Tokenizer tokens(text);
+  // The facts seen, each as its fields joined by a byte no field holds: a look-up, not a scan
+  // of every fact before it, so that a large file takes time in proportion to its size.
+  std::unordered_set<std::string> seen;
   for (Token token = tokens.next(); token.kind != Token::kEnd; token = tokens.next()) {
     if (token.kind != Token::kOpen) continue;  // load-facts passes over anything outside a fact
     const int line = token.line;
@@ -235,9 +256,9 @@ FactFile parse_fact_file(std::string_view text) {
     }
     if (!file.error.empty()) return file;
     // The fact list takes each fact once.
-    if (std::find(file.facts.begin(), file.facts.end(), fact) == file.facts.end()) {
-      file.facts.push_back(std::move(fact));
-    }
+    std::string key;
+    for (const std::string& field : fact) (key += field) += '\0';
+    if (seen.insert(std::move(key)).second) file.facts.push_back(std::move(fact));
   }
   return file;
 }
@@ -258,6 +279,7 @@ StudentProgress read_model(std::string name, std::string_view text, const Curric
   std::string error = file.error;
   std::optional<std::string> lesson;
   std::optional<std::string> problem;
+  std::unordered_set<std::string> lessons_seen;
   if (error.empty()) lesson = single_value(file.facts, "current-lesson", error);
   if (error.empty()) problem = single_value(file.facts, "current-problem", error);
   for (const Fact& fact : file.facts) {
@@ -267,8 +289,7 @@ StudentProgress read_model(std::string name, std::string_view text, const Curric
         error = "a problems-required fact without its lesson";
         break;
       }
-      const auto same = [&](const LessonCount& c) { return c.lesson == fact[1]; };
-      if (std::any_of(student.lessons.begin(), student.lessons.end(), same)) {
+      if (!lessons_seen.insert(fact[1]).second) {
         error = "two problems-required facts for lesson " + fact[1];
         break;
       }
@@ -306,14 +327,13 @@ StudentProgress read_model(std::string name, std::string_view text, const Curric
   return student;
 }
 
-ProgressReport read_progress(const std::string& directory, const std::string& installed_lessons) {
+ProgressReport read_progress(const std::string& directory, const std::string& lesson_folder) {
   ProgressReport report;
 
   std::string error;
-  const std::string folder = core::lesson_folder(directory, installed_lessons);
   Curriculum curriculum;
   if (std::optional<std::string> text =
-          read_whole(core::tutor_file_path(folder, "new-student.dat"), error)) {
+          read_whole(core::tutor_file_path(lesson_folder, "new-student.dat"), error)) {
     curriculum = curriculum_of(parse_fact_file(*text));
   }
   report.curriculum_found = !curriculum.empty();
@@ -333,7 +353,11 @@ ProgressReport read_progress(const std::string& directory, const std::string& in
         knowledge::names_a_tutor_file(stem)) {
       continue;
     }
-    if (!entry.is_regular_file(failure)) continue;
+    // Only what the tutor itself would write for some name: a link planted among the model
+    // files (to a teacher's private file, say) is no student, and neither is another spelling of
+    // a student's name ("_smith", "%73mith"), which the tutor never writes.
+    if (!entry.is_regular_file(failure) || entry.is_symlink(failure)) continue;
+    if (knowledge::plain_file_name(knowledge::typed_name(stem)) != stem) continue;
     models.push_back(path);
   }
   // The name as the student typed it (plain-file-name's "_" and escapes undone).
@@ -350,7 +374,7 @@ ProgressReport read_progress(const std::string& directory, const std::string& in
       report.students.push_back(unshown(name, "malformed model file: too large to be one"));
       continue;
     }
-    std::optional<std::string> text = read_whole(path, error);
+    std::optional<std::string> text = read_whole(path, error, core::Links::kRefuse);
     if (!text) {
       report.students.push_back(unshown(name, "cannot be read: " + error));
       continue;
@@ -365,20 +389,71 @@ ProgressReport read_progress(const std::string& directory, const std::string& in
   return report;
 }
 
+namespace {
+
+// The aligned report fits a terminal of this many columns.
+constexpr std::size_t kReportWidth = 80;
+// A longer name stands on a line of its own above its row, so that it does not push the row.
+constexpr std::size_t kNameColumnLimit = 20;
+
+// `text` in lines of at most kReportWidth columns, each starting with `indent` blanks; broken at
+// blanks where it can.
+std::string wrapped_lines(std::string_view text, std::size_t indent) {
+  std::string out;
+  const std::size_t room = kReportWidth - indent;
+  while (!text.empty()) {
+    std::size_t cut = text.size();
+    if (display_width(text) > room) {
+      // The last blank within the room, or a hard break at the room.
+      std::size_t columns = 0;
+      std::size_t at = 0;
+      std::size_t blank = std::string_view::npos;
+      while (at < text.size() && columns < room) {
+        if (text[at] == ' ') blank = at;
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) ++columns;
+        ++at;
+      }
+      while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+      cut = blank != std::string_view::npos && blank > 0 ? blank : at;
+    }
+    out.append(indent, ' ');
+    out.append(text.substr(0, cut));
+    out += '\n';
+    text.remove_prefix(cut);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  return out;
+}
+
+std::string joined_weaknesses(const StudentProgress& student) {
+  std::string weaknesses;
+  for (const auto& [weakness, times] : student.weaknesses) {
+    if (!weaknesses.empty()) weaknesses += ' ';
+    weaknesses += weakness + "=" + times;
+  }
+  return weaknesses;
+}
+
+}  // namespace
+
 std::string format_report(const ProgressReport& report, bool aligned) {
   // Every lesson that some student's model holds, in lesson order.
   std::vector<std::string> lessons;
-  for (const StudentProgress& student : report.students) {
-    for (const LessonCount& count : student.lessons) {
-      if (std::find(lessons.begin(), lessons.end(), count.lesson) == lessons.end()) {
-        lessons.push_back(count.lesson);
+  {
+    std::unordered_set<std::string> seen;
+    for (const StudentProgress& student : report.students) {
+      for (const LessonCount& count : student.lessons) {
+        if (seen.insert(count.lesson).second) lessons.push_back(count.lesson);
       }
     }
   }
   std::sort(lessons.begin(), lessons.end(), lesson_before);
+  std::unordered_map<std::string, std::size_t> lesson_column;
+  for (std::size_t i = 0; i < lessons.size(); ++i) lesson_column.emplace(lessons[i], i);
 
+  // A row: name, lesson, finished, one cell per lesson, weaknesses; or name and an error.
   std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> header = {"NAME", "LESSON", "PROBLEM"};
+  std::vector<std::string> header = {"NAME", "LESSON", "FINISHED"};
   for (const std::string& lesson : lessons) header.push_back("L" + lesson);
   header.push_back("WEAKNESSES");
   rows.push_back(header);
@@ -388,69 +463,113 @@ std::string format_report(const ProgressReport& report, bool aligned) {
       continue;
     }
     std::vector<std::string> row = {student.name, student.lesson, student.problem};
-    for (const std::string& lesson : lessons) {
-      const auto count = std::find_if(student.lessons.begin(), student.lessons.end(),
-                                      [&](const LessonCount& c) { return c.lesson == lesson; });
-      if (count == student.lessons.end()) {
-        row.push_back("-");
-      } else if (count->required) {
-        row.push_back(std::to_string(count->done) + "/" + std::to_string(*count->required));
-      } else {
-        row.push_back(std::to_string(count->left) + " left");
-      }
+    row.resize(3 + lessons.size(), "-");
+    for (const LessonCount& count : student.lessons) {
+      std::string& cell = row[3 + lesson_column.at(count.lesson)];
+      cell = count.required ? std::to_string(count.done) + "/" + std::to_string(*count.required)
+                            : std::to_string(count.left) + " left";
     }
-    std::string weaknesses;
-    for (const auto& [weakness, times] : student.weaknesses) {
-      if (!weaknesses.empty()) weaknesses += ' ';
-      weaknesses += weakness + "=" + times;
-    }
-    row.push_back(weaknesses);
+    row.push_back(joined_weaknesses(student));
     rows.push_back(row);
   }
   for (auto& row : rows) {
     for (std::string& cell : row) cell = sanitized(cell);
   }
 
-  // A short row (a malformed file's message) spans the columns after the name.
+  if (!aligned) {
+    std::string text;
+    for (const auto& row : rows) {
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        if (i > 0) text += '\t';
+        text += row[i];
+      }
+      text += '\n';
+    }
+    return text;
+  }
+
+  // Aligned: the columns before the weaknesses sized to their cells (a name over the limit is
+  // left out of the sizing), two blanks apart, the lesson columns one blank apart.
+  const std::size_t weakness_column = header.size() - 1;
   std::vector<std::size_t> widths(header.size(), 0);
   for (const auto& row : rows) {
-    if (row.size() != header.size()) {
+    if (display_width(row[0]) <= kNameColumnLimit) {
       widths[0] = std::max(widths[0], display_width(row[0]));
-      continue;
     }
-    for (std::size_t i = 0; i < row.size(); ++i) {
+    if (row.size() != header.size()) continue;
+    for (std::size_t i = 1; i < weakness_column; ++i) {
       widths[i] = std::max(widths[i], display_width(row[i]));
     }
   }
-  std::string text;
-  for (const auto& row : rows) {
-    std::string line;
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      if (i > 0) line += aligned ? "  " : "\t";
-      line += row[i];
-      if (aligned && i + 1 < row.size()) line.append(widths[i] - display_width(row[i]), ' ');
+  const auto gap = [&](std::size_t i) { return i > 3 && i < weakness_column ? 1 : 2; };
+  std::size_t table_width = 0;
+  for (std::size_t i = 0; i < weakness_column; ++i) table_width += (i > 0 ? gap(i) : 0) + widths[i];
+  std::size_t widest_weaknesses = 0;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    if (rows[r].size() == header.size()) {
+      widest_weaknesses = std::max(widest_weaknesses, display_width(rows[r].back()));
     }
-    if (aligned) line.erase(line.find_last_not_of(' ') + 1);
+  }
+  // The weaknesses stay a column when every row then fits; otherwise each student's go on a
+  // line of their own below the row.
+  const bool weakness_lines =
+      table_width + 2 + std::max(widest_weaknesses, header.back().size()) > kReportWidth;
+
+  std::string text;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const auto& row = rows[r];
+    std::string line;
+    std::size_t from = 0;
+    if (display_width(row[0]) > kNameColumnLimit) {
+      text += wrapped_lines(row[0], 0);
+      line.append(widths[0], ' ');
+      from = 1;
+    }
+    if (row.size() != header.size()) {
+      // A malformed file's message spans the columns after the name, wrapped below them.
+      const std::size_t indent = widths[0] + 2;
+      std::string message = wrapped_lines(row[1], indent);
+      std::string first = from == 0 ? row[0] : std::string();
+      first.append(indent - display_width(first), ' ');
+      text += message.replace(0, indent, first);
+      continue;
+    }
+    const std::size_t last = weakness_lines ? weakness_column : header.size();
+    for (std::size_t i = from; i < last; ++i) {
+      if (i > 0) line.append(static_cast<std::size_t>(gap(i)), ' ');
+      line += row[i];
+      if (i + 1 < last) line.append(widths[i] - display_width(row[i]), ' ');
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
     text += line + "\n";
+    if (weakness_lines && r > 0 && !row.back().empty()) {
+      text += wrapped_lines("weaknesses: " + row.back(), 4);
+    }
   }
   return text;
 }
 
-int print_progress(const std::string& directory, std::FILE* out, std::FILE* err) {
-  const ProgressReport report = read_progress(directory, core::installed_lessons_folder());
+int print_progress(const std::string& directory, const std::string& lesson_folder, std::FILE* out,
+                   std::FILE* err) {
+  const ProgressReport report = read_progress(directory, lesson_folder);
   if (!report.error.empty()) {
     std::fprintf(err, "dorvazun: %s\n", report.error.c_str());
     return 1;
   }
   if (!report.curriculum_found) {
     std::fprintf(err,
-                 "dorvazun: no lessons (new-student.dat) for %s: the lesson columns show the "
+                 "dorvazun: no lessons (new-student.dat) in %s: the lesson columns show the "
                  "required problems left\n",
-                 directory.c_str());
+                 lesson_folder.c_str());
   }
   const std::string text = format_report(report, ::isatty(::fileno(out)) == 1);
-  std::fwrite(text.data(), 1, text.size(), out);
-  return std::fflush(out) == 0 ? 0 : 1;
+  // A report cut short by a full disk or a closed pipe must not end as a success.
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (std::fflush(out) != 0 || !written || std::ferror(out)) {
+    std::fprintf(err, "dorvazun: the report could not be written: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace dorva::tutor

@@ -62,22 +62,29 @@ struct StudentProgress {
 // no new-student model was found).
 StudentProgress read_model(std::string name, std::string_view text, const Curriculum& curriculum);
 
-// The model files of `directory`, in the order of the students' names. The curriculum comes from
-// the new-student model in the lesson folder that the tutor itself would use for that directory.
+// The model files of `directory`, in the order of the students' names: one per model file the
+// tutor would write for some name (regular files only, no symbolic link followed; "_smith.dat"
+// or "%73mith.dat", which no name maps to, are no students). The curriculum comes from the
+// new-student model in `lesson_folder`.
 struct ProgressReport {
   std::vector<StudentProgress> students;
   bool curriculum_found = false;
   std::string error;  // non-empty: the directory cannot be read
 };
-ProgressReport read_progress(const std::string& directory, const std::string& installed_lessons);
+ProgressReport read_progress(const std::string& directory, const std::string& lesson_folder);
 
 // The report as text: aligned columns for a terminal, or tab-separated fields for a program;
-// a header line first either way. Control characters in names are shown as "?".
+// a header line first either way (NAME, LESSON, FINISHED: the problem last finished, one column
+// per lesson, WEAKNESSES). Aligned, every line fits 80 columns: a name longer than 20 columns
+// stands on a line of its own, and when the weaknesses do not fit as a column each student's
+// follow on a line below the row. Control characters (C0, DEL, C1) and bytes that are no UTF-8
+// character are shown as "?". Time in proportion to the size of the report.
 std::string format_report(const ProgressReport& report, bool aligned);
 
-// dorvazun --progress: prints the report of `directory` to `out` (aligned when `out` is a
-// terminal) and gives the exit status: 0, or 1 when the directory cannot be read (the reason
-// on `err`).
-int print_progress(const std::string& directory, std::FILE* out, std::FILE* err);
+// dorvazun --progress: prints the report of `directory`, against the lessons of
+// `lesson_folder`, to `out` (aligned when `out` is a terminal) and gives the exit status: 0, or
+// 1 when the directory cannot be read or the report cannot be written (the reason on `err`).
+int print_progress(const std::string& directory, const std::string& lesson_folder, std::FILE* out,
+                   std::FILE* err);
 
 }  // namespace dorva::tutor

@@ -11,6 +11,7 @@
 
 const { spawnSync } = require('child_process');
 const path = require('path');
+const { median, fmt, mb } = require('./table');
 
 const [ours, dir, repsArg, filter] = process.argv.slice(2);
 if (!ours || !dir) {
@@ -48,15 +49,6 @@ function run(command, args) {
   const [, ms, firings, kb] = line.split(' ');
   return { ms: Number(ms), firings: Number(firings), kb: Number(kb) };
 }
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
-
-const fmt = (ms) => (ms >= 1000 ? `${(ms / 1000).toFixed(2)} s` : `${ms.toFixed(ms < 10 ? 2 : 1)} ms`);
-const mb = (kb) => `${(kb / 1024).toFixed(1)} MB`;
 
 const rows = [];
 let previous = null;

@@ -37,6 +37,12 @@ int usage_error(const ProgramUsage& usage, std::string_view message, std::FILE* 
 // usage_error with "unknown option '<argument>'".
 int unknown_option(const ProgramUsage& usage, std::string_view argument, std::FILE* err = stderr);
 
+// A program's end: standard output flushed (and a duplicate of it closed), so that what it
+// printed is known to be written (a full disk, /dev/full, a closed pipe). `status` when it was,
+// or when `status` already says a failure (which the program has reported); else the reason on
+// standard error and status 1.
+int close_standard_output(std::string_view program, int status);
+
 // An argument written as an option: "-" and at least one more character ("-" alone is an
 // ordinary argument, by custom standard input).
 bool is_option(std::string_view argument);

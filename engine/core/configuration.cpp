@@ -1,6 +1,7 @@
 // Locating and reading "dorvazun.cfg".
 #include "engine/core/configuration.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/regular_file.h"
 
@@ -38,16 +40,13 @@ constexpr std::array<Group, 3> kGroups = {{
     {"COLORPATH", kFileNameCapacity, &Configuration::colour_file},
     {"KEYPATH", kFileNameCapacity, &Configuration::key_file},
 }};
+// The optional group after the three.
+constexpr Group kLessonGroup = {"LESSONPATH", kTutorDirCapacity, &Configuration::lesson_directory};
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-bool exists(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
-}
 
 std::string join(std::string_view directory, std::string_view name) {
   std::string path(directory);
@@ -56,43 +55,142 @@ std::string join(std::string_view directory, std::string_view name) {
   return path;
 }
 
-// The current directory first, then the PATH entries in their order. Empty PATH entries are
-// skipped: they stand for the current directory, which has been looked at already.
-std::optional<std::string> locate(const std::string& cwd, const char* path_env) {
-  if (std::string here = join(cwd, kFileName); exists(here)) return here;
-  if (path_env == nullptr) return std::nullopt;
-  std::string_view rest(path_env);
-  for (;;) {
-    const std::size_t colon = rest.find(':');
-    const std::string_view entry = rest.substr(0, colon);
-    if (!entry.empty()) {
-      if (std::string candidate = join(entry, kFileName); exists(candidate)) return candidate;
+// Every place looked at, in order: the current directory, the PATH entries in their order, then
+// `after_path`. Empty PATH entries are skipped: they stand for the current directory, which has
+// been looked at already.
+std::vector<std::string> candidates(const std::string& cwd, const char* path_env,
+                                    const std::vector<std::string>& after_path) {
+  std::vector<std::string> places{join(cwd, kFileName)};
+  if (path_env != nullptr) {
+    std::string_view rest(path_env);
+    for (;;) {
+      const std::size_t colon = rest.find(':');
+      const std::string_view entry = rest.substr(0, colon);
+      if (!entry.empty()) places.push_back(join(entry, kFileName));
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
     }
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
   }
-  return std::nullopt;
+  for (const std::string& directory : after_path) places.push_back(join(directory, kFileName));
+  return places;
 }
 
-// The next whitespace-separated token, or nothing at the end of the file or when the token
-// does not fit a buffer of `capacity` characters (zero included).
-std::optional<std::string> next_token(std::FILE* file, std::size_t capacity) {
-  int c = std::fgetc(file);
-  while (c != EOF && std::isspace(c)) c = std::fgetc(file);
-  if (c == EOF) return std::nullopt;
-  std::string token;
-  while (c != EOF && !std::isspace(c)) {
-    if (token.size() + 1 >= capacity) return std::nullopt;
-    token += static_cast<char>(c);
-    c = std::fgetc(file);
+// Why a configuration file that opened may not be obeyed, or empty when it may.
+std::string distrust(const struct stat& info) {
+  if (info.st_uid != ::geteuid() && info.st_uid != 0) {
+    std::string owner = "user " + std::to_string(info.st_uid);
+    if (const passwd* entry = ::getpwuid(info.st_uid)) owner = entry->pw_name;
+    return "it belongs to " + owner + ", not to you or root";
   }
-  return token;
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return std::string("others may write it (mode ") + mode + ")";
+  }
+  return {};
+}
+
+// Reads the file's tokens, counting lines for the messages.
+class TokenReader {
+ public:
+  explicit TokenReader(std::FILE* file) : file_(file) {}
+
+  // The next whitespace-separated token; nothing at the end of the file, or when the token does
+  // not fit a buffer of `capacity` characters (zero included), `overlong` then set.
+  std::optional<std::string> next(std::size_t capacity, bool* overlong) {
+    *overlong = false;
+    int c = get();
+    while (c != EOF && std::isspace(c)) c = get();
+    token_line_ = line_;
+    if (c == EOF) return std::nullopt;
+    std::string token;
+    while (c != EOF && !std::isspace(c)) {
+      if (token.size() + 1 >= capacity) {
+        *overlong = true;
+        return std::nullopt;
+      }
+      token += static_cast<char>(c);
+      c = get();
+    }
+    return token;
+  }
+  // The line of the token last asked for.
+  int line() const { return token_line_; }
+
+ private:
+  int get() {
+    const int c = std::fgetc(file_);
+    if (c == '\n') ++line_;
+    return c;
+  }
+  std::FILE* file_;
+  int line_ = 1;
+  int token_line_ = 1;
+};
+
+// Shown in a message: a token cut short and without control characters.
+std::string shown(std::string_view token) {
+  std::string text = "\"";
+  for (char c : token.substr(0, 40)) text += std::isprint(static_cast<unsigned char>(c)) ? c : '?';
+  if (token.size() > 40) text += "...";
+  return text + "\"";
+}
+
+// One group "KEY = value" into `values`; false with `error` set when it is not there.
+bool read_group(TokenReader& reader, const Group& group, Configuration& values, std::string* error,
+                std::optional<std::string> key = std::nullopt) {
+  const auto fail = [&](const std::string& what) {
+    *error = values.file + ":" + std::to_string(reader.line()) + ": " + what;
+    return false;
+  };
+  bool overlong = false;
+  if (!key) key = reader.next(kKeyCapacity, &overlong);
+  if (!key) {
+    return fail(overlong ? "a word too long where " + std::string(group.key) + " was expected"
+                         : std::string(group.key) + " is missing");
+  }
+  if (*key != group.key) {
+    return fail("expected " + std::string(group.key) + ", found " + shown(*key));
+  }
+  const std::optional<std::string> separator = reader.next(kSeparatorCapacity, &overlong);
+  if (!separator || *separator != "=") {
+    return fail("expected \"=\" (with blanks around it) after " + std::string(group.key) +
+                (separator ? ", found " + shown(*separator) : std::string()));
+  }
+  const std::optional<std::string> value = reader.next(group.value_capacity, &overlong);
+  if (!value) {
+    return fail(overlong ? "the value of " + std::string(group.key) + " is longer than " +
+                               std::to_string(group.value_capacity - 1) + " characters"
+                         : "the value of " + std::string(group.key) + " is missing");
+  }
+  values.*group.value = *value;
+  return true;
+}
+
+bool parse(std::FILE* file, Configuration& values) {
+  TokenReader reader(file);
+  for (const Group& group : kGroups) {
+    if (!read_group(reader, group, values, &values.error)) return false;
+  }
+  // What follows the three groups has always been free text, except for the optional fourth.
+  bool overlong = false;
+  std::optional<std::string> next = reader.next(kKeyCapacity, &overlong);
+  if (next && *next == kLessonGroup.key) {
+    if (!read_group(reader, kLessonGroup, values, &values.error, next)) return false;
+  }
+  return true;
 }
 
 std::string process_cwd() {
   std::array<char, 4096> buffer{};
   if (::getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
   return buffer.data();
+}
+
+std::string program_folder() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : program.parent_path().string();
 }
 
 }  // namespace
@@ -102,36 +200,57 @@ Configuration& configuration() {
   return values;
 }
 
-bool read_configuration() { return read_configuration(process_cwd(), std::getenv("PATH")); }
+bool read_configuration() {
+  std::vector<std::string> after_path{"/etc"};
+  if (std::string folder = program_folder(); !folder.empty()) after_path.push_back(folder);
+  return read_configuration(process_cwd(), std::getenv("PATH"), after_path);
+}
 
-bool read_configuration(const std::string& cwd, const char* path_env) {
+bool read_configuration(const std::string& cwd, const char* path_env,
+                        const std::vector<std::string>& after_path) {
   Configuration& values = configuration();
   values = Configuration{};
   values.tutor_directory = cwd;
 
-  const std::optional<std::string> path = locate(cwd, path_env);
-  if (!path) return true;  // no file anywhere: the defaults
-  values.file = *path;
-  File file(open_regular_file(path->c_str(), "r"));
-  if (!file) return false;
-
-  for (const Group& group : kGroups) {
-    const std::optional<std::string> key = next_token(file.get(), kKeyCapacity);
-    if (!key) return false;
-    const std::optional<std::string> separator = next_token(file.get(), kSeparatorCapacity);
-    if (!separator) return false;
-    const std::optional<std::string> value = next_token(file.get(), group.value_capacity);
-    if (!value) return false;
-    if (*key != group.key || *separator != "=") return false;
-    values.*group.value = *value;
+  for (const std::string& path : candidates(cwd, path_env, after_path)) {
+    // Judged before it is opened (a planted directory or pipe must not stop anybody either) and
+    // again once open, in case it was swapped in between.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) continue;
+    std::string why = distrust(info);
+    File file;
+    if (why.empty()) {
+      file.reset(open_regular_file(path.c_str(), "r"));
+      if (file && ::fstat(::fileno(file.get()), &info) == 0) why = distrust(info);
+    }
+    if (!why.empty()) {
+      values.warnings.push_back("dorvazun: " + path + " is not used: " + why + ".");
+      continue;
+    }
+    values.file = path;
+    if (!file) {
+      values.error = path + ": " + file_failure_reason(errno);
+      return false;
+    }
+    if (!parse(file.get(), values)) return false;
+    Configuration defaults;
+    defaults.tutor_directory = cwd;
+    for (const Group& group : kGroups) {
+      if (values.*group.value == kDefault) values.*group.value = defaults.*group.value;
+    }
+    if (values.lesson_directory == kDefault) values.lesson_directory.clear();
+    return true;
   }
+  return true;  // no file anywhere: the defaults
+}
 
-  Configuration defaults;
-  defaults.tutor_directory = cwd;
-  for (const Group& group : kGroups) {
-    if (values.*group.value == kDefault) values.*group.value = defaults.*group.value;
+bool load_configuration(std::FILE* err) {
+  const bool valid = read_configuration();
+  for (const std::string& warning : configuration().warnings) {
+    std::fprintf(err, "%s\n", warning.c_str());
   }
-  return true;
+  if (!valid) std::fprintf(err, "Invalid configuration file!\n%s\n", configuration().error.c_str());
+  return valid;
 }
 
 HashNode* dv_zunpath() { return add_symbol(configuration().tutor_directory); }
@@ -156,15 +275,23 @@ const std::string& installed_lessons_folder() {
   return folder;
 }
 
-std::string lesson_folder(const std::string& tutor_directory, const std::string& installed) {
-  if (installed.empty() || exists(tutor_file_path(tutor_directory, "new-student.dat"))) {
-    return tutor_directory;
-  }
-  return installed;
+std::string lesson_folder(const std::string& configured, const std::string& tutor_directory,
+                          const std::string& installed) {
+  if (!configured.empty()) return configured;
+  return installed.empty() ? tutor_directory : installed;
 }
 
 std::string lesson_folder() {
-  return lesson_folder(configuration().tutor_directory, installed_lessons_folder());
+  const Configuration& config = configuration();
+  return lesson_folder(config.lesson_directory, config.tutor_directory, installed_lessons_folder());
+}
+
+bool names_a_tutor_file_path(std::string_view path) {
+  const std::string_view name = path.substr(path.find_last_of('/') + 1);
+  const bool problem_file =
+      name.starts_with("prb") && (name.ends_with(".dat") || name.ends_with(".txt"));
+  return problem_file || name == "new-student.dat" || name == "course.dat" || name == "intro.txt" ||
+         name == kFileName || name.starts_with('.');
 }
 
 HashNode* dv_lesson_path() { return add_symbol(lesson_folder()); }

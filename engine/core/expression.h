@@ -52,8 +52,8 @@ struct Value {
   int16_t type;
   Datum value;
   Fact* origin;
-  int16_t begin;
-  int16_t end;
+  int32_t begin;  // field indices, as wide as a fact's field count
+  int32_t end;
 };
 
 // Convenience constructors for the neutral and common values.

@@ -26,7 +26,7 @@ struct Fact {
   FieldElement* fields;              // field_count elements, or null for 0 fields
   inference::MatchCell* match_list;  // end-of-pattern nodes reached; empty until asserted
   int32_t id;                        // fact number, given on assertion
-  int16_t field_count;
+  int32_t field_count;  // as wide as the fact number: a fact's size is bounded by memory
   Fact* next;  // fact list, or the retracted-fact list
   Fact* previous;
 };

@@ -4,15 +4,19 @@
 // block of its size in its first bytes. Blocks of 300 bytes or more are never pooled. Every
 // engine record is taken from and returned to the list of its exact size, so each kind of record
 // in effect has a free list of its own and allocation is a constant-time pop or push. The caller
-// passes the same size to `return_mem` that it allocated. The pool keeps no count of blocks in
-// use.
+// passes the same size to `return_mem` that it allocated.
 //
-// A free block holds a pointer, so blocks of 4 to 7 bytes are taken from the system at pointer
-// size; the lists and the accounting still go by the requested size. Under AddressSanitizer a
-// block on a free list is poisoned past its link, so a use after return_mem is reported.
+// A list that is empty is fed from slabs of 64 KiB that the pool takes from the system one at a
+// time: a new block is the next piece of the newest slab, so the system is asked once per slab,
+// not once per block. Each slab counts its blocks in use. A free block holds a pointer, so blocks
+// of 4 to 7 bytes take pointer size; the lists and the accounting still go by the requested size.
+// Under AddressSanitizer a block on a free list is poisoned past its link, and the gap after
+// every block is poisoned, so a use after return_mem or an overrun into the next block is
+// reported.
 //
-// When the system allocator runs dry, `gen_alloc` gives pooled blocks back (`release_mem`) and
-// retries before it ends the program with "ERROR: out of memory" and exit code 1. Every other
+// When the system allocator runs dry, the pool gives back the slabs that hold no block in use
+// (`release_mem`) and retries before it ends the program with "ERROR: out of memory" and exit
+// code 1; `gen_alloc` does the same for its large blocks. Every other
 // allocation of the program (operator new, a C library call that failed for lack of memory, a
 // curses window) ends the same way through `out_of_memory`.
 #pragma once
@@ -33,9 +37,10 @@ void* get_mem(std::size_t size);         // contents undefined
 void* get_zeroed_mem(std::size_t size);  // zero-filled below 300 bytes
 void return_mem(void* block, std::size_t size);
 
-// Gives pooled blocks back to the system, sizes 299 down to 4, stopping after the size at which
-// more than `amount` bytes have been freed (amount <= 0: everything). Verbose prints the
-// "*** DEALLOCATING MEMORY ***" / "*** MEMORY  DEALLOCATED ***" lines to "wdialog".
+// Gives the slabs that hold no block in use back to the system (their free blocks leave the
+// lists), newest first, stopping once more than `amount` bytes have been freed (amount <= 0:
+// every such slab). Returns the bytes freed. Verbose prints the "*** DEALLOCATING MEMORY ***" /
+// "*** MEMORY  DEALLOCATED ***" lines to "wdialog".
 long release_mem(long amount, bool verbose);
 
 // The one end for exhausted memory, whoever met it: pooled blocks go back to the system (quietly:
@@ -54,9 +59,12 @@ void install_out_of_memory_handler();
 
 // Number of blocks on the free list of one size (tests and diagnostics).
 int pool_free_count(std::size_t size);
+// The bytes of one slab, and the number of slabs the pool holds (tests and diagnostics).
+std::size_t pool_slab_bytes();
+int pool_slab_count();
 
-// Test seam: when set, the system allocator behind gen_alloc is this function (return null to
-// simulate exhaustion). Null restores std::malloc.
+// Test seam: when set, the system allocator behind gen_alloc and new slabs is this function
+// (return null to simulate exhaustion). Null restores std::malloc and std::aligned_alloc.
 using SystemAllocator = void* (*)(std::size_t);
 void set_system_allocator(SystemAllocator allocator);
 

@@ -12,7 +12,26 @@
 
 namespace dorva::core {
 
+namespace {
+bool g_confined = false;
+}  // namespace
+
+void confine_files() { g_confined = true; }
+bool files_confined() { return g_confined; }
+
+bool path_allowed(const char* path) {
+  if (!g_confined) return true;
+  const std::string_view name = path;
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
 int open_regular_descriptor(const char* path, int flags, Links links) {
+  if (!path_allowed(path)) {
+    errno = EPERM;
+    return -1;
+  }
+  // In a confined run a link could lead out of the directory, whoever made it.
+  if (g_confined) links = Links::kRefuse;
   // O_NONBLOCK: an open of a pipe for reading returns at once instead of waiting for a writer.
   int open_flags = flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   if (links == Links::kRefuse) open_flags |= O_NOFOLLOW;
@@ -74,6 +93,9 @@ const char* file_failure_reason(int error_number) {
       return "it is not a regular file";
     case EISDIR:
       return "it is a directory";
+    case EPERM:
+      if (g_confined) return "only files of the run's own directory may be used";
+      return std::strerror(error_number);
     default:
       return std::strerror(error_number);
   }

@@ -22,8 +22,6 @@ HashNode* default_buckets[kSymbolBuckets] = {};
 HashNode** buckets = default_buckets;
 EphemeralEntry* ephemeral_head = nullptr;
 
-constexpr uint16_t kAllOnes = 0xFFFF;
-
 void add_ephemeral(HashNode* node) {
   if (node->count != 0) fatal_system_error(806);
   auto* entry = get_struct<EphemeralEntry>();
@@ -80,12 +78,12 @@ HashNode* add_symbol(std::string_view text) {
 }
 
 void inc_symbol_count(HashNode* node) {
-  if (node->count == kAllOnes) fatal_system_error(802);
+  if (node->count == kSymbolCountAllOnes) fatal_system_error(802);
   ++node->count;
 }
 
-int dec_symbol_count(HashNode* node) {
-  if (node->count == kAllOnes) fatal_system_error(803);
+SymbolCount dec_symbol_count(HashNode* node) {
+  if (node->count == kSymbolCountAllOnes) fatal_system_error(803);
   if (node->count == 0) fatal_system_error(804);
   --node->count;
   if (node->count == 0) add_ephemeral(node);

@@ -11,6 +11,7 @@
 // symbols are never reclaimed. Their texts are static data and are never freed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -18,9 +19,14 @@ namespace dorva::core {
 
 inline constexpr int kSymbolBuckets = 167;
 
-// Field order and widths are the system's: count, bucket, contents, next.
+// Field order is the system's: count, bucket, contents, next. The count is as wide as an
+// address, so every holder that memory can hold can be counted: working memory is bounded by
+// memory alone.
+using SymbolCount = std::size_t;
+inline constexpr SymbolCount kSymbolCountAllOnes = ~SymbolCount{0};
+
 struct HashNode {
-  uint16_t count;  // holders; 0 = ephemeral
+  SymbolCount count;  // holders; 0 = ephemeral
   int16_t bucket;  // bucket holding the node; -1 once unlinked
   char* contents;  // NUL-terminated text; run-time nodes own it (strlen + 1 pool bytes)
   HashNode* next;  // next node of the same bucket
@@ -36,8 +42,8 @@ int hash_bucket(std::string_view text);
 HashNode* add_symbol(const char* text);
 HashNode* add_symbol(std::string_view text);
 
-void inc_symbol_count(HashNode* node);  // all-ones count: internal error 802
-int dec_symbol_count(HashNode* node);   // all-ones: 803, zero: 804; at 0 → ephemeral list
+void inc_symbol_count(HashNode* node);         // all-ones count: internal error 802
+SymbolCount dec_symbol_count(HashNode* node);  // all-ones: 803, zero: 804; at 0 → ephemeral list
 void remove_ephemeral_symbols();        // unlinks and frees ephemeral nodes still at count 0
 const char* symbol_text(const HashNode* node);
 

@@ -2,6 +2,7 @@
 // logical-name arguments, the file-open message and the growable character buffer.
 #include "engine/core/utilities.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "engine/core/fact.h"
 #include "engine/core/function_registry.h"
 #include "engine/core/memory_pool.h"
+#include "engine/core/regular_file.h"
 #include "engine/core/run_state.h"
 #include "engine/core/symbol_table.h"
 #include "engine/core/text_output.h"
@@ -88,6 +90,20 @@ void fatal_system_error(long id, int exit_code) {
 }
 
 const char* format_number(double x) {
+  // A whole number up to 99999 prints as its digits, which is what "%-16.8f" and the cut below
+  // make of it (a negative zero keeps its sign); most numbers a program reads are such.
+  if (std::fabs(x) <= 99999.0 && x == std::trunc(x)) {
+    char digits[8];
+    int n = 0;
+    for (auto whole = static_cast<long>(std::fabs(x)); n == 0 || whole > 0; whole /= 10) {
+      digits[n++] = static_cast<char>('0' + whole % 10);
+    }
+    char* out = number_text;
+    if (std::signbit(x)) *out++ = '-';
+    while (n > 0) *out++ = digits[--n];
+    *out = '\0';
+    return number_text;
+  }
   // The bounds are compared with the single-precision magnitude: 0.0001 as a float lies just
   // below 0.0001 and so prints in exponent form.
   const double magnitude = std::fabs(static_cast<double>(static_cast<float>(x)));
@@ -211,10 +227,16 @@ double numeric_argument(const ExprNode* argument, const char* function_name) {
 }
 
 void open_error(const char* function_name, const char* file_name) {
+  const bool refused = files_confined() && !path_allowed(file_name);
   werror("Function ");
   werror(function_name);
   werror(" was unable to open file ");
   werror(file_name);
+  // In a confined run the reason is the rule the student or author broke, not chance.
+  if (refused) {
+    werror(": ");
+    werror(file_failure_reason(EPERM));
+  }
   werror("\n");
 }
 

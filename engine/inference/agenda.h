@@ -51,8 +51,8 @@ struct BindEntry {
   core::HashNode* name;
   core::Datum value;
   core::Fact* origin;
-  int16_t begin;
-  int16_t end;
+  int32_t begin;
+  int32_t end;
   BindEntry* next;
 };
 BindEntry* find_binding(const core::HashNode* name);

@@ -53,14 +53,25 @@ class FactSet {
     return find(hash_of_(fact), [fact](const Fact* f) { return f == fact; }) != nullptr;
   }
 
-  void insert(Fact* fact) { insert(fact, hash_of_(fact)); }
-  // `hash` is hash_of(fact), known to the caller.
-  void insert(Fact* fact, uint64_t hash) {
-    const uint64_t room = kTagged ? 3 * static_cast<uint64_t>(capacity_) / 4
-                                  : 7 * static_cast<uint64_t>(capacity_) / 8;
-    if (count_ + 1 > room) grow();
-    place(fact, hash);
+  void insert(Fact* fact) {
+    if (count_ + 1 > room()) grow();
+    place(fact, hash_of_(fact));
     ++count_;
+  }
+
+  // The fact of hash `hash` (hash_of(fact), known to the caller) that `match` accepts; when there
+  // is none, `fact` goes in where the probe ended, and the result is null.
+  template <typename Match>
+  Fact* find_or_insert(Fact* fact, uint64_t hash, Match match) {
+    if (count_ + 1 > room()) grow();
+    uint32_t i = home(hash);
+    for (; slots_[i] != nullptr; i = (i + 1) & (capacity_ - 1)) {
+      if ((!kTagged || tags_[i] == tag_of(hash)) && match(slots_[i])) return slots_[i];
+    }
+    slots_[i] = fact;
+    if constexpr (kTagged) tags_[i] = tag_of(hash);
+    ++count_;
+    return nullptr;
   }
 
   // Removes this very fact (compared by address); false when it is not in the set.
@@ -96,6 +107,10 @@ class FactSet {
 
  private:
   static uint16_t tag_of(uint64_t hash) { return static_cast<uint16_t>(hash >> 48); }
+  uint64_t room() const {
+    return kTagged ? 3 * static_cast<uint64_t>(capacity_) / 4
+                   : 7 * static_cast<uint64_t>(capacity_) / 8;
+  }
   static std::size_t bytes(uint32_t capacity) {
     return (sizeof(Fact*) + (kTagged ? sizeof(uint16_t) : 0)) * capacity;
   }
@@ -281,7 +296,7 @@ Fact* create_fact(int field_count) {
   }
   fact->match_list = nullptr;
   fact->id = 0;
-  fact->field_count = static_cast<int16_t>(field_count);
+  fact->field_count = static_cast<int32_t>(field_count);
   fact->next = nullptr;
   fact->previous = nullptr;
   return fact;
@@ -295,11 +310,11 @@ void return_fact(Fact* fact) { core::return_mem(fact, fact_block_size(fact->fiel
 Fact* assert_fact(Fact* fact) {
   FactListState& s = state();
   const uint64_t hash = content_hash(fact);
-  if (s.by_content.find(hash, [fact](const Fact* f) { return same_fact(f, fact); })) {
+  if (s.by_content.find_or_insert(fact, hash,
+                                  [fact](const Fact* f) { return same_fact(f, fact); })) {
     return_fact(fact);
     return nullptr;
   }
-  s.by_content.insert(fact, hash);
   add_live(fact);
 
   fact->match_list = nullptr;

@@ -159,6 +159,14 @@ bool vars_equal(const core::ExprNode* call, const PartialMatch* left, const Part
   const BindingElement* second =
       p2 == p1 ? first : (left != nullptr ? nth_element(left, p2) : nullptr);
   if (first == nullptr || second == nullptr) core::fatal_system_error(902);
+  // Most elements matched no multi-field element: element e is field e, and so one field each.
+  if (first->markers == nullptr && second->markers == nullptr && first->fact != nullptr &&
+      second->fact != nullptr) {
+    if (e1 < 1 || e2 < 1 || e1 > first->fact->field_count || e2 > second->fact->field_count) {
+      return false;
+    }
+    return same_field(first->fact->fields[e1 - 1], second->fact->fields[e2 - 1]);
+  }
   return ranges_equal(range_of(first, e1), range_of(second, e2));
 }
 
@@ -669,8 +677,8 @@ void my_get_end(core::Value* result) {
   result->origin = element->fact;
   // A start beyond the last field gives an empty range rather than a negative length.
   const int count = element->fact->field_count;
-  result->begin = static_cast<int16_t>(std::clamp(ref.element - 1, 0, count));
-  result->end = static_cast<int16_t>(count - 1);
+  result->begin = static_cast<int32_t>(std::clamp(ref.element - 1, 0, count));
+  result->end = static_cast<int32_t>(count - 1);
 }
 
 void my_get_bind(core::Value* result) {

@@ -93,6 +93,11 @@ void unlink(PartialMatch* pm, int slot) {
 // the test fail whatever they are compared with, so they are left out of the key.
 uint64_t hash_element(uint64_t h, const BindingElement* element, int e) {
   if (element == nullptr || element->fact == nullptr) return hash_mix(h, 0);
+  if (element->markers == nullptr) {  // no multi-field element: element e is field e
+    h = hash_mix(h, 1);
+    const core::Fact* fact = element->fact;
+    return e >= 1 && e <= fact->field_count ? hash_mix(h, field_bits(fact->fields[e - 1])) : h;
+  }
   const FieldSpan span = element_to_field(element->markers, e);
   h = hash_mix(h, static_cast<uint64_t>(span.length));
   const core::Fact* fact = element->fact;
@@ -404,12 +409,11 @@ PartialMatch* allocate(int count, uint8_t layout, int slots) {
   pm->link = nullptr;
   pm->holder.join = nullptr;
   if ((layout & kChainHead) != 0) *not_marker_chain(pm) = nullptr;
+  // The rest of each element, its chain links included, is set by whoever fills it.
   for (int i = 0; i < count; ++i) {
     BindingElement& e = first[i];
     e.position = static_cast<uint16_t>(i);
     e.offset = offset;
-    e.same_next = nullptr;
-    e.same_link = nullptr;
   }
   return pm;
 }
@@ -442,6 +446,8 @@ PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* m
   e.id = fact->id;
   e.fact = fact;
   e.markers = markers;
+  e.same_next = nullptr;
+  e.same_link = nullptr;
   // The match-list cell that records the match goes with the entry.
   auto* cell = reinterpret_cast<MatchCell*>(reinterpret_cast<char*>(index_links(pm) + slots));
   cell->node = end_node;
@@ -452,12 +458,15 @@ PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* m
 }
 
 void copy_elements(PartialMatch* pm, int first, BindingElement* from, int count) {
+  BindingElement* to = pm->elements + first;
   for (int k = 0; k < count; ++k) {
-    BindingElement& e = pm->elements[first + k];
-    e.id = from[k].id;
-    e.fact = from[k].fact;
-    e.markers = from[k].markers != nullptr ? copy_markers(from[k].markers) : nullptr;
-    chain_after(&from[k], &e);
+    BindingElement* source = from + k;
+    BindingElement* e = to + k;
+    e->id = source->id;
+    e->fact = source->fact;
+    Marker* markers = source->markers;
+    e->markers = markers != nullptr ? copy_markers(markers) : nullptr;
+    chain_after(source, e);
   }
 }
 

@@ -145,15 +145,15 @@ void drive_level(core::Fact* fact, PatternNode* node, int element, int consumed,
         PatternNode* next = n->next_level;
         auto* marker = core::get_struct<Marker>();
         marker->element = static_cast<int16_t>(element);
-        marker->begin = static_cast<int16_t>(consumed + 1);
+        marker->begin = static_cast<int32_t>(consumed + 1);
         marker->next = nullptr;
         *tail = marker;
         if (next != nullptr && next->type == kEndNode && next->same_level == nullptr) {
-          marker->end = static_cast<int16_t>(count);
+          marker->end = static_cast<int32_t>(count);
           drive_level(fact, next, element + 1, count, &marker->next);
         } else {
           for (int last = consumed; last <= count; ++last) {
-            marker->end = static_cast<int16_t>(last);
+            marker->end = static_cast<int32_t>(last);
             drive_level(fact, next, element + 1, last, &marker->next);
           }
         }
@@ -229,8 +229,8 @@ void element_value(const core::Fact* fact, const Marker* markers, int element,
   if (span.multi_field) {
     result->type = core::kMultiField;
     result->origin = const_cast<core::Fact*>(fact);
-    result->begin = static_cast<int16_t>(span.position - 1);
-    result->end = static_cast<int16_t>(span.position - 1 + span.length - 1);
+    result->begin = static_cast<int32_t>(span.position - 1);
+    result->end = static_cast<int32_t>(span.position - 1 + span.length - 1);
     return;
   }
   if (span.position < 1 || span.position > fact->field_count) return;

@@ -65,8 +65,8 @@ struct MatchCell {
 // an empty segment). Marker lists are sorted by element number.
 struct Marker {
   int16_t element;
-  int16_t begin;
-  int16_t end;
+  int32_t begin;  // fields, as wide as a fact's field count
+  int32_t end;
   Marker* next;
 };
 

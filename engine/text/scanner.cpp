@@ -13,6 +13,39 @@ namespace {
 
 constexpr int kEndOfInput = -1;
 
+// What the scanner reads: a logical name through the routers, or a text in memory served as the
+// routers would serve it (a carriage return read as a newline).
+class Input {
+ public:
+  explicit Input(const char* name) : name_(name) {}
+  explicit Input(TextCursor* cursor) : cursor_(cursor) {}
+
+  int get() {
+    if (cursor_ == nullptr) return getc_router(name_);
+    TextCursor& t = *cursor_;
+    if (t.position >= t.size) return t.last_read = kEndOfInput;
+    const int c = static_cast<unsigned char>(t.text[t.position++]);
+    if (c == '\n') ++t.line;
+    t.last_read = c;
+    return c == 13 ? 10 : c;
+  }
+  void unget(int c) {
+    if (cursor_ == nullptr) {
+      ungetc_router(c, name_);
+      return;
+    }
+    TextCursor& t = *cursor_;
+    if (c >= 0 && t.position > 0) {
+      --t.position;
+      if (t.text[t.position] == '\n') --t.line;
+    }
+  }
+
+ private:
+  const char* name_ = nullptr;
+  TextCursor* cursor_ = nullptr;
+};
+
 // The token buffer (words, strings, numbers are assembled here) and the printed-form buffer.
 // The printed-form buffer has room for the "$?" of a variable in front of a 511-character name.
 char token_buffer[kMaxTokenLength];
@@ -57,7 +90,6 @@ class TokenText {
   void add(int c) {
     if (length_ >= kMaxTokenLength - 1) token_too_long();
     token_buffer[length_++] = static_cast<char>(c);
-    token_buffer[length_] = '\0';
   }
   const char* text() {
     token_buffer[length_] = '\0';
@@ -70,11 +102,11 @@ class TokenText {
 
 // Reads word characters after those already in `text`; the first other character is pushed
 // back. Returns the interned word.
-core::HashNode* read_word(const char* name, TokenText& text) {
+core::HashNode* read_word(Input& in, TokenText& text) {
   for (;;) {
-    int c = getc_router(name);
+    int c = in.get();
     if (!is_word_char(c)) {
-      if (c != kEndOfInput) ungetc_router(c, name);
+      if (c != kEndOfInput) in.unget(c);
       break;
     }
     text.add(c);
@@ -98,13 +130,13 @@ void set_variable_token(Token* token, int16_t kind, core::HashNode* symbol) {
   token->printed_form = printed_buffer;
 }
 
-void read_string(const char* name, Token* token) {
+void read_string(Input& in, Token* token) {
   TokenText text;
   for (;;) {
-    int c = getc_router(name);
+    int c = in.get();
     if (c == kEndOfInput || c == '"') break;
     if (c == '\\') {
-      c = getc_router(name);
+      c = in.get();
       if (c == kEndOfInput) break;
     }
     text.add(c);
@@ -117,17 +149,22 @@ void read_string(const char* name, Token* token) {
 }
 
 // The number state machine. The sign, if any, has been consumed by the caller.
-void read_number(const char* name, Token* token, bool negative) {
+void read_number(Input& in, Token* token, bool negative) {
   enum class State { kInteger, kFraction, kExponentSign, kExponent };
   State state = State::kInteger;
   TokenText text;
+  // The value of a plain integer of up to nine digits, exact in a double: strtod would give the
+  // same, so only other numbers are parsed by it.
+  long whole = 0;
+  int digits = 0;
   for (;;) {
-    int c = getc_router(name);
+    int c = in.get();
     bool stays = false;
     switch (state) {
       case State::kInteger:
         if (is_digit(c)) {
           stays = true;
+          if (++digits <= 9) whole = whole * 10 + (c - '0');
         } else if (c == '.') {
           stays = true;
           state = State::kFraction;
@@ -159,13 +196,16 @@ void read_number(const char* name, Token* token, bool negative) {
       continue;
     }
     if (is_number_delimiter(c)) {
-      if (c != kEndOfInput) ungetc_router(c, name);
-      double value = std::strtod(text.text(), nullptr);
+      if (c != kEndOfInput) in.unget(c);
+      const double value = state == State::kInteger && digits <= 9
+                               ? static_cast<double>(whole)
+                               : std::strtod(text.text(), nullptr);
       float number = static_cast<float>(negative ? -value : value);
       token->kind = kTokNumber;
       token->number = number;
       // The number's text lives in the token buffer, like every assembled token.
-      std::snprintf(token_buffer, sizeof token_buffer, "%s", core::format_number(number));
+      const char* printed = core::format_number(number);
+      std::memcpy(token_buffer, printed, std::strlen(printed) + 1);
       token->text = token_buffer;
       token->printed_form = token_buffer;
       return;
@@ -187,26 +227,24 @@ void set_fixed(Token* token, int16_t kind, const char* text) {
 }
 
 // The next character, pushed back at once (the end of input is not pushed back).
-int peek_char(const char* name) {
-  const int c = getc_router(name);
-  if (c != kEndOfInput) ungetc_router(c, name);
+int peek_char(Input& in) {
+  const int c = in.get();
+  if (c != kEndOfInput) in.unget(c);
   return c;
 }
 
 // After "?" or "$?": a letter starts the variable's name, anything else leaves the wildcard.
-void variable_or_wildcard(const char* name, Token* token, int16_t variable_kind,
+void variable_or_wildcard(Input& in, Token* token, int16_t variable_kind,
                           int16_t wildcard_kind, const char* wildcard_text) {
-  if (is_ascii_letter(peek_char(name))) {
+  if (is_ascii_letter(peek_char(in))) {
     TokenText text;
-    set_variable_token(token, variable_kind, read_word(name, text));
+    set_variable_token(token, variable_kind, read_word(in, text));
   } else {
     set_fixed(token, wildcard_kind, wildcard_text);
   }
 }
 
-}  // namespace
-
-void scan_token(const char* name, Token* token) {
+void scan(Input& in, Token* token) {
   token->kind = kTokUnknown;
   token->number = 0.0f;
   token->text = "unknown";
@@ -214,7 +252,7 @@ void scan_token(const char* name, Token* token) {
   token->printed_form = "unknown";
 
   for (;;) {
-    int c = getc_router(name);
+    int c = in.get();
     switch (c) {
       case kEndOfInput:
       case 0:
@@ -230,12 +268,12 @@ void scan_token(const char* name, Token* token) {
       case ' ':
         continue;
       case ';':
-        for (c = getc_router(name); c != kEndOfInput && c != '\n' && c != '\r';
-             c = getc_router(name)) {
+        for (c = in.get(); c != kEndOfInput && c != '\n' && c != '\r';
+             c = in.get()) {
         }
         continue;
       case '"':
-        read_string(name, token);
+        read_string(in, token);
         return;
       case '(':
         set_fixed(token, kTokLeftParen, "(");
@@ -248,52 +286,52 @@ void scan_token(const char* name, Token* token) {
         return;
       case '&':
       case '|': {
-        int d = getc_router(name);
+        int d = in.get();
         if (d == c) {
           set_symbol_token(token, kTokWord, core::add_symbol(c == '&' ? "&&" : "||"));
         } else {
-          if (d != kEndOfInput) ungetc_router(d, name);
+          if (d != kEndOfInput) in.unget(d);
           set_fixed(token, c == '&' ? kTokAnd : kTokOr, c == '&' ? "&" : "|");
         }
         return;
       }
       case '=':
       case '<': {
-        int d = getc_router(name);
+        int d = in.get();
         if ((c == '=' && d == '>') || (c == '<' && d == '-')) {
           set_fixed(token, c == '=' ? kTokArrow : kTokBinder, c == '=' ? "=>" : "<-");
           return;
         }
-        if (d != kEndOfInput) ungetc_router(d, name);
+        if (d != kEndOfInput) in.unget(d);
         TokenText text;
         text.add(c);
-        set_symbol_token(token, kTokWord, read_word(name, text));
+        set_symbol_token(token, kTokWord, read_word(in, text));
         return;
       }
       case '?':
-        variable_or_wildcard(name, token, kTokVariable, kTokWildcard, "?");
+        variable_or_wildcard(in, token, kTokVariable, kTokWildcard, "?");
         return;
       case '$': {
-        int d = getc_router(name);
+        int d = in.get();
         if (d != '?') {
-          if (d != kEndOfInput) ungetc_router(d, name);
+          if (d != kEndOfInput) in.unget(d);
           TokenText text;
           text.add('$');
-          set_symbol_token(token, kTokWord, read_word(name, text));
+          set_symbol_token(token, kTokWord, read_word(in, text));
           return;
         }
-        variable_or_wildcard(name, token, kTokMultiVariable, kTokMultiWildcard, "$?");
+        variable_or_wildcard(in, token, kTokMultiVariable, kTokMultiWildcard, "$?");
         return;
       }
       case '+':
       case '-': {
-        const int d = peek_char(name);
+        const int d = peek_char(in);
         if (is_digit(d) || d == '.') {
-          read_number(name, token, c == '-');
+          read_number(in, token, c == '-');
         } else {
           TokenText text;
           text.add(c);
-          set_symbol_token(token, kTokWord, read_word(name, text));
+          set_symbol_token(token, kTokWord, read_word(in, text));
         }
         return;
       }
@@ -301,19 +339,31 @@ void scan_token(const char* name, Token* token) {
         break;
     }
     if (is_digit(c) || c == '.') {
-      ungetc_router(c, name);
-      read_number(name, token, false);
+      in.unget(c);
+      read_number(in, token, false);
       return;
     }
     TokenText text;
     if (is_ascii_letter(c) || c == ':') {
-      ungetc_router(c, name);
+      in.unget(c);
     } else {
       text.add(c);  // any other character starts a word of its own
     }
-    set_symbol_token(token, kTokWord, read_word(name, text));
+    set_symbol_token(token, kTokWord, read_word(in, text));
     return;
   }
+}
+
+}  // namespace
+
+void scan_token(const char* name, Token* token) {
+  Input in(name);
+  scan(in, token);
+}
+
+void scan_text(TextCursor* cursor, Token* token) {
+  Input in(cursor);
+  scan(in, token);
 }
 
 const char* printed_representation(const char* text) {

@@ -9,7 +9,7 @@ cmake_minimum_required(VERSION 3.25)
 # Bottom first. A folder may include its own headers and those of the folders before it.
 set(line engine/core engine/text engine/inference io library tutor/screen tutor/knowledge language)
 list(FIND line tutor/screen screen_rank)
-set(program_folders tutor tools/kbc tools/lesson tools/dorva)
+set(program_folders tutor tools/kbc tools/lesson tools/dorva tools/run)
 
 if(NOT DEFINED ROOT)
   message(FATAL_ERROR "check_layers: ROOT is not set")

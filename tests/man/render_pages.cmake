@@ -1,5 +1,6 @@
-# Every manual page renders without a warning, and names the project's version.
-#   cmake -DPAGES=<folder> -DVERSION=<version> -P render_pages.cmake
+# Every manual page, as the build fills it in, renders without a warning, names the project's
+# version and release date, has nothing left unfilled, and says where to report bugs.
+#   cmake -DPAGES=<folder> -DVERSION=<version> -DDATE=<date> -P render_pages.cmake
 file(GLOB pages ${PAGES}/*.[1-9])
 if(NOT pages)
   message(FATAL_ERROR "no manual pages in ${PAGES}")
@@ -11,7 +12,15 @@ foreach(page ${pages})
     message(SEND_ERROR "${page} (status ${status}):\n${warnings}")
   endif()
   file(STRINGS ${page} title REGEX "^\\.TH ")
-  if(NOT title MATCHES "\"DORVA ${VERSION}\"")
-    message(SEND_ERROR "${page}: the .TH line does not name DORVA ${VERSION}: ${title}")
+  if(NOT title MATCHES " \"${DATE}\" \"DORVA ${VERSION}\"")
+    message(SEND_ERROR "${page}: the .TH line does not name ${DATE} and DORVA ${VERSION}: ${title}")
+  endif()
+  file(STRINGS ${page} unfilled REGEX "@[A-Z_]+@")
+  if(unfilled)
+    message(SEND_ERROR "${page}: left unfilled: ${unfilled}")
+  endif()
+  file(STRINGS ${page} sections REGEX "^\\.SH (REPORTING BUGS|AUTHORS)")
+  if(NOT sections)
+    message(SEND_ERROR "${page}: no REPORTING BUGS or AUTHORS section")
   endif()
 endforeach()

@@ -32,5 +32,5 @@ install
 mkdir "$dir/class" && cd "$dir/class" || exit 1
 out=$(env PATH="$prefix/bin" "$prefix/bin/dorvazun" --progress 2>&1) ||
   fail "the installed configuration is not valid: $out"
-[ "$out" = "$(printf 'NAME\tLESSON\tPROBLEM\tWEAKNESSES')" ] || fail "--progress here: $out"
+[ "$out" = "$(printf 'NAME\tLESSON\tFINISHED\tWEAKNESSES')" ] || fail "--progress here: $out"
 echo "ok"

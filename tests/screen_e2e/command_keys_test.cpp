@@ -182,7 +182,7 @@ TEST(ScreenCommands, InformationTextForATokenBeingTyped) {
   t.type("ab");
   t.alt('=');
   ASSERT_TRUE(t.wait_for_text("Waiting for current token to be completed")) << run.screen();
-  EXPECT_TRUE(t.wait_for_text("by one of the following delimeters :"));
+  EXPECT_TRUE(t.wait_for_text("by one of the following delimiters :"));
   t.escape();
   t.type(" ");
   ASSERT_TRUE(run.wait_log("end-tutor 1"));

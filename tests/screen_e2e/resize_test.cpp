@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "tests/harness/harness.h"
 #include "tests/screen_e2e/script_run.h"
@@ -154,8 +157,8 @@ TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
 }
 
 // A box opened from another after the terminal shrank is placed on the screen as it is now:
-// the colour grid from the colour menu opened on a larger terminal. (The menu itself keeps its
-// place, so the shrink cuts off its lower part.)
+// the colour grid from the colour menu opened on a larger terminal; the menu itself is moved to
+// the middle of the smaller screen.
 TEST(ScreenBoxResize, ABoxOpenedAfterAShrinkFitsTheNewSize) {
   ScriptRun run(kSplitScript, {.rows = 43, .cols = 120});
   Terminal& t = run.term();
@@ -165,11 +168,95 @@ TEST(ScreenBoxResize, ABoxOpenedAfterAShrinkFitsTheNewSize) {
   ASSERT_TRUE(t.wait_for_text("Pick Color for Item")) << run.screen();
   ASSERT_TRUE(t.settle());
   ASSERT_TRUE(resize_and_redraw(t, 25, 80)) << run.screen();
+  // On 80x25 the menu's key help is on screen row 21 (on 43x120 it was on row 30).
+  ASSERT_TRUE(t.find_text("Pick Color for Item")) << run.screen();
+  EXPECT_EQ(t.find_text("Pick Color for Item")->first, 21) << run.screen();
   t.enter();
   ASSERT_TRUE(t.wait_for_text("<ESC> Select Another Item")) << run.screen();
   // On 80x25 the grid's cells start at screen (2, 28), as when it opens there at once.
   EXPECT_EQ(t.text_at(2, 28, 3), " X ") << run.screen();
   close_colour_grid_and_menu(run);
+}
+
+// Where a box's text shows when the box opens on a terminal of `rows` x `cols` (nothing when it
+// did not show).
+std::optional<std::pair<int, int>> opened_at(const std::string& script, std::string_view text,
+                                             int rows, int cols) {
+  ScriptRun run(script, {.rows = rows, .cols = cols});
+  Terminal& t = run.term();
+  if (!t.wait_for_text(text) || !t.settle()) return std::nullopt;
+  return t.find_text(text);
+}
+
+// A box open while the terminal shrinks is placed again as if it had opened at the new size:
+// a message box centred, a menu the rules placed moved inside the screen by the same clamps.
+TEST(ScreenBoxResize, OpenBoxesArePlacedAgainForTheNewSize) {
+  struct Case {
+    std::string script;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"(init-tutor)\n(split-screen 15)\n(format-print 0 1 message \"Centred again\")\n"
+       "(end-tutor)\n",
+       "Centred again"},
+      {"(init-tutor)\n(split-screen 15)\n(pop-up 30 90 \"PLACED MENU\" \"ONE\" \"TWO\")\n"
+       "(end-tutor)\n",
+       "PLACED MENU"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto small = opened_at(c.script, c.text, 25, 80);
+    ASSERT_TRUE(small);
+    ScriptRun run(c.script, {.rows = 43, .cols = 120});
+    Terminal& t = run.term();
+    ASSERT_TRUE(t.wait_for_text(c.text)) << run.screen();
+    const auto large = t.find_text(c.text);
+    ASSERT_TRUE(resize_and_redraw(t, 25, 80)) << run.screen();
+    EXPECT_NE(large, small) << "the case shows nothing";
+    EXPECT_EQ(t.find_text(c.text), small) << run.screen();
+    t.escape();
+    ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
+    run.finish();
+  }
+}
+
+// ALT-R's menu offers the heights the screen allows: a resize under it shows the new ones, where
+// the menu opens on a screen of that size.
+TEST(ScreenBoxResize, TheWindowSizeMenuFollowsTheTerminal) {
+  constexpr std::string_view kTitle = "New Active Window Size";
+  const auto open_menu = [&](ScriptRun& run) {
+    EXPECT_TRUE(run.wait_log("split-screen 1"));
+    run.term().alt('r');
+    EXPECT_TRUE(run.term().wait_for_text(kTitle)) << run.screen();
+    EXPECT_TRUE(run.term().settle());
+  };
+  std::optional<std::pair<int, int>> large;
+  {
+    ScriptRun run(kSplitScript, {.rows = 43, .cols = 100});
+    open_menu(run);
+    large = run.term().find_text(kTitle);
+  }
+  ScriptRun run(kSplitScript);
+  Terminal& t = run.term();
+  open_menu(run);
+  const auto small = t.find_text(kTitle);
+  EXPECT_TRUE(t.find_text("15 rows"));
+  EXPECT_FALSE(t.find_text("16 rows"));
+  ASSERT_TRUE(resize_and_redraw(t, 43, 100)) << run.screen();
+  // 39 text lines: 5 to 33 rows.
+  ASSERT_TRUE(t.wait_for_text("33 rows")) << run.screen();
+  EXPECT_FALSE(t.find_text("34 rows")) << run.screen();
+  EXPECT_EQ(t.find_text(kTitle), large) << run.screen();
+  ASSERT_TRUE(resize_and_redraw(t, 25, 80)) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("15 rows")) << run.screen();
+  EXPECT_FALSE(t.find_text("16 rows")) << run.screen();
+  EXPECT_EQ(t.find_text(kTitle), small) << run.screen();
+  // The menu still answers.
+  t.escape();
+  ASSERT_TRUE(t.wait_until([&] { return !t.find_text(kTitle); })) << run.screen();
+  t.escape();
+  ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
+  run.finish();
 }
 
 // While the terminal is too small to show the screen, keys do not reach the open box unseen;

@@ -49,7 +49,8 @@ TEST(TerminalType, UnknownTypeIsRefused) {
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("done")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("Bad terminal type no-such-terminal!")) << run.screen();
-  EXPECT_TRUE(t.wait_for_text("Use \"set TERM=ibm-pc|ega-pc|bios-pc|c_ansi-pc|ansi-pc\""));
+  EXPECT_TRUE(t.wait_for_text("\"TERM=xterm-256color\"")) << run.screen();
+  EXPECT_TRUE(t.wait_for_text("\"TERM=ibm-pc|ega-pc|bios-pc|c_ansi-pc|ansi-pc\"")) << run.screen();
   EXPECT_EQ(run.log(), "init-tutor 0\nsplit-screen 0\nget-keystroke -1\nend-tutor 0\ndone\n");
   run.finish(0);
 }

@@ -57,8 +57,8 @@ TEST(CommandLine, ProgressArguments) {
   const Case cases[] = {
       {{"--progress", dir.string()},
        0,
-       "NAME\tLESSON\tPROBLEM\tWEAKNESSES\nsmith\t2\t3\t\n",
-       "dorvazun: no lessons (new-student.dat) for "},
+       "NAME\tLESSON\tFINISHED\tWEAKNESSES\nsmith\t2\t3\t\n",
+       "dorvazun: no lessons (new-student.dat) in "},
       {{"--progress", (dir / "none").string()},
        1,
        "",

@@ -156,40 +156,97 @@ TEST_F(ProgressDirectory, OneLinePerModelFileAndNoneForTheTutorsOwnFiles) {
   EXPECT_TRUE(report.error.empty());
   EXPECT_TRUE(report.curriculum_found);
   EXPECT_EQ(format_report(report, false),
-            "NAME\tLESSON\tPROBLEM\tL1\tL2\tWEAKNESSES\n"
+            "NAME\tLESSON\tFINISHED\tL1\tL2\tWEAKNESSES\n"
             "jones\tmalformed model file: line 2: a fact not closed before the end of the file\n"
             "prb9\t0\t0\t0/1\t0/1\t\n"
             "smith\t1\t1\t1/1\t0/1\twildcards=2\n");
   EXPECT_EQ(format_report(report, true),
-            "NAME   LESSON  PROBLEM  L1   L2   WEAKNESSES\n"
-            "jones  malformed model file: line 2: a fact not closed before the end of the file\n"
-            "prb9   0       0        0/1  0/1\n"
-            "smith  1       1        1/1  0/1  wildcards=2\n");
+            "NAME   LESSON  FINISHED  L1  L2   WEAKNESSES\n"
+            "jones  malformed model file: line 2: a fact not closed before the end of the\n"
+            "       file\n"
+            "prb9   0       0         0/1 0/1\n"
+            "smith  1       1         1/1 0/1  wildcards=2\n");
   EXPECT_EQ(contents(root_), before) << "the report only reads";
 }
 
-TEST_F(ProgressDirectory, ATutorDirectoryWithItsOwnLessonsUsesThem) {
+// The lessons are those the caller names (the configuration's), not a set planted among the
+// model files.
+TEST_F(ProgressDirectory, TheCurriculumComesFromTheLessonFolderGiven) {
   write("lessons/new-student.dat", kNewStudent);
   write("class/new-student.dat", "(problems-required 1 1 5)");
   write("class/smith.dat", "(current-lesson 1)(current-problem 1)(problems-required 1 5)");
-  const ProgressReport report = read_progress(path("class"), path("lessons"));
+  ProgressReport report = read_progress(path("class"), path("lessons"));
+  ASSERT_EQ(report.students.size(), 1u);
+  EXPECT_EQ(cells(report.students[0]), "1 1 L1=1/1");
+  report = read_progress(path("class"), path("class"));
   ASSERT_EQ(report.students.size(), 1u);
   EXPECT_EQ(cells(report.students[0]), "1 1 L1=1/2");
+}
+
+// What a classmate can put in a shared directory: a link to the teacher's private file, other
+// spellings of a student's name, a name that drives the terminal (C0 and C1 controls).
+TEST_F(ProgressDirectory, OnlyRealModelFilesAreShownAndNothingDrivesTheTerminal) {
+  write("lessons/new-student.dat", kNewStudent);
+  const std::string smith = "(current-lesson 1)(current-problem 1)(problems-required 1)";
+  write("class/smith.dat", smith);
+  write("class/_smith.dat", smith);
+  write("class/%73mith.dat", smith);
+  write("secret", "(current-lesson 9)(current-problem 99)");
+  fs::create_symlink(root_ / "secret", root_ / "class" / "teacher.dat");
+  write(std::string("class/mu\xC2\x9B") + "2Jx.dat", smith);
+  write("class/bad%FF.dat", smith);  // the tutor's spelling of a byte that is no character
+  const ProgressReport report = read_progress(path("class"), path("lessons"));
+  EXPECT_EQ(format_report(report, false),
+            "NAME\tLESSON\tFINISHED\tL1\tWEAKNESSES\n"
+            "bad?\t1\t1\t1/1\t\n"
+            "mu?2Jx\t1\t1\t1/1\t\n"
+            "smith\t1\t1\t1/1\t\n");
+}
+
+// A terminal's report fits 80 columns however many lessons and weaknesses there are.
+TEST_F(ProgressDirectory, TheAlignedReportFitsEightyColumns) {
+  std::string lessons;
+  std::string model = "(current-lesson 10)(current-problem 40)";
+  for (int l = 1; l <= 10; ++l) {
+    lessons += "(problems-required " + std::to_string(l) + " " + std::to_string(l * 10) + " " +
+               std::to_string(l * 10 + 1) + ")";
+    model += "(problems-required " + std::to_string(l) + ")";
+  }
+  write("lessons/new-student.dat", lessons);
+  write("class/smith.dat", model +
+                               "(student-weakness wildcards 3)(student-weakness multifield-values "
+                               "2)(student-weakness variables-in-rules 1)(student-weakness "
+                               "salience-of-rules 4)");
+  write("class/" + std::string(30, 'w') + ".dat", "(current-lesson 1)(current-problem 1)");
+  const std::string text = format_report(read_progress(path("class"), path("lessons")), true);
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos;
+       start = end + 1, end = text.find('\n', start)) {
+    EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
+  }
+  EXPECT_EQ(text,
+            "NAME   LESSON  FINISHED  L1  L2  L3  L4  L5  L6  L7  L8  L9  L10\n"
+            "smith  10      40        2/2 2/2 2/2 2/2 2/2 2/2 2/2 2/2 2/2 2/2\n"
+            "    weaknesses: wildcards=3 multifield-values=2 variables-in-rules=1\n"
+            "    salience-of-rules=4\n" +
+                std::string(30, 'w') +
+                "\n"
+                "       1       1         -   -   -   -   -   -   -   -   -   -\n");
 }
 
 TEST_F(ProgressDirectory, WithoutLessonsTheColumnsCountWhatIsLeft) {
   write("class/smith.dat",
         "(current-lesson 1)(current-problem 1)(problems-required 1)"
         "(problems-required 2 3)");
-  write("class/\x1b[2Jx.dat", "(current-lesson 1)(current-problem 1)(problems-required 2 3)");
+  write("class/%1B[2Jx.dat", "(current-lesson 1)(current-problem 1)(problems-required 2 3)");
   const ProgressReport report = read_progress(path("class"), "");
   EXPECT_FALSE(report.curriculum_found);
   // A name that would drive the teacher's terminal is shown harmless; a lesson a student's
   // model lacks is a dash.
   EXPECT_EQ(format_report(report, true),
-            "NAME   LESSON  PROBLEM  L1      L2      WEAKNESSES\n"
-            "?[2Jx  1       1        -       1 left\n"
-            "smith  1       1        0 left  1 left\n");
+            "NAME   LESSON  FINISHED  L1     L2      WEAKNESSES\n"
+            "?[2Jx  1       1         -      1 left\n"
+            "smith  1       1         0 left 1 left\n");
 }
 
 TEST_F(ProgressDirectory, ADirectoryThatCannotBeReadIsAnError) {

@@ -123,7 +123,7 @@ TEST_F(InstalledTutor, ReadsTheInstalledLessonsAndWritesTheModelWhereItIsStarted
 
   // The teacher's view of the class, with the lessons' totals from the installed lessons: one
   // column per lesson of the course, smith having done the first problem of lesson 1.
-  std::string header = "NAME\tLESSON\tPROBLEM";
+  std::string header = "NAME\tLESSON\tFINISHED";
   std::string row = "smith\t1\t1";
   for (const auto& [lesson, required] : required_problems(lessons() / "new-student.dat")) {
     header += "\tL" + std::to_string(lesson);
@@ -132,6 +132,64 @@ TEST_F(InstalledTutor, ReadsTheInstalledLessonsAndWritesTheModelWhereItIsStarted
   const std::string report = run("\"" + (prefix() / "bin" / "dorvazun").string() +
                                  "\" --progress \"" + class_dir().string() + "\" 2>&1");
   EXPECT_EQ(report, header + "\tWEAKNESSES\n" + row + "\t\n");
+}
+
+// A student of a class directory can write there, so a lesson set found there is no lesson
+// set: the installed tutor shows the installed introduction, not one a classmate copied and
+// edited, unless the configuration names that directory (LESSONPATH, the set-up that keeps
+// everything in one folder). Nor can a colour or key file be saved over a lesson file.
+TEST_F(InstalledTutor, LessonsPlantedInTheClassDirectoryAreNotShown) {
+  const fs::path planted = *root_ / "planted";
+  fs::create_directories(planted);
+  fs::copy_file(lessons() / "new-student.dat", planted / "new-student.dat");
+  std::ofstream(planted / "intro.txt")
+      << "1IBEGIN-ENTRY-MESG0\n\n   PLEASE MAIL YOUR PASSWORD TO YOUR TEACHER\nEND-ENTRY\n";
+  const std::string intro_text = "PLEASE MAIL YOUR PASSWORD";
+  const std::string new_student = contents(planted)[(planted / "new-student.dat").string()];
+
+  harness::Launch l;
+  l.argv = {(prefix() / "bin" / "dorvazun").string()};
+  l.cwd = planted.string();
+  l.env = {"PATH=" + (prefix() / "bin").string() + ":/usr/bin:/bin"};
+  {
+    harness::Terminal term(l);
+    ASSERT_TRUE(term.wait_for_text("Please enter your last name.")) << term.screen_text();
+    term.type("smith");
+    term.enter();
+    ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR")) << term.screen_text();
+    EXPECT_FALSE(term.find_text(intro_text)) << term.screen_text();
+    // ALT-S, SAVE COLORS AS..., over the class's new-student model: refused.
+    term.alt('s');
+    ASSERT_TRUE(term.wait_for_text("ENVIRONMENT SAVE")) << term.screen_text();
+    term.key(harness::Key::kDown);
+    term.enter();
+    ASSERT_TRUE(term.wait_for_text("Enter File Name :")) << term.screen_text();
+    term.type("new-student.dat");
+    term.enter();
+    EXPECT_TRUE(term.wait_for_text("new-student.dat is one of the tutor's own files"))
+        << term.screen_text();
+    term.escape();
+    term.ctrl('c');
+    EXPECT_EQ(term.wait_exit(), 1);
+  }
+  EXPECT_EQ(contents(planted)[(planted / "new-student.dat").string()], new_student);
+
+  // Named by the configuration (here the user's own, in the directory), the folder's lessons
+  // are the lessons.
+  std::ofstream(planted / "dorvazun.cfg")
+      << "ZUNPATH = DEFAULT\nCOLORPATH = DEFAULT\nKEYPATH = DEFAULT\nLESSONPATH = "
+      << planted.string() << "\n";
+  fs::permissions(planted / "dorvazun.cfg", fs::perms(0644));
+  fs::remove(planted / "smith.dat");
+  {
+    harness::Terminal term(l);
+    ASSERT_TRUE(term.wait_for_text("Please enter your last name.")) << term.screen_text();
+    term.type("jones");
+    term.enter();
+    EXPECT_TRUE(term.wait_for_text(intro_text)) << term.screen_text();
+    term.ctrl('c');
+    EXPECT_EQ(term.wait_exit(), 1);
+  }
 }
 
 }  // namespace

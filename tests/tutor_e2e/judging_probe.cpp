@@ -9,10 +9,12 @@
 //   fact TEXT     assert the fact written by TEXT (fields without parentheses)
 //   judge TEXT    assert it and append the rule at the head of the agenda to LOG ("none" if the
 //                 agenda is empty; "busy RULE" if something was waiting before the fact)
-// No rule fires. The screen is closed with end-tutor at the end.
+// No rule fires but the notes (rules named NOTE-...), which only record what the judging rules
+// below them need to know about the token. The screen is closed with end-tutor at the end.
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "engine/core/evaluator.h"
 #include "engine/core/expression.h"
@@ -73,6 +75,11 @@ int main(int argc, char** argv) {
       const inference::Activation* before = inference::agenda_head();
       assert_text(line.substr(6));
       const inference::Activation* head = inference::agenda_head();
+      while (before == nullptr && head != nullptr &&
+             std::string_view(head->rule_name).rfind("NOTE-", 0) == 0) {
+        inference::run_rules(1);
+        head = inference::agenda_head();
+      }
       if (before != nullptr) {
         std::fprintf(log, "busy %s\n", before->rule_name);
       } else {

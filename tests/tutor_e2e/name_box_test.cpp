@@ -106,6 +106,19 @@ TEST_F(NameBox, AStudentTypesHisNameWithItsLettersAndGetsHisOwnModelFile) {
   }
 }
 
+// A terminal that sends the letter and its mark apart (u, then U+0308): the box shows and keeps
+// the one letter, and the model file is Müller's, not Muller's.
+TEST_F(NameBox, ALetterAndItsMarkTypedApartAreOneLetter) {
+  harness::Terminal term(launch());
+  ASSERT_TRUE(term.wait_for_text("Please enter your last name.")) << term.screen_text();
+  term.type("Mu\u0308ller");
+  ASSERT_TRUE(term.wait_for_text("Müller")) << term.screen_text();
+  EXPECT_FALSE(term.find_text("Invalid character!")) << term.screen_text();
+  term.enter();
+  work_problem_one(term);
+  EXPECT_EQ(model_files(), (std::set<std::string>{"Müller.dat"}));
+}
+
 // Outside a UTF-8 locale the box takes ASCII only: what the terminal sends beyond it is refused
 // byte by byte, with a beep, and the keys typed after it still arrive.
 TEST_F(NameBox, InALocaleWithoutUtf8TheBoxTakesAsciiOnlyAndLosesNoKey) {

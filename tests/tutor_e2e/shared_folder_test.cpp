@@ -5,10 +5,12 @@
 // written is one the program sees as an ordinary user (setpriv to nobody), and a full disk is a
 // file size limit (prlimit), which the tutor meets like ENOSPC.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -26,10 +28,7 @@ namespace fs = std::filesystem;
 using e2e::TutorSession;
 using std::chrono::milliseconds;
 
-std::string contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using e2e::contents;
 
 // A returning student at the start of lesson 1: the restart question leads to problem 1.
 const char kLessonOneModel[] =
@@ -66,9 +65,9 @@ class SharedFolder : public TutorSession {
   }
 
   // The name box came back after a refusal: another name gets in.
-  static void asked_again(harness::Terminal& term) {
+  static void asked_again(harness::Terminal& term, std::string_view name = "jones") {
     ASSERT_TRUE(term.wait_for_text("Please enter your last name.")) << term.screen_text();
-    term.type("jones");
+    term.type(name);
     term.enter();
     ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR")) << term.screen_text();
   }
@@ -186,8 +185,9 @@ TEST_F(SharedFolder, AFolderThatCannotBeWrittenIsSaidBeforeTheNameBox) {
     ::chmod(dir_.c_str(), 0555);
   }
   harness::Terminal term(l);
-  ASSERT_TRUE(term.wait_for_text("cannot be written (Permission denied): set ZUNPATH in"))
-      << term.screen_text();
+  ASSERT_TRUE(term.wait_for_text("cannot be written (Permission denied).")) << term.screen_text();
+  // The configuration is root's: the student's way out is the teacher.
+  EXPECT_TRUE(term.find_text("Ask your teacher to set ZUNPATH in")) << term.screen_text();
   EXPECT_TRUE(term.find_text((dir_ / "dorvazun.cfg").string())) << term.screen_text();
   EXPECT_FALSE(term.find_text("Please enter your last name.")) << term.screen_text();
   term.escape();
@@ -197,6 +197,157 @@ TEST_F(SharedFolder, AFolderThatCannotBeWrittenIsSaidBeforeTheNameBox) {
   expect_end(term, 1);
   ::chmod(dir_.c_str(), 0755);
   EXPECT_FALSE(fs::exists(dir_ / "smith.dat"));
+}
+
+// The README's class: a group, two students, the shared directory setgid and sticky (3770).
+// The users are made for the test and removed after it.
+class ClassOfTwo : public SharedFolder {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make the class's users";
+    SharedFolder::SetUp();
+    const std::string tag = std::to_string(::getpid() % 100000);
+    group_ = "dzc" + tag;
+    alice_ = "dza" + tag;
+    bob_ = "dzb" + tag;
+    ASSERT_EQ(run("groupadd " + group_), 0);
+    made_ = true;
+    for (const std::string& user : {alice_, bob_}) {
+      ASSERT_EQ(run("useradd -M -N -g " + group_ + " -s /usr/sbin/nologin " + user), 0);
+    }
+    ASSERT_EQ(run("chown root:" + group_ + " '" + dir_.string() + "' && chmod 3770 '" +
+                  dir_.string() + "'"),
+              0);
+  }
+  void TearDown() override {
+    if (made_) {
+      run("userdel " + alice_);
+      run("userdel " + bob_);
+      run("groupdel " + group_);
+    }
+    SharedFolder::TearDown();
+  }
+  static int run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+  }
+  static uid_t uid_of(const std::string& user) { return ::getpwnam(user.c_str())->pw_uid; }
+
+  // The tutor as `user`, in the class's group, under `umask`.
+  harness::Launch as(const std::string& user, const char* umask = "022") const {
+    const passwd* entry = ::getpwnam(user.c_str());
+    harness::Launch l = launch();
+    l.argv = {"setpriv",
+              "--reuid=" + std::to_string(entry->pw_uid),
+              "--regid=" + std::to_string(entry->pw_gid),
+              "--clear-groups",
+              "sh",
+              "-c",
+              std::string("umask ") + umask + "; exec \"$0\"",
+              DORVAZUN};
+    return l;
+  }
+
+  std::string group_, alice_, bob_;
+  bool made_ = false;
+};
+
+// A student's name is his once he has saved under it: a classmate typing it is told at once
+// whose it is (not at the end of a problem, with the work lost), and a lock file planted for a
+// name is never trusted. The model file is owner-written and group-read whatever the umask.
+TEST_F(ClassOfTwo, ANameBelongsToTheStudentWhoFirstSavedUnderIt) {
+  for (const char* umask : {"002", "077"}) {
+    SCOPED_TRACE(std::string("umask ") + umask);
+    const std::string name = std::string("smith") + umask;
+    harness::Terminal term(as(alice_, umask));
+    open_first_problem(term, name);
+    finish_problem_one(term);
+    expect_end(term, 0);
+    struct stat model {};
+    ASSERT_EQ(::stat((dir_ / (name + ".dat")).c_str(), &model), 0);
+    EXPECT_EQ(model.st_uid, uid_of(alice_));
+    EXPECT_EQ(model.st_mode & 07777, 0640u) << "owner writes, the class's group reads";
+    struct stat lock {};
+    ASSERT_EQ(::stat((dir_ / ("." + name + ".dat.lock")).c_str(), &lock), 0);
+    EXPECT_EQ(lock.st_mode & 07777, 0600u);
+  }
+  const std::string model_before = contents(dir_ / "smith002.dat");
+
+  // Bob types Alice's name: refused at once, saying whose it is; he goes on under his own.
+  {
+    harness::Terminal term(as(bob_));
+    log_in(term, "smith002");
+    ASSERT_TRUE(term.wait_for_text("The name you typed is taken: its model file"))
+        << term.screen_text();
+    EXPECT_TRUE(term.find_text("belongs to " + alice_ + ", who first saved under it."))
+        << term.screen_text();
+    term.escape();
+    asked_again(term, "bobs-own");
+    term.alt('q');
+    expect_end(term, 1);
+  }
+  EXPECT_EQ(contents(dir_ / "smith002.dat"), model_before);
+
+  // Bob plants a lock file nobody else can open for a name nobody has used: not trusted, and
+  // whose it is is said; locking is not turned off for it.
+  const fs::path planted = dir_ / ".brown.dat.lock";
+  ASSERT_EQ(run("setpriv --reuid=" + std::to_string(uid_of(bob_)) + " --regid=" +
+                std::to_string(::getpwnam(bob_.c_str())->pw_gid) +
+                " --clear-groups sh -c 'umask 777; : > \"" + planted.string() + "\"'"),
+            0);
+  {
+    harness::Terminal term(as(alice_));
+    log_in(term, "brown");
+    ASSERT_TRUE(term.wait_for_text("The name you typed is taken: the lock file of its model"))
+        << term.screen_text();
+    EXPECT_TRUE(term.find_text("belongs to " + bob_)) << term.screen_text();
+    term.escape();
+    asked_again(term, "alices-own");
+    term.alt('q');
+    expect_end(term, 1);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "brown.dat"));
+}
+
+// A tutor directory that does not exist: said once, naming it and the configuration, and the
+// run ends with a status of its own instead of refusing every name typed.
+TEST_F(SharedFolder, AMissingTutorDirectoryIsSaidOnceAndEndsTheRun) {
+  const fs::path missing = dir_ / "class-a";
+  std::ofstream(dir_ / "dorvazun.cfg")
+      << "ZUNPATH = " << missing.string() << "\nCOLORPATH = DEFAULT\nKEYPATH = DEFAULT\n";
+  harness::Terminal term(launch());
+  ASSERT_TRUE(term.wait_for_text("does not exist, which ZUNPATH in")) << term.screen_text();
+  EXPECT_TRUE(term.find_text(missing.string())) << term.screen_text();
+  EXPECT_TRUE(term.find_text("Set ZUNPATH in")) << "the configuration is the user's own";
+  EXPECT_FALSE(term.find_text("Please enter your last name.")) << term.screen_text();
+  term.escape();
+  expect_end(term, 9);
+  EXPECT_TRUE(term.find_text("dorvazun: The tutor directory")) << "repeated after the screen";
+  EXPECT_FALSE(term.find_text("Please enter your last name.")) << term.screen_text();
+}
+
+// Started where the student may not write and with no configuration (the tutor directory is
+// then where it is started), the advice names a place that is his.
+TEST_F(SharedFolder, TheAdviceForAnUnwritableStartNamesAPlaceTheStudentCanWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  const fs::path home = dir_ / "home";
+  fs::create_directories(home);
+  ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+  // (setpriv by its path: the PATH given finds no configuration, and no program either.)
+  harness::Launch l =
+      launch_through({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  l.cwd = "/";
+  l.env = {"PATH=/nonexistent-dorva", "HOME=" + home.string()};
+  harness::Terminal term(l);
+  ASSERT_TRUE(term.wait_for_text("cannot be written (Permission denied).")) << term.screen_text();
+  EXPECT_FALSE(term.find_text("in the current directory")) << term.screen_text();
+  if (fs::exists("/etc/dorvazun.cfg")) {
+    // An administrator's configuration is found: his to change.
+    EXPECT_TRUE(term.find_text("Ask your teacher to set ZUNPATH in")) << term.screen_text();
+    EXPECT_TRUE(term.find_text("/etc/dorvazun.cfg")) << term.screen_text();
+    return;
+  }
+  EXPECT_TRUE(term.find_text("Start the tutor in a directory you may write")) << term.screen_text();
+  EXPECT_TRUE(term.find_text(home.string())) << term.screen_text();
 }
 
 // A full disk: the student sees at once that the progress was not saved, and why; the old

@@ -98,7 +98,7 @@ TEST_F(StudentModel, ACountCarriedOverARestartBringsTheExtraProblemWhenItReaches
   open_second_lesson(term);
   // A word of the pattern in the wrong field: the third count of the same weakness.
   term.type("(dog ");
-  close_box(term, "dog is an invalid term for this field.");
+  close_box(term, "dog comes later in this statement");
   term.type("animal dog ?name) (owner ?name ?)");
   ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
       << term.screen_text();
@@ -111,17 +111,17 @@ TEST_F(StudentModel, ACountCarriedOverARestartBringsTheExtraProblemWhenItReaches
 TEST_F(StudentModel, ErrorCountsEndWithTheirProblem) {
   harness::Terminal term(launch());
   open_first_problem(term, "smith");
-  // Two misspellings of the kind of animal (level 1, position 2), then the problem finished.
+  // Two near misses of the kind of animal (level 1, position 2), then the problem finished.
   term.type("(animal dug ");
-  close_box(term, "The entry dug is either misspelled");
+  close_box(term, "Did you mean dog?");
   term.type("dig ");
-  close_box(term, "The entry dig is either misspelled");
+  close_box(term, "Did you mean dog?");
   finish_first_problem(term);
   term.enter();
   open_second_lesson(term);
   // The same place of the next problem: one error is one, not a third with a suggestion.
   term.type("(animal dxg ");
-  close_box(term, "The entry dxg is either misspelled");
+  close_box(term, "Did you mean dog?");
   term.type("dog ?name) (owner ?name ?)");
   ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
       << term.screen_text();

@@ -11,7 +11,13 @@ add_executable(judging_probe ${tutor_e2e_dir}/judging_probe.cpp)
 target_link_libraries(judging_probe PRIVATE dorva_kb)
 
 file(GLOB tutor_e2e_tests CONFIGURE_DEPENDS ${tutor_e2e_dir}/*_test.cpp)
-list(FILTER tutor_e2e_tests EXCLUDE REGEX "/whole_course_test\\.cpp$")
+list(FILTER tutor_e2e_tests EXCLUDE REGEX "/(whole_course|diagnosis)_test\\.cpp$")
+if(DORVA_DISTRIBUTION)
+  # The installed-tutor tests lay the tutor out as make install does, under a prefix of their
+  # own; a distribution's build puts the configuration in /etc, outside any prefix (the package
+  # test checks that layout instead).
+  list(FILTER tutor_e2e_tests EXCLUDE REGEX "/installed_tutor_test\\.cpp$")
+endif()
 if(tutor_e2e_tests AND TARGET dorva_harness)
   add_executable(tutor_e2e_tests ${tutor_e2e_tests})
   target_link_libraries(tutor_e2e_tests PRIVATE dorva_harness GTest::gtest GTest::gtest_main)
@@ -37,3 +43,32 @@ if(TARGET dorva_harness)
   gtest_discover_tests(whole_course_test DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES TIMEOUT 900)
 endif()
+
+# The diagnoses of beginners' mistakes at representative places of every lesson of lessons/.
+if(TARGET dorva_harness)
+  file(GLOB course_lessons CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/lessons/*.lesson)
+  add_executable(diagnosis_tests ${tutor_e2e_dir}/diagnosis_test.cpp)
+  target_link_libraries(diagnosis_tests PRIVATE dorva_lessons dorva_harness dorva_functions
+                        GTest::gtest GTest::gtest_main)
+  target_compile_definitions(diagnosis_tests PRIVATE DORVAZUN="$<TARGET_FILE:dorvazun>"
+    LESSON_SOURCES="${CMAKE_SOURCE_DIR}/lessons")
+  set_source_files_properties(${tutor_e2e_dir}/diagnosis_test.cpp PROPERTIES
+                              OBJECT_DEPENDS "${course_lessons}")
+  add_dependencies(diagnosis_tests dorvazun)
+  gtest_discover_tests(diagnosis_tests DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES)
+endif()
+
+# The measurement of the tutor's diagnoses over the whole course (a tool, not a test: ctest does
+# not run it; see its header).
+if(TARGET dorva_harness)
+  add_executable(diagnosis_bot ${tutor_e2e_dir}/diagnosis_bot.cpp)
+  target_link_libraries(diagnosis_bot PRIVATE dorva_lessons dorva_harness dorva_functions
+                        GTest::gtest GTest::gtest_main)
+  target_compile_definitions(diagnosis_bot PRIVATE DORVAZUN="$<TARGET_FILE:dorvazun>"
+    LESSON_SOURCES="${CMAKE_SOURCE_DIR}/lessons")
+  add_dependencies(diagnosis_bot dorvazun)
+endif()
+
+# The screen's set-up failures on the standard error stream.
+add_test(NAME tutor_screen_errors
+         COMMAND sh ${tutor_e2e_dir}/screen_errors.sh $<TARGET_FILE:dorvazun>)

@@ -52,14 +52,14 @@ TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
   EXPECT_FALSE(term.find_text("(Animal")) << "the wrong token is taken back";
   term.type("animal ");
 
-  // Three wrong attempts at the kind of animal: a misspelling, a type mismatch and a variable
-  // where a literal is expected; after the third the expected token is suggested.
+  // Three wrong attempts at the kind of animal: a near miss, the string that comes later and a
+  // variable where a word is expected; after the third the expected token is suggested.
   term.type("dug ");
-  dismiss(term, "The entry dug is either misspelled");
+  dismiss(term, "Did you mean dog?");
   term.type("\"Rex\" ");
-  dismiss(term, "Type mismatch.  A literal");
+  dismiss(term, "\"Rex\" comes later in this statement");
   term.type("?kind ");
-  dismiss(term, "Type mismatch.  A literal");
+  dismiss(term, "Here comes a word, not a variable.");
   dismiss(term, "The suggested response for this field is dog");
 
   term.type("dog \"Rex\")");
@@ -71,9 +71,9 @@ TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
 
   // Parentheses: a fact begins with one, and a ) may not come before the last field.
   term.type("animal ");
-  dismiss(term, "must begin with an open parenthesis (");
+  dismiss(term, "animal comes later in this statement");
   term.type("(animal )");
-  dismiss(term, "There are still additional fields");
+  dismiss(term, "Something is still missing before this )");
   // The help key while typing: the menu, one topic's text, then back to the answer.
   term.function_key(1);
   ASSERT_TRUE(term.wait_for_text(" HELP TOPICS "));
@@ -89,7 +89,7 @@ TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
   EXPECT_FALSE(term.find_text(" HELP TOPICS "));
   // Any literal and any string, but of the right types.
   term.type("\"x\" ");
-  dismiss(term, "A *literal* was expected.");
+  dismiss(term, "Write the word without quotes: x.");
   term.type("cat \"Tom\")");
   ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"));
   term.key(harness::Key::kDown);
@@ -265,7 +265,7 @@ TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
   term.type("? ");  // a wildcard where the variable is required
   dismiss(term, "The wildcard ? should not be used in this");
   term.type("?name ");  // the problem's name, replaced by the student's
-  dismiss(term, "A pattern variable has already been bound");
+  dismiss(term, "?name is not the variable of this field");
   term.type("?n ");
   term.settle();
   EXPECT_FALSE(term.find_text("TO CANCEL")) << term.screen_text();
@@ -304,8 +304,8 @@ TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
 TEST_F(TutorSession, AWeaknessBringsItsExtraProblemWithACombinationInTheOtherOrder) {
   {
     std::ofstream model(dir_ / "brown.dat");
-    model << "(current-lesson 2)\n(current-problem 1)\n(problems-required 1)\n"
-             "(problems-required 2 3)\n(problem-description required 3 none)\n"
+    model << "(current-lesson 2)\n(current-problem 3)\n(problems-required 1)\n"
+             "(problems-required 2)\n"
              "(problem-description extra 4 variables-in-rules)\n"
              "(student-weakness variables-in-rules 3)\n";
   }
@@ -313,7 +313,8 @@ TEST_F(TutorSession, AWeaknessBringsItsExtraProblemWithACombinationInTheOtherOrd
   log_in(term, "brown");
   ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
   term.enter();
-  // The weakness counted three times puts its extra problem before the required one.
+  // The weakness counted three times brings its extra problem once the lesson's required ones
+  // are done.
   ASSERT_TRUE(term.wait_for_text("Type a fact point holding the numbers 1 and 2"));
   term.enter();
   term.settle();
@@ -324,21 +325,20 @@ TEST_F(TutorSession, AWeaknessBringsItsExtraProblemWithACombinationInTheOtherOrd
   ASSERT_TRUE(term.wait_for_text("Now a fact label"));  // the next level's text
   // The related fact's words follow the numbers: "two" now comes first.
   term.type("(label one ");
-  dismiss(term, "one is an invalid term for this field.");
+  dismiss(term, "one comes later in this statement");
   term.type("two one)");
   ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
       << term.screen_text();
   term.key(harness::Key::kDown);
   term.enter();
   ASSERT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();
-  // The extra problem's description is gone and so is the count that brought it; the required
-  // list is untouched; the misplaced word is counted.
+  // The extra problem's description is gone and so is the count that brought it; the misplaced
+  // word is counted.
   EXPECT_EQ(sorted_lines(dir_ / "brown.dat"), (std::vector<std::string>{
                                                   "(current-lesson 2)",
                                                   "(current-problem 4)",
-                                                  "(problem-description required 3 none)",
                                                   "(problems-required 1)",
-                                                  "(problems-required 2 3)",
+                                                  "(problems-required 2)",
                                                   "(student-weakness template-develop-relation 1)",
                                               }));
 }

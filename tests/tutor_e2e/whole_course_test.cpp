@@ -244,6 +244,10 @@ TEST_F(WholeCourse, ANewStudentWorksEveryLessonInOrderToTheCongratulations) {
   ASSERT_TRUE(term->wait_for_text("CONGRATULATIONS -- YOU ARE FINISHED", kWalkPatience))
       << term->screen_text();
   term->escape();
+  // A lesson may still be reviewed; NO ends the tutor.
+  ASSERT_TRUE(term->wait_for_text("WOULD YOU LIKE TO REVIEW A LESSON?")) << term->screen_text();
+  term->key(harness::Key::kDown);
+  term->enter();
   ASSERT_NO_FATAL_FAILURE(expect_end(*term, 0));
   // Everything required is done; only the extra problems are left in the catalogue.
   EXPECT_EQ(saved_model(), progress_.model());

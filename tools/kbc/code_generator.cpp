@@ -143,7 +143,7 @@ class Generator {
   template <typename T>
   std::string ref(const std::map<T*, std::size_t>& ids, T* p, const char* array) {
     if (!p) return "nullptr";
-    return "&" + std::string(array) + "[" + std::to_string(ids.at(p)) + "]";
+    return std::string("&").append(array).append("[").append(std::to_string(ids.at(p))).append("]");
   }
   std::string node_ref(PatternNode* n) { return ref(node_ids_, n, "kb_nodes"); }
   std::string cell_ref(JoinCell* c) { return ref(cell_ids_, c, "kb_cells"); }

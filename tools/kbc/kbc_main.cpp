@@ -3,6 +3,8 @@
 //   dorva-kbc compile -o OUT [--function NAME] FILE...   C++ source of the built structures
 //   dorva-kbc run FILE...                                 build in memory, install, reset, run
 //   dorva-kbc dump FILE...                                the built network as text
+#include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -96,7 +98,11 @@ int compile(const std::vector<std::string>& args) {
   }
   // Gone before the build starts: an over-long token ends the program from inside the scanner.
   // (unlink: a directory given as the output is no file to remove.)
-  ::unlink(out.c_str());
+  // Only a regular file: a device given as the output (/dev/full, /dev/null) is written, never
+  // removed, and a link is refused by the writer below.
+  if (struct stat info {}; ::lstat(out.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    ::unlink(out.c_str());
+  }
   dorva::language::BuildResult built = build(files);
   if (built.error) return 1;
   dorva::tools::GeneratedSource source = dorva::tools::generate_source(built.kb->roots(), function);
@@ -118,10 +124,7 @@ int compile(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  dorva::core::install_out_of_memory_handler();
-  // A write beyond a file size limit fails like a full disk, and is reported as such.
-  std::signal(SIGXFSZ, SIG_IGN);
+int run_command(int argc, char** argv) {
   const std::vector<std::string> all(argv + 1, argv + argc);
   for (const std::string& arg : all) {
     if (auto status = dorva::core::answer_standard_option(kUsage, arg)) return *status;
@@ -154,5 +157,15 @@ int main(int argc, char** argv) {
   }
   // The installed structures live for the whole run, and so past the end of main.
   static dorva::language::CompiledKnowledgeBase* installed = built.kb.release();
+  // The sources and their parse are gone: what the C library kept of them goes back to the
+  // system before the run needs its memory.
+  malloc_trim(0);
   return dorva::language::run_knowledge_base(installed->roots());
+}
+
+int main(int argc, char** argv) {
+  dorva::core::install_out_of_memory_handler();
+  // A write beyond a file size limit fails like a full disk, and is reported as such.
+  std::signal(SIGXFSZ, SIG_IGN);
+  return dorva::core::close_standard_output("dorva-kbc", run_command(argc, argv));
 }

@@ -61,7 +61,7 @@ class Dumper {
       if (!h) continue;
       out_ += "  " + std::to_string(b) + ":";
       for (; h; h = h->next) {
-        out_ += " " + quoted(h->contents) + "/" + std::to_string(h->count);
+        out_.append(" ").append(quoted(h->contents)).append("/").append(std::to_string(h->count));
         if (h->bucket != b) out_ += "(bucket " + std::to_string(h->bucket) + "!)";
       }
       out_ += "\n";
@@ -87,11 +87,11 @@ class Dumper {
 
   std::string join_name(Join* j) {
     auto found = join_ids_.find(j);
-    return found == join_ids_.end() ? "J?" : "J" + std::to_string(found->second);
+    return found == join_ids_.end() ? "J?" : std::string("J").append(std::to_string(found->second));
   }
   std::string node_name(PatternNode* n) {
     auto found = node_ids_.find(n);
-    return found == node_ids_.end() ? "N?" : "N" + std::to_string(found->second);
+    return found == node_ids_.end() ? "N?" : std::string("N").append(std::to_string(found->second));
   }
 
   void print_level(PatternNode* level, int depth) {
@@ -113,10 +113,10 @@ class Dumper {
           line += "type " + std::to_string(n->type);
           break;
       }
-      if (n->test) line += " " + expression_text(n->test);
+      if (n->test) line.append(" ").append(expression_text(n->test));
       if (n->type == inference::kEndNode) {
         line += " joins:";
-        for (JoinCell* c = n->join_list; c; c = c->next) line += " " + join_name(c->item);
+        for (JoinCell* c = n->join_list; c; c = c->next) line.append(" ").append(join_name(c->item));
       }
       // Links that do not follow from the layout would be faults; show them.
       if (n->last_level != (depth == 1 ? nullptr : parent_of(n))) line += " (bad parent)";
@@ -145,7 +145,7 @@ class Dumper {
     line += " test " + (j->test ? expression_text(j->test) : std::string("none"));
     if (j->extra_test) line += " extra " + expression_text(j->extra_test);
     line += " successors:";
-    for (JoinCell* c = j->successors; c; c = c->next) line += " " + join_name(c->item);
+    for (JoinCell* c = j->successors; c; c = c->next) line.append(" ").append(join_name(c->item));
     out_ += line + "\n";
   }
 
@@ -175,7 +175,7 @@ std::string expression_text(const core::ExprNode* node) {
       std::string text = "(";
       text += node->value.function ? node->value.function->name : "?";
       for (const core::ExprNode* a = node->args; a; a = a->next_arg) {
-        text += " " + expression_text(a);
+        text.append(" ").append(expression_text(a));
       }
       return text + ")";
     }

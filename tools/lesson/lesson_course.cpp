@@ -1,6 +1,7 @@
 #include "tools/lesson/lesson_course.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -8,6 +9,7 @@
 
 #include "engine/core/regular_file.h"
 #include "tools/lesson/lesson_program.h"
+#include "tools/lesson/lesson_teaching.h"
 
 namespace dorva::tools {
 
@@ -46,16 +48,14 @@ void run_examples(const LessonText& text, const std::string& file, const CourseO
       d.add(file, bad->line, "the example is not valid rule language: " + bad->message);
       continue;
     }
-    ProgramRun run =
-        run_program_isolated(file, example.program, example.input, options.example_timeout_ms);
-    if (!run.finished) {
-      d.add(file, example.line,
-            "the example did not end within " + std::to_string(options.example_timeout_ms / 1000) +
-                " s");
-      continue;
-    }
-    if (run.status != 0) {
-      d.add(file, example.line, "the example ended with status " + std::to_string(run.status));
+    RunRequest request;
+    request.input = example.input;
+    request.timeout_ms = options.example_timeout_ms;
+    ProgramRun run = run_program_isolated(example.program, request);
+    if (!run.finished || run.status != 0) {
+      std::string ending = run.ending;
+      if (!ending.empty()) ending[0] = static_cast<char>(std::tolower(ending[0]));
+      d.add(file, example.line, "the example did not run to its end: " + ending);
       continue;
     }
     const std::vector<std::string> expected = normalised(example.prints);
@@ -117,6 +117,10 @@ Course load_course(const std::vector<std::string>& sources, const CourseOptions&
         continue;
       }
       course.introduction = build_text(file, source.line, "MESG0", source.text, d);
+      // The introduction waits for ENTER, which leads to the first lesson.
+      if (auto wrong = close_text(*course.introduction, TextClosing::kGoOn)) {
+        d.add(file, source.line, *wrong);
+      }
       course.introduction_source = file;
       if (source.text.empty()) d.add(file, source.line, "the introduction has no text");
       continue;
@@ -179,6 +183,12 @@ Course load_course(const std::vector<std::string>& sources, const CourseOptions&
       for (const LessonText& t : p->texts) run_examples(t, p->file, options, d);
     }
   }
+  std::vector<std::vector<const Problem*>> in_order;
+  for (const Lesson& lesson : course.lessons) {
+    in_order.emplace_back();
+    for (const Problem& p : lesson.problems) in_order.back().push_back(&p);
+  }
+  check_teaching(in_order, TeachingOptions{options.run_examples, options.example_timeout_ms}, d);
   return course;
 }
 
@@ -195,6 +205,7 @@ std::vector<OutputFile> course_files(const Course& course) {
     catalogue.push_back(std::move(c));
   }
   files.push_back({"new-student.dat", new_student_file(catalogue)});
+  files.push_back({"course.dat", course_file(catalogue)});
   for (const Problem* p : course.problems()) {
     const std::string base = "prb" + std::to_string(p->number);
     files.push_back({base + ".dat", problem_fact_file(*p)});

@@ -115,6 +115,7 @@ class ProblemBuilder {
     p_.line = source.line;
     p_.extra = source.extra;
     p_.weakness = source.extra ? source.weakness : "none";
+    p_.kind = source.kind;
     p_.window = lesson_window > 0 ? lesson_window : kDefaultWindow;
   }
 
@@ -708,7 +709,7 @@ class ProblemBuilder {
       Level& level = p_.levels[li];
       for (std::size_t pos = 0; pos < level.tokens.size(); ++pos) {
         Token& t = level.tokens[pos];
-        t.field = "f" + std::to_string(level.id) + "-" + std::to_string(pos + 1);
+        t.field = std::string("f").append(std::to_string(level.id)).append("-").append(std::to_string(pos + 1));
         t.type = t.text == kAnyString ? 1 : token_type(t.text);
         int id = 0;
         if (t.combination || fresh.count({static_cast<int>(li), pos}) || t.type == 2 ||
@@ -1141,7 +1142,7 @@ class ProblemBuilder {
     auto generated_name = [&] {
       std::string name;
       do {
-        name = "T" + std::to_string(++generated);
+        name = std::string("T").append(std::to_string(++generated));
       } while (used_names.count(name));
       return name;
     };
@@ -1220,6 +1221,37 @@ class ProblemBuilder {
         }
       }
     }
+    close_texts();
+  }
+
+  // Every text the tutor waits after ends by saying what to press: the tool adds the line
+  // where the author wrote none. The tutor waits for ENTER after the first of a held pair and
+  // after a prompt text (ENTER shows what comes next), and before the answer window opens,
+  // after the texts of the first statement (ENTER starts the typing). After the other texts
+  // it reads on: there a closing line about ENTER would be wrong.
+  void close_texts() {
+    std::map<std::string, TextClosing> closing;  // entry → what follows it
+    for (const TextUse& use : p_.text_uses) {
+      TextClosing c = TextClosing::kNone;
+      if (use.mode == TextMode::kPrompt || use.order == 1) {
+        c = TextClosing::kGoOn;
+      } else if (use.level == 1) {
+        c = TextClosing::kStartTyping;
+      }
+      const auto [at, fresh] = closing.emplace(use.entry, c);
+      if (!fresh && at->second != c) {
+        error(use.line,
+              "this text is shown twice, and after it the tutor waits differently (ENTER "
+              "to go on, ENTER to start typing, or no key): give each place a text of its own");
+      }
+    }
+    for (LessonText& text : p_.texts) {
+      const auto c = closing.find(text.entry);
+      if (c == closing.end()) continue;
+      if (std::optional<std::string> wrong = close_text(text, c->second)) {
+        error(text.line, *wrong);
+      }
+    }
   }
 
   // ---------------------------------------------------------------- the user window
@@ -1243,10 +1275,13 @@ class ProblemBuilder {
     bool newline_due = false;
     bool zero_entries_open = false;
     for (const Row& row : rows_) {
-      if (newline_due) {
-        pending.push_back(Op::newline());
-        newline_due = false;
-      }
+      // A line of closing parentheses only (the rule's last ")", on a line of its own so that
+      // the actions above it may come in any order) continues the line before it: the student
+      // types the ")" where every other rule has it, after the last action.
+      const bool continues = newline_due && pending.empty() && row.kind == Row::kTyped &&
+                             row.note.empty() && closers_only(row.code);
+      if (newline_due && !continues) pending.push_back(Op::newline());
+      newline_due = false;
       switch (row.kind) {
         case Row::kBlank:
           pending.push_back(Op::newline());
@@ -1261,10 +1296,10 @@ class ProblemBuilder {
           break;
         }
         case Row::kTyped: {
-          pending.push_back(Op::spaces(row.indent));
+          if (!continues) pending.push_back(Op::spaces(row.indent));
           flush(pending, at_end, key_line, line, column, row.line);
           zero_entries_open = false;
-          const std::size_t width = row.indent + row.code.size();
+          const std::size_t width = continues ? column + row.code.size() : row.indent + row.code.size();
           if (width > kTypedColumns) {
             error(row.line, "this line is " + std::to_string(width) +
                                 " characters wide in the user window; keep it within " +
@@ -1309,6 +1344,10 @@ class ProblemBuilder {
       pending.push_back(Op::newline());
     }
     flush(pending, at_end, key_line, line, column, rows_.empty() ? 0 : rows_.back().line);
+  }
+
+  static bool closers_only(std::string_view code) {
+    return !code.empty() && code.find_first_not_of(") ") == std::string_view::npos;
   }
 
   void flush(std::vector<Op>& ops, bool at_end, int key_line, int& line, std::size_t& column,
@@ -1391,6 +1430,55 @@ class ProblemBuilder {
 
 // ---------------------------------------------------------------- texts
 
+namespace {
+
+constexpr std::string_view kTextMargin = "  ";  // before every line of a lesson text
+constexpr std::string_view kGoOnLine = "Press ENTER to go on.";
+constexpr std::string_view kStartTypingLine = "Press ENTER to start typing.";
+
+}  // namespace
+
+std::optional<std::string> close_text(LessonText& text, TextClosing closing) {
+  // The text's last sentence: its last two lines that hold anything (a sentence may be broken
+  // before "ENTER").
+  std::string tail;
+  int found = 0;
+  for (auto l = text.lines.rbegin(); l != text.lines.rend() && found < 2; ++l) {
+    if (l->find_first_not_of(' ') == std::string::npos) continue;
+    tail = *l + " " + tail;
+    ++found;
+  }
+  while (!tail.empty() && tail.back() == ' ') tail.pop_back();
+  const std::size_t period =
+      tail.size() >= 2 ? tail.rfind('.', tail.size() - 2) : std::string::npos;
+  const std::string last_sentence =
+      period == std::string::npos ? tail : tail.substr(period + 1);
+  const bool says_enter = last_sentence.find("ENTER") != std::string::npos;
+  switch (closing) {
+    case TextClosing::kNone:
+      if (says_enter) {
+        return "the tutor waits for no key after this text (the student types on): it must "
+               "not end by asking for ENTER";
+      }
+      return std::nullopt;
+    case TextClosing::kGoOn:
+      if (says_enter && last_sentence.find("typing") != std::string::npos) {
+        return "ENTER shows the next text here and does not start the typing; end with \"" +
+               std::string(kGoOnLine) + "\"";
+      }
+      break;
+    case TextClosing::kStartTyping:
+      break;
+  }
+  if (says_enter) return std::nullopt;
+  if (!text.lines.empty() && text.lines.back().find_first_not_of(' ') != std::string::npos) {
+    text.lines.emplace_back();
+  }
+  text.lines.push_back(std::string(kTextMargin) +
+                       std::string(closing == TextClosing::kGoOn ? kGoOnLine : kStartTypingLine));
+  return std::nullopt;
+}
+
 LessonText build_text(const std::string& file, int line, std::string entry, const Body& body,
                       Diagnostics& d) {
   LessonText text;
@@ -1427,14 +1515,18 @@ LessonText build_text(const std::string& file, int line, std::string entry, cons
         state = kProgram;
         example.line = l.number;
       } else if (t == "@input") {
-        if (state != kProgram) d.add(file, l.number, "@input comes after @example's program");
+        // After @prints, what the person types in the middle of the output, shown where he
+        // types it; @prints then goes on with the output.
+        if (state != kProgram && state != kPrints) {
+          d.add(file, l.number, "@input comes after @example's program or among its @prints");
+        }
         state = kInput;
       } else if (t == "@prints") {
         if (state != kProgram && state != kInput) {
           d.add(file, l.number, "@prints comes after @example");
         }
         state = kPrints;
-        example.prints_line = l.number;
+        if (example.prints_line == 0) example.prints_line = l.number;
       } else if (t == "@end") {
         if (state != kPrints) {
           d.add(file, l.number, "@end closes an example after its @prints");
@@ -1455,7 +1547,7 @@ LessonText build_text(const std::string& file, int line, std::string entry, cons
                 " characters wide; the system window shows " + std::to_string(kTextColumns) +
                 " behind the margin");
     }
-    text.lines.push_back(l.text.empty() ? std::string() : "  " + l.text);
+    text.lines.push_back(l.text.empty() ? std::string() : std::string(kTextMargin) + l.text);
     switch (state) {
       case kShown:
         break;

@@ -10,6 +10,7 @@
 // checked on the way and reported as diagnostics; a problem with diagnostics must not be written.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,7 @@ struct Problem {
   int number = 0;  // given by the course
   bool extra = false;
   std::string weakness;
+  std::string kind;  // "predict", "debug", "compose", or empty
   int window = kDefaultWindow;
   std::vector<std::string> groups;
   std::vector<Level> levels;
@@ -153,6 +155,14 @@ Problem build_problem(const std::string& file, int lesson, int lesson_window,
                       const ProblemSource& source, Diagnostics& diagnostics);
 
 // A text body as shown (margin, directives), with its examples; used for the introduction too.
+// What the student presses after a text: ENTER for what comes next, ENTER to open the answer
+// window, or nothing (the tutor reads on). `close_text` adds the closing line that says so to a
+// text whose last sentence does not name ENTER; it returns why the text cannot be closed so
+// (it asks for ENTER where no key is awaited, or says ENTER starts the typing where it shows
+// the next text), with the text unchanged.
+enum class TextClosing { kNone, kGoOn, kStartTyping };
+std::optional<std::string> close_text(LessonText& text, TextClosing closing);
+
 LessonText build_text(const std::string& file, int line, std::string entry, const Body& body,
                       Diagnostics& diagnostics);
 

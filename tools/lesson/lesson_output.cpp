@@ -6,6 +6,9 @@
 #include <set>
 #include <system_error>
 
+#include "engine/core/regular_file.h"
+#include "io/atomic_file.h"
+
 namespace dorva::tools {
 
 namespace {
@@ -170,6 +173,18 @@ std::string new_student_file(const std::vector<LessonCatalogue>& lessons) {
   return out;
 }
 
+std::string course_file(const std::vector<LessonCatalogue>& lessons) {
+  std::string out;
+  for (const LessonCatalogue& lesson : lessons) {
+    std::vector<std::string> f{"lesson-problems", number(lesson.lesson)};
+    for (const Problem* p : lesson.problems) {
+      if (!p->extra) f.push_back(number(p->number));
+    }
+    out += fact(f);
+  }
+  return out;
+}
+
 bool write_output(const std::string& dir, const std::vector<OutputFile>& files,
                   std::string& error) {
   std::error_code ec;
@@ -178,25 +193,17 @@ bool write_output(const std::string& dir, const std::vector<OutputFile>& files,
     error = "cannot make the folder " + dir + ": " + ec.message();
     return false;
   }
+  // The folder may be a class's, where anyone can plant a link among the lesson files: written
+  // as the tutor writes its saves, through temporaries made new, and all of them or none.
+  std::vector<io::FileContent> staged;
+  staged.reserve(files.size());
   for (const OutputFile& file : files) {
-    const fs::path target = fs::path(dir) / file.name;
-    const fs::path partial = fs::path(dir) / ("." + file.name + ".partial");
-    {
-      std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-      out << file.content;
-      out.close();
-      if (!out) {
-        fs::remove(partial, ec);
-        error = "cannot write " + target.string();
-        return false;
-      }
-    }
-    fs::rename(partial, target, ec);
-    if (ec) {
-      fs::remove(partial, ec);
-      error = "cannot write " + target.string();
-      return false;
-    }
+    staged.push_back({(fs::path(dir) / file.name).string(), file.content});
+  }
+  std::string failed;
+  if (!io::replace_files(staged, &failed)) {
+    error = "cannot write " + failed + " (" + core::file_failure_reason(errno) + ")";
+    return false;
   }
   return true;
 }

@@ -28,6 +28,10 @@ struct LessonCatalogue {
   std::vector<const Problem*> problems;  // in source order
 };
 std::string new_student_file(const std::vector<LessonCatalogue>& lessons);
+// course.dat: (lesson-problems N P...) per lesson, its required problems in order. The model
+// file forgets a lesson's problems as they are done; the review of a finished lesson reads them
+// here.
+std::string course_file(const std::vector<LessonCatalogue>& lessons);
 
 // Writes each (name, content) into `dir` (created if missing), each file complete or not at
 // all (written beside its name and renamed). False, with `error` set, on the first failure.

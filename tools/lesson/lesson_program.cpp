@@ -1,19 +1,12 @@
 #include "tools/lesson/lesson_program.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "engine/core/symbol_table.h"
+#include "io/sandbox.h"
 #include "language/network_builder.h"
 #include "language/rule_parser.h"
 #include "language/runner.h"
@@ -80,105 +73,37 @@ Built build(const std::string& file, const std::string& text) {
   return built;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-constexpr std::size_t kLargestOutput = 1 << 20;
-
 }  // namespace
-
-bool is_function_name(std::string_view name) {
-  for (const core::FunctionEntry* e = knowledge::system_function_list(); e; e = e->next) {
-    if (name == e->name) return true;
-  }
-  return false;
-}
 
 std::optional<Diagnostic> check_program(const std::string& file, const std::string& text) {
   return build(file, text).error;
 }
 
-ProgramRun run_program_isolated(const std::string& file, const std::string& text,
-                                const std::string& input, int timeout_ms) {
+ProgramRun run_program_isolated(const std::string& text, const RunRequest& request) {
   ProgramRun run;
-  char scratch_template[] = "/tmp/dorva-lesson-XXXXXX";
-  if (::mkdtemp(scratch_template) == nullptr) return run;
-  const std::filesystem::path scratch = scratch_template;
-  int to_child[2], from_child[2];
-  if (::pipe(to_child) != 0) return run;
-  if (::pipe(from_child) != 0) {
-    ::close(to_child[0]);
-    ::close(to_child[1]);
+  const std::string runner = io::runner_program_path();
+  if (runner.empty()) {
+    run.ending = "the runner dorva-run was not found beside dorva-lesson nor in lib/dorva";
     return run;
   }
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) ::close(fd);
-    return run;
+  io::SandboxLimits limits;
+  limits.wall_ms = request.timeout_ms;
+  limits.cpu_seconds = std::max(1, request.timeout_ms / 1000);
+  // Compared whole, so kept whole up to a size no lesson text comes near.
+  limits.kept_lines = 10000;
+  limits.line_bytes = 4096;
+  std::vector<std::string> args;
+  if (request.answer) args.push_back("--answer");
+  args.push_back(text);
+  if (!request.facts.empty()) args.push_back(request.facts);
+  const io::SandboxResult result = io::run_sandboxed(runner, args, limits, request.input);
+  run.finished = result.end == io::RunEnd::kExited;
+  run.status = result.status;
+  run.ending = io::describe_end(result, limits);
+  for (const std::string& line : result.output.lines) run.output += line + "\n";
+  for (const std::string& line : result.trace.lines) {
+    if (line.rfind("E ", 0) == 0) run.final_facts.push_back(line.substr(2));
   }
-  if (pid == 0) {
-    ::dup2(to_child[0], STDIN_FILENO);
-    ::dup2(from_child[1], STDOUT_FILENO);
-    ::dup2(from_child[1], STDERR_FILENO);
-    for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) ::close(fd);
-    if (::chdir(scratch.c_str()) != 0) ::_exit(126);
-    Built built = build(file, text);
-    if (built.error) {
-      std::fprintf(stdout, "%s\n", built.error->message.c_str());
-      std::fflush(stdout);
-      ::_exit(1);
-    }
-    const int status = language::run_knowledge_base(built.result.kb->roots());
-    std::fflush(nullptr);
-    ::_exit(status);
-  }
-  ::close(to_child[0]);
-  ::close(from_child[1]);
-  // A program reading more than it was given sees the end of its input.
-  ::signal(SIGPIPE, SIG_IGN);
-  write_all(to_child[1], input);
-  ::close(to_child[1]);
-
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  bool open = true;
-  while (open) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
-    if (left <= 0) break;
-    pollfd p{from_child[0], POLLIN, 0};
-    int ready = ::poll(&p, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    char buffer[4096];
-    ssize_t n = ::read(from_child[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      open = false;
-    } else if (run.output.size() < kLargestOutput) {
-      run.output.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  ::close(from_child[0]);
-  int status = 0;
-  if (open) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-  } else {
-    ::waitpid(pid, &status, 0);
-    run.finished = WIFEXITED(status);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(scratch, ignored);
   return run;
 }
 

@@ -28,7 +28,9 @@ std::vector<std::string> Diagnostics::lines() const {
   });
   std::vector<std::string> out;
   for (const Diagnostic& d : sorted) {
-    std::string line = d.file + (d.line > 0 ? ":" + std::to_string(d.line) : "") + ": " + d.message;
+    std::string line = d.file;
+    if (d.line > 0) line.append(":").append(std::to_string(d.line));
+    line.append(": ").append(d.message);
     if (std::find(out.begin(), out.end(), line) == out.end()) out.push_back(std::move(line));
   }
   return out;
@@ -352,18 +354,40 @@ class SourceParser {
       error(l, "expected \"problem NAME\", NAME a word of letters, digits and hyphens, found \"" +
                    std::string(name) + "\"");
     }
-    auto [word, weakness] = split_word(kind);
-    if (word.empty() || (word == "required" && weakness.empty())) return p;
-    if (word == "extra") {
-      p.extra = true;
-      p.weakness = std::string(weakness);
-      if (!is_name_word(weakness) || weakness.find(' ') != std::string_view::npos) {
-        error(l, "an extra problem names the weakness it trains: \"problem NAME extra WEAKNESS\"");
+    // After the name: a kind (predict, debug, compose), "extra WEAKNESS" or "required", in
+    // either order.
+    std::string_view rest_of_line = kind;
+    while (!rest_of_line.empty()) {
+      auto [word, after] = split_word(rest_of_line);
+      if (word == "predict" || word == "debug" || word == "compose") {
+        if (!p.kind.empty())
+          error(l, "a problem has one kind, not both " + p.kind + " and " + std::string(word));
+        p.kind = std::string(word);
+        rest_of_line = after;
+        continue;
       }
-      return p;
+      if (word == "required") {
+        rest_of_line = after;
+        continue;
+      }
+      if (word == "extra") {
+        auto [weakness, more] = split_word(after);
+        p.extra = true;
+        p.weakness = std::string(weakness);
+        if (!is_name_word(weakness) || weakness == "predict" || weakness == "debug" ||
+            weakness == "compose") {
+          error(l,
+                "an extra problem names the weakness it trains: \"problem NAME extra WEAKNESS\"");
+        }
+        rest_of_line = more;
+        continue;
+      }
+      error(l,
+            "expected predict, debug, compose, \"required\" or \"extra WEAKNESS\" after the "
+            "problem's name, found \"" +
+                std::string(rest_of_line) + "\"");
+      break;
     }
-    error(l, "expected \"required\" or \"extra WEAKNESS\" after the problem's name, found \"" +
-                 std::string(kind) + "\"");
     return p;
   }
 

@@ -73,6 +73,7 @@ struct ProblemSource {
   int line = 0;
   bool extra = false;
   std::string weakness;  // the weakness an extra problem trains
+  std::string kind;      // "predict", "debug", "compose", or empty for an ordinary problem
   std::vector<Item> items;
 };
 

@@ -103,7 +103,7 @@ std::optional<std::string> cut_difference(std::string_view text, const Cut& cut)
   }
   core::remove_ephemeral_symbols();
 
-  auto quoted = [](std::string_view s) { return "\"" + std::string(s) + "\""; };
+  auto quoted = [](std::string_view s) { return std::string("\"").append(s).append("\""); };
   std::size_t s = 0;
   for (const CutToken& token : cut.tokens) {
     while (s < scanned.size() && scanned[s].end <= token.start) ++s;

@@ -3,6 +3,7 @@
 //   dorva-lesson build -o DIR SOURCE...   intro.txt, new-student.dat, prbN.dat, prbN.txt into DIR
 //   dorva-lesson check SOURCE...          every check, nothing written
 //   dorva-lesson run SOURCE PROBLEM       the problem's answer program, headless
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -26,8 +27,8 @@ constexpr dorva::core::ProgramUsage kUsage = {
     "       dorva-lesson check SOURCE...\n"
     "       dorva-lesson run SOURCE PROBLEM\n"
     "       dorva-lesson --help | --version\n",
-    "Checks lesson sources (lessons/*.lesson, described in lessons/README.md) and builds the\n"
-    "tutor's lesson files from them.\n"
+    "Checks lesson sources (*.lesson, described in " DORVA_GUIDE ")\n"
+    "and builds the tutor's lesson files from them.\n"
     "\n"
     "  build -o DIR   check, then write intro.txt, new-student.dat and every prbN.dat and\n"
     "                 prbN.txt into DIR; nothing is written when a check fails\n"
@@ -119,11 +120,7 @@ int run(const std::vector<std::string>& args) {
   return run_program_here(problem->file, problem->program);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Running out of memory ends as in every program of the system: the message and status 1.
-  dorva::core::install_out_of_memory_handler();
+int run_command(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage_error("a command is needed");
   const std::string command = args.front();
@@ -136,4 +133,14 @@ int main(int argc, char** argv) {
   if (command == "run") return run(args);
   if (is_option(command)) return dorva::core::unknown_option(kUsage, command);
   return usage_error("unknown command '" + command + "'");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Running out of memory ends as in every program of the system: the message and status 1.
+  dorva::core::install_out_of_memory_handler();
+  // A write beyond a file size limit fails like a full disk, and is reported as such.
+  std::signal(SIGXFSZ, SIG_IGN);
+  return dorva::core::close_standard_output("dorva-lesson", run_command(argc, argv));
 }

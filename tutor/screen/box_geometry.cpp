@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/core/latin_composition.h"
+
 namespace dorva::screen {
 
 namespace {
@@ -448,6 +450,21 @@ TextEntryStep TextEntryField::feed_character(char32_t character, int columns) {
   const bool scalar =
       character >= 0xA0 && character <= 0x10FFFF && (character < 0xD800 || character > 0xDFFF);
   if (scalar && columns == 1) return echo(character);
+  if (core::is_combining_mark(character) && !text_.empty()) {
+    std::size_t start = text_.size() - 1;
+    while (start > 0 && continues_utf8(text_[start])) --start;
+    std::size_t length = 0;
+    const char32_t letter = core::decode_utf8(std::string_view(text_).substr(start), &length);
+    if (const char32_t composed = length != 0 ? core::compose_pair(letter, character) : 0) {
+      TextEntryStep step = next_step();
+      text_.erase(start);
+      append_utf8(text_, composed);
+      step.action = TextEntryStep::Action::kEcho;
+      step.echoed = composed;
+      step.replaces_previous = true;
+      return step;
+    }
+  }
   return error(next_step(), kInvalidCharacter);
 }
 
@@ -459,13 +476,25 @@ std::string TextEntryField::result() const {
 std::optional<MessageBoxLayout> layout_message_box(std::string_view text, int justification,
                                                    const HintLines& hints, int text_lines,
                                                    int text_columns) {
-  std::vector<std::string> lines(1);
-  for (const char c : text) {
-    if (c == '\n' || c == '\r') {
-      lines.emplace_back();
-    } else {
-      lines.back().push_back(c);
+  // The box stays inside the frame (between the left border and the scroll-bar strip): a line
+  // wider than that is wrapped at its last blank that fits, the rest indented as the line was.
+  const int widest = std::max(text_columns - 2, length_of(hints.cancel));
+  std::vector<std::string> lines;
+  std::string_view rest = text;
+  for (;;) {
+    const std::size_t end = rest.find_first_of("\n\r");
+    std::string line(rest.substr(0, end));
+    const std::size_t indent = std::min(line.find_first_not_of(' '), line.size());
+    while (length_of(line) > widest) {
+      std::size_t cut = line.rfind(' ', static_cast<std::size_t>(widest));
+      if (cut == std::string::npos || cut <= indent) cut = static_cast<std::size_t>(widest);
+      lines.push_back(line.substr(0, cut));
+      const std::size_t next = std::min(line.find_first_not_of(' ', cut), line.size());
+      line = std::string(indent, ' ') + line.substr(next);
     }
+    lines.push_back(std::move(line));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
   }
   const int k = static_cast<int>(lines.size());
   int w = length_of(hints.cancel);
@@ -474,7 +503,8 @@ std::optional<MessageBoxLayout> layout_message_box(std::string_view text, int ju
 
   MessageBoxLayout b;
   b.row = i16((text_lines + 4) / 2 - (k + 4) / 2);
-  b.column = i16((text_columns + 4) / 2 - (w + 2) / 2);
+  b.column = i16(std::clamp((text_columns + 4) / 2 - (w + 2) / 2, 1,
+                            std::max(1, text_columns + 1 - (w + 2))));
   b.outer_rows = i16(k + 4);
   b.outer_columns = i16(w + 2);
   b.inner_rows = i16(k);

@@ -177,6 +177,9 @@ struct TextEntryStep {
   char32_t echoed = 0;       // kEcho: the character, to be shown in one column
   std::string_view error;    // kError (with a beep)
   bool clear_error = false;  // blank the error row first (an error was shown)
+  // kEcho: the character takes the place of the one before it (a letter and the combining mark
+  // typed after it, composed).
+  bool replaces_previous = false;
 };
 
 class TextEntryField {
@@ -185,7 +188,9 @@ class TextEntryField {
   TextEntryStep feed(int raw_key);
   // A printable character beyond ASCII that takes `columns` screen columns. Only one-column
   // characters are taken: the field is one column per character, and the erase of one column
-  // must remove the whole character.
+  // must remove the whole character. A combining mark (no column) after a letter is composed
+  // with it when a precomposed letter exists (u and U+0308 are \u00FC), so that the name typed is
+  // the name kept; any other mark is refused like any character that takes no column.
   TextEntryStep feed_character(char32_t character, int columns);
   // The entry's result once kDone: the text, or the default cut to n - 1 characters when empty.
   std::string result() const;

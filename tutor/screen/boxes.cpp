@@ -1,8 +1,10 @@
 #include "tutor/screen/boxes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 #include "engine/core/configuration.h"
 #include "tutor/screen/input_loop.h"
@@ -57,30 +59,31 @@ std::string file_name_entry() {
 
 class PopUpMenu final : public View, public Modal {
  public:
-  PopUpMenu(const MenuLayout& m, std::string_view title, const std::vector<std::string>& items)
-      : m_(m),
-        count_(static_cast<int>(items.size())),
-        current_(m.default_item),
-        outer_(m.outer_rows, m.outer_columns, m.row, m.column),
-        inner_(m.inner_rows, m.inner_columns, m.row + 1, m.column + 1) {
-    ScreenEnvironment& e = env();
-    outer_.set_scrolling(false);
-    outer_.clear_to(e.colour(kMenuColour));
-    outer_.double_box(e.colour(kMenuBorderColour));
-    outer_.put_text(m.select_hint_row, m.select_hint_column, e.hints.select, e.colour(kHintColour));
-    outer_.put_text(m.cancel_hint_row, m.cancel_hint_column, e.hints.cancel, e.colour(kHintColour));
-    inner_.set_keypad(true);
-    inner_.set_scrolling(false);
-    inner_.clear_to(e.colour(kMenuColour));
-    inner_.put_text(0, m.title_column, title, e.colour(kMenuColour));
-    for (int k = 1; k <= count_; ++k) {
-      inner_.put_text(k + 1, m.item_columns[static_cast<std::size_t>(k - 1)],
-                      items[static_cast<std::size_t>(k - 1)], e.colour(kMenuColour));
-    }
-    highlight(current_, kMenuSelectionColour);
+  PopUpMenu(const MenuPlacer& place, MenuRequest request, const MenuLayout& m)
+      : place_(place), request_(std::move(request)), m_(m), current_(m.default_item) {
+    build();
   }
 
   void show() override { show_windows({&outer_, &inner_}); }
+  // Placed again for the new size (and, for a menu whose items depend on the size, with its
+  // new items), the highlight kept where it can be; where it no longer fits it keeps its place.
+  bool resize() override {
+    MenuRequest request = place_(env().text_lines(), env().text_columns());
+    request.default_item = std::clamp(current_, 1, std::max(1, static_cast<int>(request.items.size())));
+    ScreenEnvironment& e = env();
+    std::optional<MenuLayout> m =
+        layout_pop_up_menu(request.row, request.column, request.width, request.title,
+                           request.items, request.default_item, e.hints, e.text_lines(),
+                           e.text_columns());
+    if (m) {
+      request_ = std::move(request);
+      m_ = *m;
+      current_ = m_.default_item;
+      build();
+    }
+    show();
+    return true;
+  }
   Window* input_window() override { return &inner_; }
 
   Next on_key(KeyPress key) override {
@@ -90,10 +93,10 @@ class PopUpMenu final : public View, public Modal {
       case kKeyEscape:
         return answer(0);
       case kKeyLineUp:
-        move_to(menu_step(current_, count_, true));
+        move_to(menu_step(current_, count(), true));
         break;
       case kKeyLineDown:
-        move_to(menu_step(current_, count_, false));
+        move_to(menu_step(current_, count(), false));
         break;
       default:
         break;
@@ -116,6 +119,30 @@ class PopUpMenu final : public View, public Modal {
   int result() const { return result_; }
 
  private:
+  int count() const { return static_cast<int>(request_.items.size()); }
+
+  void build() {
+    const MenuLayout& m = m_;
+    const std::vector<std::string>& items = request_.items;
+    outer_ = Window(m.outer_rows, m.outer_columns, m.row, m.column);
+    inner_ = Window(m.inner_rows, m.inner_columns, m.row + 1, m.column + 1);
+    ScreenEnvironment& e = env();
+    outer_.set_scrolling(false);
+    outer_.clear_to(e.colour(kMenuColour));
+    outer_.double_box(e.colour(kMenuBorderColour));
+    outer_.put_text(m.select_hint_row, m.select_hint_column, e.hints.select, e.colour(kHintColour));
+    outer_.put_text(m.cancel_hint_row, m.cancel_hint_column, e.hints.cancel, e.colour(kHintColour));
+    inner_.set_keypad(true);
+    inner_.set_scrolling(false);
+    inner_.clear_to(e.colour(kMenuColour));
+    inner_.put_text(0, m.title_column, request_.title, e.colour(kMenuColour));
+    for (int k = 1; k <= count(); ++k) {
+      inner_.put_text(k + 1, m.item_columns[static_cast<std::size_t>(k - 1)],
+                      items[static_cast<std::size_t>(k - 1)], e.colour(kMenuColour));
+    }
+    highlight(current_, kMenuSelectionColour);
+  }
+
   // Rewrites the item's whole inner row, characters kept.
   void highlight(int item, int colour) {
     inner_.recolour(item + 1, 0, m_.inner_columns, env().colour(colour));
@@ -132,15 +159,16 @@ class PopUpMenu final : public View, public Modal {
   int item_at(int screen_row, int screen_column) const {
     const int k = screen_row - m_.row - 2;
     const int x = screen_column - m_.column - 1;
-    return k >= 1 && k <= count_ && x >= 0 && x < m_.inner_columns ? k : 0;
+    return k >= 1 && k <= count() && x >= 0 && x < m_.inner_columns ? k : 0;
   }
   Next answer(int item) {
     result_ = item;
     return Next::kDone;
   }
 
-  const MenuLayout& m_;
-  const int count_;
+  const MenuPlacer& place_;
+  MenuRequest request_;
+  MenuLayout m_;
   int current_;
   int result_ = 0;
   Window outer_;
@@ -186,6 +214,9 @@ class TextEntryBox final : public View, public Modal {
     }
     switch (step.action) {
       case TextEntryStep::Action::kEcho:
+        if (step.replaces_previous && field_.cursor_x() > 0) {
+          field_.move(0, field_.cursor_x() - 1);
+        }
         field_.put_character(step.echoed);
         break;
       case TextEntryStep::Action::kErase:
@@ -224,9 +255,30 @@ class TextEntryBox final : public View, public Modal {
 
 class MessageBox final : public View, public Modal {
  public:
-  explicit MessageBox(const MessageBoxLayout& m)
-      : outer_(m.outer_rows, m.outer_columns, m.row, m.column),
-        inner_(m.inner_rows, m.inner_columns, m.row + 1, m.column + 1) {
+  MessageBox(std::string_view text, int justification, const MessageBoxLayout& m)
+      : text_(text), justification_(justification) {
+    build(m);
+  }
+
+  void show() override { show_windows({&outer_, &inner_}); }
+  // Centred again on the new size; where it no longer fits it keeps its place.
+  bool resize() override {
+    ScreenEnvironment& e = env();
+    if (std::optional<MessageBoxLayout> m = layout_message_box(
+            text_, justification_, e.hints, e.text_lines(), e.text_columns())) {
+      build(*m);
+    }
+    show();
+    return true;
+  }
+  Window* input_window() override { return &inner_; }
+  Next on_key(KeyPress key) override { return key.code == kKeyEscape ? Next::kDone : Next::kStay; }
+  Next on_press(const InputEvent&) override { return Next::kDone; }
+
+ private:
+  void build(const MessageBoxLayout& m) {
+    outer_ = Window(m.outer_rows, m.outer_columns, m.row, m.column);
+    inner_ = Window(m.inner_rows, m.inner_columns, m.row + 1, m.column + 1);
     ScreenEnvironment& e = env();
     outer_.set_scrolling(false);
     outer_.clear_to(e.colour(kMessageBorderColour));
@@ -241,12 +293,8 @@ class MessageBox final : public View, public Modal {
     }
   }
 
-  void show() override { show_windows({&outer_, &inner_}); }
-  Window* input_window() override { return &inner_; }
-  Next on_key(KeyPress key) override { return key.code == kKeyEscape ? Next::kDone : Next::kStay; }
-  Next on_press(const InputEvent&) override { return Next::kDone; }
-
- private:
+  const std::string text_;
+  const int justification_;
   Window outer_;
   Window inner_;
 };
@@ -255,15 +303,22 @@ class MessageBox final : public View, public Modal {
 
 int pop_up_menu(int row, int column, int width, std::string_view title,
                 const std::vector<std::string>& items, int default_item) {
+  const MenuRequest request{row, column, width, std::string(title), items, default_item};
+  return pop_up_menu([&request](int, int) { return request; });
+}
+
+int pop_up_menu(const MenuPlacer& place) {
   ScreenEnvironment& e = env();
   if (!may_open()) return 0;
   discard_mouse_presses();
-  std::optional<MenuLayout> layout = layout_pop_up_menu(
-      row, column, width, title, items, default_item, e.hints, e.text_lines(), e.text_columns());
+  MenuRequest request = place(e.text_lines(), e.text_columns());
+  std::optional<MenuLayout> layout =
+      layout_pop_up_menu(request.row, request.column, request.width, request.title, request.items,
+                         request.default_item, e.hints, e.text_lines(), e.text_columns());
   if (!layout) return 0;
   int result = 0;
   {
-    PopUpMenu menu(*layout, title, items);
+    PopUpMenu menu(place, std::move(request), *layout);
     set_cursor(0);
     report_motion(e.mouse_present);
     if (run_box(menu, menu) == Ending::kDone) result = menu.result();
@@ -297,7 +352,7 @@ void message_box(std::string_view text, int justification, bool beep) {
       layout_message_box(text, justification, e.hints, e.text_lines(), e.text_columns());
   if (!layout) return;
   {
-    MessageBox box(*layout);
+    MessageBox box(text, justification, *layout);
     set_cursor(0);
     OnScreen on_screen(box);
     box.show();
@@ -338,27 +393,21 @@ Window key_help_window(int row, int column, std::initializer_list<std::string_vi
 // the colour chosen so far.
 class ColourGrid final : public View, public Modal {
  public:
-  ColourGrid(int t, int a, int b)
-      : word_(env().colours.words[static_cast<std::size_t>(t)]),
-        frame_(18, 26, a - 11, b - 13),
-        cells_(16, 24, a - 10, b - 12),
-        help_(key_help_window(a + 8, b - 14,
-                              {"<CRT> Set Color for Item  ", "<ESC> Select Another Item "})) {
-    frame_.set_scrolling(false);
-    frame_.clear_to(kMenuGrey);
-    frame_.single_box(kYellowOnGrey);
-    cells_.set_keypad(true);
-    cells_.set_scrolling(false);
-    for (int f = 0; f < 16; ++f) {
-      for (int g = 0; g < 8; ++g) cells_.put_text(f, 3 * g, " X ", attr_word(f, g));
-    }
+  ColourGrid(int t, int a, int b) : word_(env().colours.words[static_cast<std::size_t>(t)]) {
     const CgaColour c = decode_attribute(word_);
     f_ = c.foreground;
     g_ = c.background;
-    mark(true);
+    build(a, b);
   }
 
   void show() override { show_windows({&frame_, &cells_, &help_}); }
+  // In the middle of the new screen, the colour marked so far kept.
+  bool resize() override {
+    const ScreenEnvironment& e = env();
+    build((e.text_lines() + 4) / 2, (e.text_columns() + 4) / 2);
+    show();
+    return true;
+  }
   Window* input_window() override { return &cells_; }
 
   Next on_key(KeyPress key) override {
@@ -392,6 +441,21 @@ class ColourGrid final : public View, public Modal {
   bool changed() const { return changed_; }
 
  private:
+  void build(int a, int b) {
+    frame_ = Window(18, 26, a - 11, b - 13);
+    cells_ = Window(16, 24, a - 10, b - 12);
+    help_ = key_help_window(a + 8, b - 14,
+                            {"<CRT> Set Color for Item  ", "<ESC> Select Another Item "});
+    frame_.set_scrolling(false);
+    frame_.clear_to(kMenuGrey);
+    frame_.single_box(kYellowOnGrey);
+    cells_.set_keypad(true);
+    cells_.set_scrolling(false);
+    for (int f = 0; f < 16; ++f) {
+      for (int g = 0; g < 8; ++g) cells_.put_text(f, 3 * g, " X ", attr_word(f, g));
+    }
+    mark(true);
+  }
   void mark(bool on) {
     cells_.put(f_, 3 * g_ + 1, 'X', attr_word(f_, g_, on));
     cells_.move(f_, 3 * g_ + 1);
@@ -409,34 +473,16 @@ class ColourGrid final : public View, public Modal {
 // The list of the 19 colour items with its key help.
 class ColourMenu final : public View, public Modal {
  public:
-  ColourMenu(int a, int b)
-      : menu_(21, 28, a - 12, b - 14),
-        list_(19, 26, a - 11, b - 13),
-        help_(key_help_window(a + 8, b - 14,
-                              {"<CRT> Pick Color for Item ", "<ESC> Quit and Display    ",
-                               " <D>  Display Defaults    "})) {
-    menu_.set_scrolling(false);
-    menu_.clear_to(kMenuGrey);
-    menu_.single_box(kWhiteOnGrey);
-    // The title's n-th letter in the n-th foreground colour, bright, on black.
-    constexpr std::string_view kColourTitle = "Color SetUp Menu";
-    int col = 14 - static_cast<int>(kColourTitle.size()) / 2;
-    int letter = 0;
-    for (char ch : kColourTitle) {
-      if (ch == ' ') {
-        menu_.put(0, col++, ' ', attr_word(0, 0));
-        continue;
-      }
-      ++letter;
-      menu_.put(0, col++, static_cast<unsigned char>(ch), attr_word((letter | 8) & 15, 0));
-    }
-    list_.set_keypad(true);
-    list_.set_scrolling(false);
-    list_.clear_to(kBlueOnGrey);
-    for (int i = 0; i < kColourItemCount; ++i) draw_item_row(i, i == selected_);
-  }
+  ColourMenu(int a, int b) { build(a, b); }
 
   void show() override { show_windows({&menu_, &list_, &help_}); }
+  // In the middle of the new screen, the item chosen kept.
+  bool resize() override {
+    const ScreenEnvironment& e = env();
+    build((e.text_lines() + 4) / 2, (e.text_columns() + 4) / 2);
+    show();
+    return true;
+  }
   Window* input_window() override { return &list_; }
 
   Next on_key(KeyPress key) override {
@@ -480,6 +526,32 @@ class ColourMenu final : public View, public Modal {
   bool redraw_wanted() const { return redraw_; }
 
  private:
+  void build(int a, int b) {
+    menu_ = Window(21, 28, a - 12, b - 14);
+    list_ = Window(19, 26, a - 11, b - 13);
+    help_ = key_help_window(a + 8, b - 14,
+                            {"<CRT> Pick Color for Item ", "<ESC> Quit and Display    ",
+                             " <D>  Display Defaults    "});
+    menu_.set_scrolling(false);
+    menu_.clear_to(kMenuGrey);
+    menu_.single_box(kWhiteOnGrey);
+    // The title's n-th letter in the n-th foreground colour, bright, on black.
+    constexpr std::string_view kColourTitle = "Color SetUp Menu";
+    int col = 14 - static_cast<int>(kColourTitle.size()) / 2;
+    int letter = 0;
+    for (char ch : kColourTitle) {
+      if (ch == ' ') {
+        menu_.put(0, col++, ' ', attr_word(0, 0));
+        continue;
+      }
+      ++letter;
+      menu_.put(0, col++, static_cast<unsigned char>(ch), attr_word((letter | 8) & 15, 0));
+    }
+    list_.set_keypad(true);
+    list_.set_scrolling(false);
+    list_.clear_to(kBlueOnGrey);
+    for (int i = 0; i < kColourItemCount; ++i) draw_item_row(i, i == selected_);
+  }
   void draw_item_row(int i, bool selected) {
     std::string_view name = kColourItemNames[static_cast<std::size_t>(i)];
     AttrWord a = selected ? kWhiteOnRed : kBlueOnGrey;
@@ -532,6 +604,13 @@ void environment_save() {
   std::string name = file_name_entry();
   // The quit key in the entry saves nothing (not even under the default name).
   if (quit_requested()) return;
+  // Saved where the tutor was started, which may be the class's directory: a student must not
+  // replace the lessons or the configuration everybody reads.
+  if (core::names_a_tutor_file_path(name)) {
+    message_box(with_name("\n  %s is one of the tutor's own files: choose another name.  \n", name),
+                1, true);
+    return;
+  }
   if (choice == 2) {
     if (save_colour_file(e.colours, name, false) == -1) {
       message_box(with_name("\n   Could not save %s!  \n", name), 1, true);

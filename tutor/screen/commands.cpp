@@ -50,13 +50,18 @@ void resize_active_window() {
     beep_terminal();
     return;
   }
-  int lines = e.text_lines();
-  std::vector<std::string> items = resize_menu_items(lines);
-  MenuPlacement p = resize_menu_placement(lines, e.text_columns(), static_cast<int>(items.size()));
   int active = e.active_window < 0 ? 0 : e.active_window;
   int current = active == 0 ? e.split.system_rows : e.split.user_rows;
-  int choice = pop_up_menu(p.row, p.column, p.width, "New Active Window Size", items, current - 4);
-  if (choice == 0) return;
+  // The items are the heights the screen allows: a resize while the menu is open offers those
+  // of the new size, in the new middle.
+  int choice = pop_up_menu([current](int lines, int columns) {
+    std::vector<std::string> items = resize_menu_items(lines);
+    MenuPlacement p = resize_menu_placement(lines, columns, static_cast<int>(items.size()));
+    return MenuRequest{p.row, p.column, p.width, "New Active Window Size", std::move(items),
+                       current - 4};
+  });
+  if (choice == 0 || e.single_mode()) return;
+  const int lines = e.text_lines();
   int height = choice + 4;
   int system_rows = active == 0 ? height : lines - height - 1;
   if (system_rows == e.split.system_rows) return;

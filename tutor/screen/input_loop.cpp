@@ -37,6 +37,11 @@ Ending run_modal(Modal& modal) {
     switch (ev.kind) {
       case InputKind::kQuitSignal:
         act_on_quit_signal();
+      case InputKind::kHangUp:
+        // Nobody is there to answer: the run ends as a quit key ends it, so that what a finished
+        // problem left is still saved on the way (see quit_tutor).
+        g_quit = true;
+        return Ending::kAbandoned;
       case InputKind::kResize:
         resize_views();
         continue;

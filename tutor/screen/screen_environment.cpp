@@ -97,11 +97,13 @@ bool open_screen(bool load_colours, bool load_keys) {
     case OpenResult::kOk:
       break;
     case OpenResult::kTooSmall:
-      write_diagnostic("The tutor needs a terminal of at least 80 columns and 25 lines.\n");
+      write_diagnostic("The tutor needs a terminal of at least 80 columns and 25 lines. " +
+                       open_failure() + "\n");
       return false;
     case OpenResult::kUnknownType:
     case OpenResult::kFailed:
-      io::print_router("werror", "Unable to load screen environment.\n");
+      // On the standard error stream, with the reason: standard output may be anything.
+      write_diagnostic("Unable to load screen environment.\n" + open_failure() + "\n");
       return false;
   }
   e.open = true;
@@ -165,6 +167,13 @@ void screen_message(std::string_view text) {
 
 int translate(int raw) { return translate_key(env().keys, raw); }
 
+std::string bad_terminal_message(std::string_view type) {
+  return "Bad terminal type " + std::string(type) +
+         "!\nThe terminal database has no entry for it. Use the type of your terminal, for "
+         "example\n\"TERM=xterm-256color\" (\"TERM=tmux-256color\" inside tmux), or one of "
+         "the PC types\n\"TERM=ibm-pc|ega-pc|bios-pc|c_ansi-pc|ansi-pc\".\n\n";
+}
+
 bool set_up_terminal() {
   ScreenEnvironment& e = env();
   const char* value = std::getenv("TERM");
@@ -193,10 +202,7 @@ bool set_up_terminal() {
     e.terminal_in_force = e.fallback_terminal;
     return true;
   }
-  io::print_router("werror", "Bad terminal type ");
-  io::print_router("werror", value);
-  io::print_router("werror", "!\nUse \"set TERM=ibm-pc|ega-pc|bios-pc|c_ansi-pc");
-  io::print_router("werror", "|ansi-pc\"\n\n");
+  write_diagnostic(bad_terminal_message(v));
   return false;
 }
 

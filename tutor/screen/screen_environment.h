@@ -68,8 +68,11 @@ struct ScreenEnvironment {
 
 ScreenEnvironment& env();
 
-// Chooses the terminal type from TERM; false (after the message) for an unknown type.
+// Chooses the terminal type from TERM; false for an unknown type, after the message (on the
+// standard error stream: what the type is not, and what to set instead).
 bool set_up_terminal();
+// That message for `type`.
+std::string bad_terminal_message(std::string_view type);
 // Opens the screen and draws the banner; false if it cannot be opened (message given).
 bool set_up_screen(bool load_colours, bool load_keys);
 void draw_banner();

@@ -138,6 +138,7 @@ void WindowRecord::store_text(std::string_view text, bool follow, WindowCanvas& 
     }
   }
   typed_count_ = 0;
+  at_tutor_break_ = false;
 }
 
 // ---- showing ------------------------------------------------------------------------------
@@ -218,6 +219,7 @@ void WindowRecord::store_direct(std::string_view text, WindowCanvas& canvas) {
   const uint64_t drops = drops_;
   for (const char c : text) store_char(static_cast<unsigned char>(c), true, canvas);
   typed_count_ = 0;
+  at_tutor_break_ = !text.empty();
   print_new_text(from_line, from_used, drops, canvas);
 }
 
@@ -317,6 +319,7 @@ bool WindowRecord::take_back_last_line() {
 }
 
 int WindowRecord::erase_back_to(int target, int column, WindowCanvas& canvas) {
+  at_tutor_break_ = false;
   target = std::clamp(target, 0, static_cast<int>(last()));
   bool jumped = false;
   while (target < top_) {
@@ -371,11 +374,13 @@ void WindowRecord::type_char(unsigned char c, WindowCanvas& canvas) {
   l.text.push_back(static_cast<char>(c));
   l.used = i16(l.used + 1);
   typed_count_ = i16(typed_count_ + 1);
+  at_tutor_break_ = false;
   canvas.add_char(c);
   canvas.refresh();
 }
 
 int WindowRecord::type_backspace(WindowCanvas& canvas) {
+  at_tutor_break_ = false;
   if (typed_count_ <= 0) {
     canvas.beep();
     return 0;

@@ -95,6 +95,9 @@ class WindowRecord {
   void reset_hold_counter() { hold_counter_ = 1; }
   int16_t typed_count() const { return typed_count_; }
   void reset_typed_count() { typed_count_ = 0; }
+  // The cursor stands where advance-cursor put it (the tutor's own line break or indentation)
+  // and nothing has been typed or printed since.
+  bool at_tutor_break() const { return at_tutor_break_; }
 
   int16_t top() const { return top_; }
   int16_t bottom() const { return bottom_; }
@@ -169,6 +172,7 @@ class WindowRecord {
   int16_t columns_;
   int16_t hold_counter_ = 1;
   int16_t typed_count_ = 0;
+  bool at_tutor_break_ = false;
   int16_t top_ = 0;
   int16_t bottom_ = 0;
   std::vector<Line> lines_;

@@ -2,6 +2,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
@@ -64,6 +65,9 @@ struct TerminalState {
   std::FILE* out = nullptr;  // the terminal
   std::string deferred;      // diagnostics held back while the screen is up
   std::deque<InputEvent> presses;
+  std::string open_failure;  // why the last open_terminal failed
+  bool lost = false;         // the terminal hung up, or its input ended or fails
+  int quick_errors = 0;      // reads in a row that failed at once
   CursesKeyCodes keys;  // this terminal's codes for the special keys
 };
 
@@ -436,24 +440,46 @@ TerminfoEntry look_up_terminfo(const char* name) {
 
 bool terminfo_knows(const char* name) { return look_up_terminfo(name) != TerminfoEntry::kUnknown; }
 
+const std::string& open_failure() { return state().open_failure; }
+
 OpenResult open_terminal(const char* terminfo_name, int min_lines, int min_cols) {
   TerminalState& st = state();
   if (st.open) return OpenResult::kOk;
+  const std::string type = terminfo_name;
+  const auto failed = [&](OpenResult result, std::string why) {
+    st.open_failure = std::move(why);
+    return result;
+  };
+  // (Not "lines" and "columns": term.h defines those as macros.)
+  const auto too_small = [&](int rows, int cols) {
+    return failed(OpenResult::kTooSmall, "This terminal has " + std::to_string(cols) +
+                                             " columns and " + std::to_string(rows) +
+                                             " lines: make its window larger.");
+  };
   switch (look_up_terminfo(terminfo_name)) {
     case TerminfoEntry::kUnknown:
-      return OpenResult::kUnknownType;
+      return failed(OpenResult::kUnknownType, "The terminal database has no entry for the type " +
+                                                  type + ": install it (package ncurses-term), " +
+                                                  "or use TERM=xterm-256color.");
     case TerminfoEntry::kCannotAddress:
-      return OpenResult::kFailed;
+      return failed(OpenResult::kFailed,
+                    "The terminal type " + type + " cannot move the cursor, which a full " +
+                        "screen needs: use the type of your terminal, for example " +
+                        "TERM=xterm-256color (TERM=tmux-256color inside tmux).");
     case TerminfoEntry::kUsable:
       break;
   }
   // Without a terminal on both ends there is no screen to draw and no key to wait for.
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return OpenResult::kFailed;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    return failed(OpenResult::kFailed, std::string("The standard ") +
+                                           (isatty(STDIN_FILENO) ? "output" : "input") +
+                                           " is not a terminal: start the tutor from one.");
+  }
   // Refuse a small terminal before touching it, so nothing flickers.
   struct winsize ws {};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
       (ws.ws_row < min_lines || ws.ws_col < min_cols)) {
-    return OpenResult::kTooSmall;
+    return too_small(ws.ws_row, ws.ws_col);
   }
   std::setlocale(LC_ALL, "");
   st.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -469,15 +495,21 @@ OpenResult open_terminal(const char* terminfo_name, int min_lines, int min_cols)
   }
   if (st.screen == nullptr) {
     if (core::memory_exhausted()) core::out_of_memory();
-    return OpenResult::kFailed;
+    return failed(OpenResult::kFailed, "The terminal could not be set up for the type " + type +
+                                           ": try TERM=xterm-256color.");
   }
   set_term(st.screen);
   if (LINES < min_lines || COLS < min_cols) {
+    const int rows = LINES;
+    const int cols = COLS;
     endwin();
     delscreen(st.screen);
     st.screen = nullptr;
-    return OpenResult::kTooSmall;
+    return too_small(rows, cols);
   }
+  st.open_failure.clear();
+  st.lost = false;
+  st.quick_errors = 0;
   st.open = true;
   st.suspended = false;
   ++st.generation;
@@ -826,6 +858,8 @@ void report_motion(bool on) {
 
 namespace {
 
+constexpr wint_t kCtrlZ = 26;
+
 // wget_wch, in a UTF-8 locale. In any other, curses' wide characters are not what the terminal
 // sends: a byte beyond ASCII starts a character that never completes, and curses swallows the
 // keys typed after it until a pause. There each byte is read as it comes.
@@ -837,7 +871,47 @@ int get_key(WINDOW* win, wint_t* ch) {
   return c >= KEY_MIN ? KEY_CODE_YES : OK;
 }
 
+// A read that failed without waiting, when the terminal is gone: the other end hung up (a
+// dropped connection, a closed terminal window) or the input ended or fails. A tutor started
+// in a session of its own gets no SIGHUP for that, and curses only reports each read as
+// failed, at once: without this the reader would go round for ever at full speed.
+bool input_gone(std::chrono::steady_clock::time_point asked, int slice) {
+  TerminalState& st = state();
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  if (::poll(&input, 1, 0) == 1 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    return true;
+  }
+  // No word from poll, yet reads that fail without waiting out their time, again and again.
+  constexpr int kQuickErrorsForEnd = 50;
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - asked)
+                          .count();
+  if (slice < 100 || waited >= slice / 2) {
+    st.quick_errors = 0;
+    return false;
+  }
+  return ++st.quick_errors >= kQuickErrorsForEnd;
+}
+
+// Ctrl-Z, as full-screen programs answer it: the terminal given back as it was, the process
+// group stopped as the terminal's own suspend key would stop it, and on the shell's fg the
+// screen drawn again whole. A process whose group no shell controls (an orphaned group) is not
+// stopped by the system; then the screen is simply drawn again.
+void stop_for_job_control() {
+  suspend_terminal();
+  struct sigaction stop {};
+  struct sigaction before {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &before);
+  ::kill(0, SIGTSTP);
+  sigaction(SIGTSTP, &before, nullptr);
+  resume_terminal();
+}
+
 }  // namespace
+
+bool terminal_lost() { return state().lost; }
 
 InputEvent read_input(Window& w, int timeout_ms) {
   TerminalState& st = state();
@@ -852,6 +926,14 @@ InputEvent read_input(Window& w, int timeout_ms) {
   if (!is_keypad(win)) keypad(win, TRUE);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
+    if (g_quit_signal == SIGHUP) {
+      g_quit_signal = 0;
+      st.lost = true;
+    }
+    if (st.lost) {
+      ev.kind = InputKind::kHangUp;
+      return ev;
+    }
     if (g_quit_signal) {
       ev.kind = InputKind::kQuitSignal;
       return ev;
@@ -868,10 +950,17 @@ InputEvent read_input(Window& w, int timeout_ms) {
     }
     wtimeout(win, slice);
     wint_t ch = 0;
+    const auto asked = std::chrono::steady_clock::now();
     int r = get_key(win, &ch);
     if (r == ERR) {
       if (g_quit_signal) continue;
+      if (input_gone(asked, slice)) st.lost = true;
       if (timeout_ms >= 0 && std::chrono::steady_clock::now() >= deadline) return ev;
+      continue;
+    }
+    st.quick_errors = 0;
+    if ((r == OK && ch == kCtrlZ) || (r == KEY_CODE_YES && ch == KEY_SUSPEND)) {
+      stop_for_job_control();
       continue;
     }
     if (r == KEY_CODE_YES && ch == KEY_RESIZE) {

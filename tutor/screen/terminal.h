@@ -27,6 +27,10 @@ namespace dorva::screen {
 
 enum class OpenResult { kOk, kUnknownType, kTooSmall, kFailed };
 
+// Why the last open_terminal failed, in one or two sentences that say what works instead (the
+// type to set, the size needed and the terminal's own); empty after a success.
+const std::string& open_failure();
+
 // True when the terminfo database has an entry for `name`.
 bool terminfo_knows(const char* name);
 
@@ -150,7 +154,9 @@ class Window {
 // ---------------------------------------------------------------------------------------------
 // Input
 
-enum class InputKind { kNone, kKey, kMouse, kMotion, kResize, kQuitSignal };
+// kHangUp: the terminal is gone (SIGHUP, or its input ended or fails); nothing more can be read
+// or shown, and every later read reports it again at once.
+enum class InputKind { kNone, kKey, kMouse, kMotion, kResize, kQuitSignal, kHangUp };
 
 struct InputEvent {
   InputKind kind = InputKind::kNone;
@@ -169,12 +175,17 @@ inline constexpr int kUnknownKey = 260;
 
 // Reads one input event through `w` (keypad on), waiting at most `timeout_ms` (negative: until
 // something arrives). Mouse presses that arrived together are queued and returned oldest
-// first. A pending quit signal is reported as kQuitSignal.
+// first. A pending quit signal is reported as kQuitSignal, except SIGHUP, which is kHangUp like
+// a terminal whose input has gone. Ctrl-Z (and the suspend key) is no event: the terminal is
+// given back and the process stopped for the shell; on fg the screen is drawn again.
 InputEvent read_input(Window& w, int timeout_ms);
 // Drops queued mouse presses.
 void discard_mouse_presses();
 // Enables or disables pointer motion reports (menus follow the pointer).
 void report_motion(bool on);
+
+// True once read_input has reported kHangUp (until the next open_terminal).
+bool terminal_lost();
 
 // A quit signal (TERM, HUP, INT, QUIT) arrived while the screen was open: the terminal is
 // restored and the signal's default action taken (status 128 + signal).

@@ -15,7 +15,7 @@ constexpr int kWithRemove = 0;
 constexpr int kSilently = 1;
 
 constexpr std::string_view kWaiting = "\n   Waiting for current token to be completed   \n";
-constexpr std::string_view kDelimiterHeading = "      by one of the following delimeters :   \n\n";
+constexpr std::string_view kDelimiterHeading = "      by one of the following delimiters :   \n\n";
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "tutor/screen/tutor_session.h"
 
+#include <csignal>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,8 +104,8 @@ bool start_session() {
 }
 
 void end_session() {
-  // Asked first, over the screen as it stands.
-  offer_colour_save();
+  // Asked first, over the screen as it stands; a terminal that is gone cannot be asked.
+  if (!terminal_lost()) offer_colour_save();
   remove_tutor_router();
   free_window_records();
   clear_push_back();
@@ -129,7 +130,9 @@ void quit_tutor() {
   // A failure the run recorded before (progress not saved, a lesson file missing) is what the
   // status must tell: the student quitting afterwards does not make it go away.
   const int recorded = core::exit_status();
-  io::exit_router(recorded != 0 ? recorded : 1);
+  // A terminal that went away ends the run as its hang-up signal would have.
+  const int quit_status = terminal_lost() ? 128 + SIGHUP : 1;
+  io::exit_router(recorded != 0 ? recorded : quit_status);
 }
 
 void honour_quit() {

@@ -21,7 +21,9 @@ void set_screen_split();
 
 // The quit key's end, the same from every state: the session is ended (colours offered for
 // saving) and the program exits through exit_router with code 1, or with the exit status the
-// run recorded before (core::exit_status). Model files stay as the rules last wrote them.
+// run recorded before (core::exit_status). Model files stay as the rules last wrote them. A
+// terminal that is gone (screen::terminal_lost) ends the same way, without the colour question,
+// with status 129 as for its hang-up signal.
 [[noreturn]] void quit_tutor();
 // Carries out the quit when the quit key has been pressed (in a reader, a box, or the colour
 // question of end_session) and not yet obeyed; does nothing otherwise.

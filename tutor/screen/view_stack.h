@@ -19,7 +19,8 @@ class View {
   // Draws the view anew after the colours changed. Boxes keep what they show.
   virtual void redraw() { show(); }
   // The terminal changed size. False while nothing can be shown (the terminal is too small);
-  // the views above are then not shown either. Boxes keep their place.
+  // the views above are then not shown either. Boxes are placed again as they would open on
+  // the new size (a text-entry box keeps its place).
   virtual bool resize() {
     show();
     return true;

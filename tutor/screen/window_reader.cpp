@@ -1,7 +1,9 @@
 #include "tutor/screen/window_reader.h"
 
+#include <string_view>
 #include <vector>
 
+#include "tutor/screen/boxes.h"
 #include "tutor/screen/commands.h"
 #include "tutor/screen/input_loop.h"
 #include "tutor/screen/key_table.h"
@@ -70,6 +72,9 @@ class WindowReader final : public Reader {
   Next on_key(KeyPress key) override {
     int code = key.code;
     if (code == kKeyEnter) code = ' ';
+    // Where the tutor has just ended the token and the line (after ")", a closing quote or
+    // "=>"), the blank or ENTER that ends a line adds nothing: it would only indent.
+    if (code == ' ' && record_.at_tutor_break()) return Next::kStay;
     if (code >= 32 && code <= 126) {
       if (tokens_ && tokens_->input_buffer_full()) {
         beep_terminal();
@@ -102,6 +107,11 @@ class KeystrokeReader final : public Reader {
     const int code = asked_code(key.raw);
     if (accepted(code)) return deliver(code);
     if (code >= 32 && code <= 126) return Next::kStay;
+    // No token is being read: the information key says what this wait is for instead.
+    if (key.code == kKeyInformation) {
+      message_box(waiting_text(), 1, false);
+      return Next::kStay;
+    }
     return act(key.code);
   }
   Next on_press(const InputEvent& press) override {
@@ -119,6 +129,16 @@ class KeystrokeReader final : public Reader {
   bool accepted(int code) const {
     return code >= 0 && code < static_cast<int>(accepted_.size()) &&
            accepted_[static_cast<std::size_t>(code)];
+  }
+  // Before the answer window is open, ENTER is what leads to it.
+  std::string_view waiting_text() const {
+    if (!accepted(13)) return "\n   The tutor is waiting for a key.   \n";
+    if (env().single_mode()) {
+      return "\n   The tutor is waiting for ENTER.   \n"
+             "   ENTER goes on; after the problem's texts it opens   \n"
+             "   the lower window, where you type the answer.   \n";
+    }
+    return "\n   The tutor is waiting for ENTER to go on.   \n";
   }
 
   const std::array<bool, 368>& accepted_;

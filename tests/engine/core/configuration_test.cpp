@@ -1,11 +1,13 @@
 #include "engine/core/configuration.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/symbol_table.h"
@@ -176,23 +178,109 @@ TEST_F(ConfigurationFiles, ZunpathIsTheTutorDirectoryAsAString) {
   remove_ephemeral_symbols();
 }
 
-// The lessons come from the tutor directory when it holds them, else from the installed folder;
-// the model files stay in the tutor directory either way.
-TEST_F(ConfigurationFiles, LessonFilesComeFromTheTutorDirectoryOrTheInstalledLessons) {
+// The lessons come from LESSONPATH when the configuration names them, else from the installed
+// folder; never from the tutor directory because lesson files lie there (any student of a class
+// directory could put them there). Only a program without installed lessons reads them there.
+TEST_F(ConfigurationFiles, LessonFilesComeFromLessonpathOrTheInstalledLessons) {
   const std::string tutor = dir("cwd");
   const std::string installed = dir("p1");
-  EXPECT_EQ(lesson_folder(tutor, installed), installed) << "an empty tutor directory";
-  EXPECT_EQ(lesson_folder(tutor, ""), tutor) << "no installed lessons: as it always was";
-  std::ofstream(root_ / "cwd" / "prb1.dat") << "(level-position 0 0)\n";
-  EXPECT_EQ(lesson_folder(tutor, installed), installed) << "a stray problem file is no lesson set";
   std::ofstream(root_ / "cwd" / "new-student.dat") << "(current-lesson 0)\n";
-  EXPECT_EQ(lesson_folder(tutor, installed), tutor) << "a tutor directory with its own lessons";
+  EXPECT_EQ(lesson_folder("", tutor, installed), installed) << "a planted lesson set is not used";
+  EXPECT_EQ(lesson_folder(tutor, tutor, installed), tutor) << "LESSONPATH naming the directory";
+  EXPECT_EQ(lesson_folder("", tutor, ""), tutor) << "no installed lessons: a build tree";
 
-  write("cwd", "ZUNPATH = " + dir("p2") + " COLORPATH = DEFAULT KEYPATH = DEFAULT");
+  struct Case {
+    const char* text;
+    std::string lessons;  // LESSONPATH as read
+  };
+  const Case cases[] = {
+      {"ZUNPATH = DEFAULT COLORPATH = DEFAULT KEYPATH = DEFAULT", ""},
+      {"ZUNPATH = DEFAULT COLORPATH = DEFAULT KEYPATH = DEFAULT LESSONPATH = DEFAULT", ""},
+      {"ZUNPATH = DEFAULT COLORPATH = DEFAULT KEYPATH = DEFAULT\nLESSONPATH = /srv/l", "/srv/l"},
+      // The installed file's own explanation after the three settings is still ignored.
+      {"ZUNPATH = DEFAULT COLORPATH = DEFAULT KEYPATH = DEFAULT The tutor reads LESSONPATH = x",
+       ""},
+  };
+  for (const Case& c : cases) {
+    write("cwd", c.text);
+    ASSERT_TRUE(read("")) << c.text << ": " << configuration().error;
+    EXPECT_EQ(configuration().lesson_directory, c.lessons) << c.text;
+  }
+
+  write("cwd", "ZUNPATH = " + dir("p2") +
+                   " COLORPATH = DEFAULT KEYPATH = DEFAULT LESSONPATH = " + dir("p1"));
   ASSERT_TRUE(read(""));
-  // The test program has no installed lessons beside it.
-  EXPECT_STREQ(symbol_text(dv_lesson_path()), dir("p2").c_str());
+  EXPECT_STREQ(symbol_text(dv_lesson_path()), dir("p1").c_str());
   remove_ephemeral_symbols();
+}
+
+// What is wrong with an invalid file is said with its name and line.
+TEST_F(ConfigurationFiles, AnInvalidFileIsNamedWithItsLineAndWhatIsWrong) {
+  const std::string file = dir("cwd") + "/dorvazun.cfg";
+  const std::pair<const char*, std::string> cases[] = {
+      {"ZUNPATH = a\nCOLOURPATH = b\nKEYPATH = c", ":2: expected COLORPATH, found \"COLOURPATH\""},
+      {"ZUNPATH = a\nCOLORPATH = b\n\nKEYPATH : c",
+       ":4: expected \"=\" (with blanks around it) "
+       "after KEYPATH, found \":\""},
+      {"ZUNPATH = a COLORPATH = b", ":1: KEYPATH is missing"},
+      {"ZUNPATH = a COLORPATH = b KEYPATH = c\nLESSONPATH =",
+       ":2: the value of LESSONPATH is "
+       "missing"},
+  };
+  for (const auto& [text, what] : cases) {
+    write("cwd", text);
+    EXPECT_FALSE(read(""));
+    EXPECT_EQ(configuration().error, file + what) << text;
+  }
+}
+
+// A classmate's file in the class directory (or one anybody may change) is not obeyed: skipped,
+// named in a warning, and the search goes on to the next place, /etc and beside the program
+// among them.
+TEST_F(ConfigurationFiles, OnlyTheUsersOwnOrRootsFilesAreObeyed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  for (const char* d : {"etc", "bin"}) fs::create_directories(root_ / d);
+  write("etc", "ZUNPATH = /from/etc COLORPATH = c KEYPATH = k");
+  write("bin", "ZUNPATH = /from/bin COLORPATH = c KEYPATH = k");
+  const std::vector<std::string> after = {dir("etc"), dir("bin")};
+  const auto read_all = [&] { return read_configuration(dir("cwd"), dir("p1").c_str(), after); };
+
+  ASSERT_TRUE(read_all());
+  EXPECT_EQ(configuration().tutor_directory, "/from/etc") << "/etc after PATH, before the program";
+  EXPECT_TRUE(configuration().warnings.empty());
+  fs::remove(root_ / "etc" / "dorvazun.cfg");
+  ASSERT_TRUE(read_all());
+  EXPECT_EQ(configuration().tutor_directory, "/from/bin");
+
+  const std::string planted = dir("cwd") + "/dorvazun.cfg";
+  write("cwd", "ZUNPATH = /srv/hers COLORPATH = c KEYPATH = k");
+  ASSERT_EQ(::chown(planted.c_str(), 4242, 4242), 0);
+  ASSERT_TRUE(read_all());
+  EXPECT_EQ(configuration().tutor_directory, "/from/bin");
+  ASSERT_EQ(configuration().warnings.size(), 1u);
+  EXPECT_EQ(configuration().warnings[0],
+            "dorvazun: " + planted + " is not used: it belongs to user 4242, not to you or root.");
+
+  ASSERT_EQ(::chown(planted.c_str(), 0, 0), 0);
+  fs::permissions(planted, fs::perms(0664));
+  ASSERT_TRUE(read_all());
+  EXPECT_EQ(configuration().tutor_directory, "/from/bin");
+  ASSERT_EQ(configuration().warnings.size(), 1u);
+  EXPECT_EQ(configuration().warnings[0],
+            "dorvazun: " + planted + " is not used: others may write it (mode 0664).");
+
+  // Nor does a planted directory under the name stop anybody.
+  fs::remove(planted);
+  fs::create_directories(planted);
+  ASSERT_EQ(::chown(planted.c_str(), 4242, 4242), 0);
+  ASSERT_TRUE(read_all());
+  EXPECT_EQ(configuration().tutor_directory, "/from/bin");
+
+  fs::remove(planted);
+  fs::permissions(root_ / "bin" / "dorvazun.cfg", fs::perms(0644));
+  write("cwd", "ZUNPATH = /mine COLORPATH = c KEYPATH = k");
+  ASSERT_TRUE(read_all());
+  EXPECT_EQ(configuration().tutor_directory, "/mine") << "the user's own file";
 }
 
 TEST(TutorFilePath, JoinsWithASlashExceptTheRootOfDriveA) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -56,26 +57,80 @@ TEST_F(MemoryPool, SmallRequestsUseTheFourByteList) {
   EXPECT_EQ(pool_free_count(4), 2);
 }
 
-TEST_F(MemoryPool, ReleaseGoesFromTheLargestSizeAndStopsPastTheAmount) {
-  stock(299, 1);
-  stock(200, 2);
-  stock(100, 3);
-  stock(4, 1);
-  testing::CaptureRouter capture;
+// Every block of one new slab, carved with blocks of `size`. Blocks that came before it (from
+// the free list or the slab being carved) go to `before`, the block that began the slab after it
+// to `after`.
+struct OneSlab {
+  std::vector<void*> before;
+  std::vector<void*> blocks;
+  std::vector<void*> after;
+};
+OneSlab carve_one_slab(std::size_t size) {
+  OneSlab slab;
+  const int start = pool_slab_count();
+  while (pool_slab_count() == start) slab.before.push_back(get_mem(size));
+  slab.blocks.push_back(slab.before.back());
+  slab.before.pop_back();
+  while (pool_slab_count() == start + 1) slab.blocks.push_back(get_mem(size));
+  slab.after.push_back(slab.blocks.back());
+  slab.blocks.pop_back();
+  return slab;
+}
+void give_back(const std::vector<void*>& blocks, std::size_t size) {
+  for (void* b : blocks) return_mem(b, size);
+}
 
-  EXPECT_EQ(release_mem(500, true), 299 + 400);  // 299 is not yet past 500; 699 is
-  EXPECT_EQ(pool_free_count(299), 0);
-  EXPECT_EQ(pool_free_count(200), 0);
-  EXPECT_EQ(pool_free_count(100), 3);
-  EXPECT_EQ(pool_free_count(4), 1);
+TEST_F(MemoryPool, NewBlocksComeFromOneSlabAtATime) {
+  OneSlab slab = carve_one_slab(200);
+  // 200 bytes at a stride of 200 (more under AddressSanitizer, which keeps a gap after each).
+  EXPECT_GE(slab.blocks.size() * 200, pool_slab_bytes() / 2);
+  EXPECT_LE(slab.blocks.size() * 200, pool_slab_bytes());
+  const auto slab_of = [](void* p) {
+    return reinterpret_cast<uintptr_t>(p) & ~(pool_slab_bytes() - 1);
+  };
+  for (void* b : slab.blocks) EXPECT_EQ(slab_of(b), slab_of(slab.blocks.front()));
+  give_back(slab.before, 200);
+  give_back(slab.blocks, 200);
+  give_back(slab.after, 200);
+}
+
+TEST_F(MemoryPool, ReleaseGivesBackTheSlabsWithNoBlockInUse) {
+  OneSlab a = carve_one_slab(200);
+  const int slabs = pool_slab_count();
+  const int free_200 = pool_free_count(200);
+  give_back(a.blocks, 200);
+  EXPECT_EQ(release_mem(0, false), static_cast<long>(pool_slab_bytes()));  // 0: every one
+  EXPECT_EQ(pool_slab_count(), slabs - 1);
+  EXPECT_EQ(pool_free_count(200), free_200);  // a's blocks left the list with their slab
+
+  // One block in use keeps its slab, and the slab's free blocks stay on the list.
+  OneSlab b = carve_one_slab(200);
+  give_back(std::vector<void*>(b.blocks.begin() + 1, b.blocks.end()), 200);
+  const int free_b = pool_free_count(200);
+  EXPECT_EQ(release_mem(0, false), 0);
+  EXPECT_EQ(pool_free_count(200), free_b);
+
+  // Newest first, stopping past the amount.
+  OneSlab c = carve_one_slab(100);
+  OneSlab d = carve_one_slab(100);
+  give_back(c.blocks, 100);
+  give_back(d.blocks, 100);
+  const int both = pool_slab_count();
+  testing::CaptureRouter capture;
+  EXPECT_EQ(release_mem(1, true), static_cast<long>(pool_slab_bytes()));
+  EXPECT_EQ(pool_slab_count(), both - 1);
   EXPECT_EQ(capture.pieces("wdialog"), (std::vector<std::string>{"\n*** DEALLOCATING MEMORY ***\n",
                                                                  "*** MEMORY  DEALLOCATED ***\n"}));
-
   capture.clear();
-  EXPECT_EQ(release_mem(0, false), 300 + 4);  // 0 means everything
-  EXPECT_EQ(pool_free_count(100), 0);
-  EXPECT_EQ(pool_free_count(4), 0);
+  EXPECT_EQ(release_mem(0, false), static_cast<long>(pool_slab_bytes()));
+  EXPECT_EQ(pool_slab_count(), both - 2);
   EXPECT_EQ(capture.text("wdialog"), "");
+
+  for (OneSlab* slab : {&a, &b, &c, &d}) {
+    give_back(slab->before, slab == &c || slab == &d ? 100 : 200);
+    give_back(slab->after, slab == &c || slab == &d ? 100 : 200);
+  }
+  return_mem(b.blocks.front(), 200);
 }
 
 // The system allocator fails the first `failures_left` requests.
@@ -88,68 +143,60 @@ void* failing_allocator(std::size_t size) {
   return std::malloc(size);
 }
 
-TEST_F(MemoryPool, RecoveryReleasesPartOfThePoolFirst) {
-  // The first retry releases max(5 × size, 1024) bytes, 5 × size taken in 16 bits.
+TEST_F(MemoryPool, RecoveryReleasesOneFreeSlabFirstThenEveryOne) {
   struct Case {
-    std::size_t size;
-    int left_of_250;  // blocks still pooled after the release
-    int left_of_100;
+    bool large;  // a block from the system itself, else a pooled block that needs a new slab
+    int failures;
+    int slabs_after;  // slabs held after the request, beside the two empty ones stocked
   };
-  const Case cases[] = {
-      {10, 2, 2},    // 50 → 1024: the 299-byte blocks (1196) are enough
-      {300, 0, 2},   // 1500: the 250-byte blocks go as well (1696)
-      {7000, 2, 2},  // 35000 wraps to a negative amount → 1024
-  };
+  const Case cases[] = {{true, 1, 1}, {true, 2, 0}, {false, 1, 2}, {false, 2, 1}};
   for (const Case& c : cases) {
-    stock(299, 4);
-    stock(250, 2);
-    stock(100, 2);
+    OneSlab empty[2] = {carve_one_slab(150), carve_one_slab(150)};
+    for (OneSlab& slab : empty) give_back(slab.blocks, 150);
+    const int slabs = pool_slab_count() - 2;
     testing::CaptureRouter capture;
     set_system_allocator(failing_allocator);
-    failures_left = 1;
+    failures_left = c.failures;
 
-    void* block = gen_alloc(c.size);
-    ASSERT_NE(block, nullptr);
-    gen_free(block, c.size);
+    std::vector<void*> pooled;
+    if (c.large) {
+      void* block = gen_alloc(1000);
+      ASSERT_NE(block, nullptr);
+      gen_free(block, 1000);
+    } else {
+      while (failures_left > 0) pooled.push_back(get_mem(290));
+    }
     set_system_allocator(nullptr);
-    EXPECT_EQ(pool_free_count(299), 0) << c.size;
-    EXPECT_EQ(pool_free_count(250), c.left_of_250) << c.size;
-    EXPECT_EQ(pool_free_count(100), c.left_of_100) << c.size;
-    EXPECT_EQ(capture.text("wdialog"),
-              "\n*** DEALLOCATING MEMORY ***\n*** MEMORY  DEALLOCATED ***\n");
+    EXPECT_EQ(pool_slab_count(), slabs + c.slabs_after) << c.large << c.failures;
+    EXPECT_EQ(capture.pieces("wdialog").size(), 2u * static_cast<std::size_t>(c.failures));
+    EXPECT_EQ(capture.text("werror"), "");
+    give_back(pooled, 290);
+    for (OneSlab& slab : empty) {
+      give_back(slab.before, 150);
+      give_back(slab.after, 150);
+    }
     release_mem(-1, false);
   }
-}
-
-TEST_F(MemoryPool, RecoveryThenReleasesEverything) {
-  stock(299, 4);
-  stock(100, 2);
-  testing::CaptureRouter capture;
-  set_system_allocator(failing_allocator);
-  failures_left = 2;
-
-  void* block = gen_alloc(64);
-  ASSERT_NE(block, nullptr);
-  gen_free(block, 64);
-  EXPECT_EQ(pool_free_count(100), 0);
-  EXPECT_EQ(capture.pieces("wdialog").size(), 4u);  // two verbose releases
-  EXPECT_EQ(capture.text("werror"), "");
 }
 
 void* exhausted_allocator(std::size_t) { return nullptr; }
 
 TEST_F(MemoryPool, ExhaustionEndsWithCodeOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        io::set_standard_streams(stderr, nullptr);
-        set_system_allocator(exhausted_allocator);
-        get_mem(48);
-      },
-      ::testing::ExitedWithCode(1),
-      "DEALLOCATING MEMORY \\*\\*\\*\n\\*\\*\\* MEMORY  DEALLOCATED \\*\\*\\*\n\n\\*\\*\\* "
-      "DEALLOCATING MEMORY \\*\\*\\*\n\\*\\*\\* MEMORY  DEALLOCATED \\*\\*\\*\nERROR: out of "
-      "memory\n$");
+  // A large block, and pooled blocks until a new slab is needed.
+  for (const std::size_t size : {std::size_t{400}, std::size_t{48}}) {
+    EXPECT_EXIT(
+        {
+          io::set_standard_streams(stderr, nullptr);
+          set_system_allocator(exhausted_allocator);
+          for (;;) get_mem(size);
+        },
+        ::testing::ExitedWithCode(1),
+        "DEALLOCATING MEMORY \\*\\*\\*\n\\*\\*\\* MEMORY  DEALLOCATED \\*\\*\\*\n\n\\*\\*\\* "
+        "DEALLOCATING MEMORY \\*\\*\\*\n\\*\\*\\* MEMORY  DEALLOCATED \\*\\*\\*\nERROR: out of "
+        "memory\n$")
+        << size;
+  }
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(SymbolTable, EqualTextsShareOneNodeAndStartEphemeral) {
   HashNode* first = add_symbol("lesson");
   HashNode* second = add_symbol(std::string_view("lesson"));
   EXPECT_EQ(first, second);
-  EXPECT_EQ(first->count, 0);
+  EXPECT_EQ(first->count, 0u);
   EXPECT_EQ(first->bucket, hash_bucket("lesson"));
   EXPECT_STREQ(symbol_text(first), "lesson");
   EXPECT_EQ(ephemeral_count(), 1);  // the second look-up found the node and added nothing
@@ -90,7 +90,7 @@ TEST_F(SymbolTable, FiringCleanupReclaimsOnlyUnheldSymbols) {
   inc_symbol_count(stored);
   HashNode* revived = add_symbol("revived");  // fell to 0, then rose before the clean-up
   inc_symbol_count(revived);
-  EXPECT_EQ(dec_symbol_count(revived), 0);
+  EXPECT_EQ(dec_symbol_count(revived), 0u);
   inc_symbol_count(revived);
   HashNode* twice = add_symbol("twice");  // on the list twice: created, then fell to 0
   inc_symbol_count(twice);
@@ -110,8 +110,8 @@ TEST_F(SymbolTable, FiringCleanupReclaimsOnlyUnheldSymbols) {
   EXPECT_TRUE(in_table("kept"));
   EXPECT_TRUE(in_table("revived"));
   EXPECT_TRUE(in_table("s"));
-  EXPECT_EQ(revived->count, 1);
-  EXPECT_EQ(stored->count, 1);
+  EXPECT_EQ(revived->count, 1u);
+  EXPECT_EQ(stored->count, 1u);
   // Two nodes freed, "twice" only once.
   EXPECT_EQ(pool_free_count(sizeof(HashNode)), free_nodes + 2);
 
@@ -128,7 +128,7 @@ TEST_F(SymbolTable, ReclaimedTextGetsAFreshNodeWhenAddedAgain) {
   add_symbol("gone");
   remove_ephemeral_symbols();
   HashNode* again = add_symbol("gone");
-  EXPECT_EQ(again->count, 0);
+  EXPECT_EQ(again->count, 0u);
   EXPECT_EQ(again->bucket, hash_bucket("gone"));
   EXPECT_TRUE(in_table("gone"));
 }
@@ -138,7 +138,7 @@ TEST_F(SymbolTable, ReclaimedTextGetsAFreshNodeWhenAddedAgain) {
 // short texts, so chains are long and nodes are unlinked from their middles and ends.
 TEST_F(SymbolTable, CleanUpsAgreeWithAModelOfTheCounts) {
   std::mt19937 random(20261222);
-  std::map<std::string, int> counts;
+  std::map<std::string, SymbolCount> counts;
   auto text_of = [&](unsigned n) { return std::string(1 + n % 3, static_cast<char>('a' + n % 7)); };
   for (int round = 0; round < 200; ++round) {
     for (int step = 0; step < 20; ++step) {
@@ -174,7 +174,7 @@ TEST_F(SymbolTable, CleanUpsAgreeWithAModelOfTheCounts) {
     ASSERT_EQ(nodes, held) << "round " << round;
   }
   for (const auto& [text, count] : counts) {
-    for (int i = 0; i < count; ++i) dec_symbol_count(add_symbol(text));
+    for (SymbolCount i = 0; i < count; ++i) dec_symbol_count(add_symbol(text));
   }
 }
 
@@ -196,7 +196,7 @@ TEST_F(SymbolTableDeath, InternalErrorsEndWithCodeFive) {
       {
         errors_to_stderr();
         HashNode* s = add_symbol("full");
-        s->count = 0xFFFF;
+        s->count = kSymbolCountAllOnes;
         inc_symbol_count(s);
       },
       ::testing::ExitedWithCode(5), "ID = 802");
@@ -204,7 +204,7 @@ TEST_F(SymbolTableDeath, InternalErrorsEndWithCodeFive) {
       {
         errors_to_stderr();
         HashNode* s = add_symbol("full");
-        s->count = 0xFFFF;
+        s->count = kSymbolCountAllOnes;
         dec_symbol_count(s);
       },
       ::testing::ExitedWithCode(5), "ID = 803");

@@ -24,20 +24,28 @@ void PrintTo(const Seen& s, std::ostream* os) {
   *os << "{" << s.kind << " '" << s.text << "' '" << s.printed << "' " << s.number << "}";
 }
 
-std::vector<Seen> scan_all(const std::string& input) {
+// Every token of the input, read through a string router, or with `in_memory` by scan_text (number
+// texts are kept with `keep_numbers`).
+std::vector<Seen> scan_all(const std::string& input, bool in_memory = false,
+                           bool keep_numbers = false) {
   init_standard_routers();
   open_string_router("scan-test", input.c_str(), 0);
+  TextCursor cursor{input.data(), input.size()};
   std::vector<Seen> seen;
   for (int guard = 0; guard < 50; ++guard) {
     Token t;
-    scan_token("scan-test", &t);
+    if (in_memory) {
+      scan_text(&cursor, &t);
+    } else {
+      scan_token("scan-test", &t);
+    }
     if (t.kind == kTokStop) {
       EXPECT_STREQ(t.text, "stop");
       EXPECT_STREQ(t.printed_form, "");
       break;
     }
     Seen s{t.kind, t.text, t.printed_form, t.number};
-    if (t.kind == kTokNumber) s.text = s.printed = "";
+    if (t.kind == kTokNumber && !keep_numbers) s.text = s.printed = "";
     bool has_symbol = t.kind == kTokWord || t.kind == kTokString || t.kind == kTokVariable ||
                       t.kind == kTokMultiVariable;
     EXPECT_EQ(t.symbol != nullptr, has_symbol) << input;
@@ -56,8 +64,8 @@ struct Case {
   std::vector<Seen> tokens;
 };
 
-TEST(Scanner, TokensOfEveryKind) {
-  const std::vector<Case> cases = {
+const std::vector<Case>& every_kind() {
+  static const std::vector<Case> cases = {
       {"abc;comment\ndef", {word("abc"), word("def")}},
       {"a<b x=>y", {word("a"), word("<b"), word("x=>y")}},
       {"=> <- = <= <",
@@ -94,9 +102,47 @@ TEST(Scanner, TokensOfEveryKind) {
       {"a\x01z b", {word("a"), word("\x01z"), word("b")}},
       {"x\x03y", {word("x")}},
   };
-  for (const Case& c : cases) {
+  return cases;
+}
+
+TEST(Scanner, TokensOfEveryKind) {
+  for (const Case& c : every_kind()) {
     EXPECT_EQ(scan_all(c.input), c.tokens) << "input: " << c.input;
   }
+}
+
+// The rule-file reader's way: a text in memory gives the tokens a router serving it gives, a
+// carriage return read as a newline; the cursor counts the newlines read and stops after the
+// token, past the character that made a number bad but before any other.
+TEST(Scanner, TextInMemoryGivesTheTokensOfARouter) {
+  std::vector<std::string> inputs;
+  for (const Case& c : every_kind()) inputs.push_back(c.input);
+  inputs.insert(inputs.end(), {"a\r\nb;c\rd\n\"e\rf\"", "7.0 -2 100000 0.0001 1e40 -0", ""});
+  for (const std::string& input : inputs) {
+    EXPECT_EQ(scan_all(input, true, true), scan_all(input, false, true)) << "input: " << input;
+  }
+  struct Stop {
+    const char* text;
+    std::size_t position;  // after the first token
+    int line;
+    int last_read;
+  };
+  const Stop stops[] = {
+      {"abc def", 3, 1, ' '}, {"\n\n12)", 4, 3, ')'}, {"1.2.3", 4, 1, '.'}, {"x\ry", 1, 1, '\r'}};
+  for (const Stop& stop : stops) {
+    TextCursor cursor{stop.text, std::char_traits<char>::length(stop.text)};
+    Token t;
+    scan_text(&cursor, &t);
+    EXPECT_EQ(cursor.position, stop.position) << stop.text;
+    EXPECT_EQ(cursor.line, stop.line) << stop.text;
+    EXPECT_EQ(cursor.last_read, stop.last_read) << stop.text;
+  }
+  TextCursor at_end{"x", 1};
+  Token t;
+  scan_text(&at_end, &t);
+  scan_text(&at_end, &t);
+  EXPECT_EQ(t.kind, kTokStop);
+  EXPECT_EQ(at_end.last_read, -1);
 }
 
 // What a token leaves behind: the character that ended it is pushed back, except the one that

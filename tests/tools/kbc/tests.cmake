@@ -35,3 +35,8 @@ endif()
 add_test(NAME kbc_compile_failures
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tools/kbc/kbc_compile_failures.sh
                  $<TARGET_FILE:dorva-kbc>)
+
+# Each program's output onto a full device fails, and says so.
+add_test(NAME full_output
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tools/full_output.sh $<TARGET_FILE:dorvazun>
+                 $<TARGET_FILE:dorva-kbc> $<TARGET_FILE:dorva-lesson>)

@@ -9,12 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "io/sandbox.h"
 #include "tools/lesson/lesson_course.h"
 
 namespace dorva::tools {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The examples run in the sandbox through the build tree's runner.
+const bool kRunnerNamed = (io::use_runner_program(DORVA_BINARY_DIR "/dorva-run"), true);
 
 // Writes the sources into a scratch folder and checks them together; the findings come back with
 // the folder taken out of the file names.
@@ -52,6 +56,11 @@ std::string joined(const std::vector<std::string>& lines) {
 // A lesson with one problem whose items are `items` (indented two blanks), from line 3 on.
 std::string lesson(const std::string& items) {
   return "lesson 1: JUST THE FACTS\nproblem p\n" + items;
+}
+
+// The same, the problem a compose problem: a lesson with kinds of problem is held to its texts.
+std::string compose_lesson(const std::string& items) {
+  return "lesson 1: JUST THE FACTS\nproblem p compose\n" + items;
 }
 
 struct BadSource {
@@ -120,7 +129,7 @@ const BadSource kBadSources[] = {
      lesson(
          "  text\n    @example\n      (deffacts f (go))\n      (defrule r (go) => (while (> 1 0) "
          "do (bind ?x 1)))\n    @prints\n    @end\n  answer\n    (a b)\n"),
-     4, "did not end within 1 s"},
+     4, "the program was stopped: it was still running after 1 second"},
     {"an error at a token the answer lacks",
      lesson("  answer\n    (a b)\n  error B at c: w\n"
             "    Advice.\n"),
@@ -180,6 +189,56 @@ const BadSource kBadSources[] = {
      "lesson 1: JUST THE FACTS\nproblem p\n  answer\n    (a b)\nproblem q extra spelling\n"
      "  answer\n    (c d)\n",
      5, "trains spelling, which neither the tutor's rules nor any foreseen error"},
+    {"a text after which the tutor reads on, asking for ENTER",
+     lesson("  answer\n    (a b)\n  text hold\n    Now the next fact. Press ENTER.\n  answer\n"
+            "    (c d)\n"),
+     5, "waits for no key after this text"},
+    {"the first of a held pair saying that ENTER starts the typing",
+     lesson("  text hold\n    One. Press ENTER to start typing.\n  text hold\n    Two.\n"
+            "  answer\n    (a b)\n"),
+     3, "does not start the typing"},
+    {"one text where the tutor waits differently",
+     lesson("  text hold t1\n    Hello.\n  answer\n    (a b)\n  text prompt t1\n  answer\n"
+            "    (c d)\n"),
+     7, "the tutor waits differently"},
+    {"a kind the tool does not know",
+     "lesson 1: JUST THE FACTS\nproblem p guess\n  answer\n    (a b)\n", 2,
+     "expected predict, debug, compose"},
+    {"a predict answer the program does not give",
+     "lesson 1: JUST THE FACTS\nproblem p predict\n  text\n    @example\n      (deffacts f (n 1))\n"
+     "      (defrule r (n ?x) => (assert (m 2)) (assert (m 3)))\n    @prints\n    @end\n"
+     "  answer\n    (m 3)\n    (m 2)\nproblem q compose\n  answer\n    (a b)\n",
+     10, "holds (m 2) (m 3), in this order of assertion, where the answer says (m 3) (m 2)"},
+    {"a predict problem without its program",
+     "lesson 1: JUST THE FACTS\nproblem p predict\n  answer\n    (a b)\nproblem q compose\n"
+     "  answer\n    (c d)\n",
+     2, "shows its program in an @example"},
+    {"a debug problem in lesson 1",
+     "lesson 1: JUST THE FACTS\nproblem p debug\n  answer\n    (a b)\n  error c at b: w\n    A.\n"
+     "problem q compose\n  answer\n    (c d)\n",
+     2, "debug problems begin in lesson 2"},
+    {"a debug problem without a foreseen mend",
+     "lesson 2: FOLLOWING THE RULES\nproblem p debug\n  answer\n    (a b)\nproblem q compose\n"
+     "  answer\n    (c d)\n",
+     2, "foresees the tempting wrong mends"},
+    {"a lesson with kinds that does not end with compose",
+     "lesson 1: JUST THE FACTS\nproblem p compose\n  answer\n    (a b)\nproblem q\n  answer\n"
+     "    (c d)\n",
+     5, "is a compose problem"},
+    {"a construct no text shows",
+     compose_lesson(
+         "  text\n    Write a rule.\n  answer\n    (defrule r (a ?x) => (assert (b (+ ?x 1))))\n"),
+     6, "uses a call inside an asserted fact, which no text shows before"},
+    {"a printed line whose end the task leaves unsaid",
+     compose_lesson(
+         "  text\n    A rule (defrule r (a) => (printout t \"Hi\" crlf)) prints Hi.\n  answer\n"
+         "    (defrule s (b) => (printout t \"Hi\" crlf))\n"),
+     6, "the printed line ends (crlf), but no text of the problem says so"},
+    {"a printed string the task never names",
+     compose_lesson(
+         "  text\n    A rule (defrule r (a) => (printout t \"Hi\" crlf)) prints Hi and ends the "
+         "line.\n  answer\n    (defrule s (b) => (printout t \"Bye\" crlf))\n"),
+     6, "never say that it prints \"Bye\""},
     {"a lesson without a required problem",
      "lesson 1: JUST THE FACTS\nproblem q extra wildcards\n  answer\n    (c d)\n", 1,
      "no required problem"},
@@ -263,6 +322,51 @@ TEST(LessonCheck, FuzzFindsAreFindings) {
     ++count;
   }
   EXPECT_GT(count, 0);
+}
+
+}  // namespace
+}  // namespace dorva::tools
+
+namespace dorva::tools {
+namespace {
+
+// An example that reaches out of its folder: its writes through absolute and ../ names are
+// refused, system is refused (so no background sleep is left), and the check says what it
+// printed; nothing outside changes.
+TEST(LessonCheck, AnExampleRunsConfinedInTheSandbox) {
+  const std::string kRefused = "only files of the run's own directory may be used";
+  char pattern[] = "/tmp/dorva-example-outside-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path outside = pattern;
+  std::ofstream(outside / "kept.txt") << "kept\n";
+  const std::string abs = (outside / "kept.txt").string();
+  const std::string up = "../" + outside.filename().string() + "/new.txt";
+  const std::string marker = (outside / "marker").string();
+  const std::string source = lesson(
+      "  text\n    @example\n"
+      "      (deffacts f (go))\n"
+      "      (defrule r (go) =>\n"
+      "        (open \"" + abs + "\" a \"w\")\n"
+      "        (open \"" + up + "\" b \"w\")\n"
+      "        (save-facts \"" + abs + "\")\n"
+      "        (printout t \"tried\" crlf)\n"
+      "        (system \"sleep 30 & touch " + marker + "\"))\n"
+      "    @prints\n"
+      "      Function open was unable to open file " + abs + ": " + kRefused + "\n"
+      "      Function open was unable to open file " + up + ": " + kRefused + "\n"
+      "      Function save-facts was unable to open file " + abs + ": " + kRefused + "\n"
+      "      tried\n"
+      "      Function system is refused in a run: it may not start other programs\n"
+      "    @end\n  answer\n    (a b)\n");
+  // The example's lines name long paths: wider than a lesson may show, and nothing else.
+  for (const std::string& finding : findings({{"01.lesson", source}})) {
+    EXPECT_NE(finding.find("characters wide"), std::string::npos) << finding;
+  }
+  std::ifstream in(outside / "kept.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept\n");
+  EXPECT_FALSE(fs::exists(outside / "new.txt"));
+  EXPECT_FALSE(fs::exists(marker));
+  fs::remove_all(outside);
 }
 
 }  // namespace

@@ -21,6 +21,11 @@ TEST(PlainFileName, KeepsTheNameInsideTheTutorDirectoryAndApartFromItsFiles) {
       // Letters of any script stay; separators, control characters and the escape itself do not.
       {"Müller", "Müller"},
       {"Möller", "Möller"},
+      // A letter and its mark sent apart are the letter: one spelling per name, and the mark is
+      // never lost (Muller is another student).
+      {"Mu\u0308ller", "Müller"},
+      {"Muller", "Muller"},
+      {"M\u0303", "M\u0303"},  // no letter for it: kept as typed
       {"../up", "%2E.%2Fup"},
       {"..", "%2E."},
       {".hidden", "%2Ehidden"},
@@ -37,8 +42,10 @@ TEST(PlainFileName, KeepsTheNameInsideTheTutorDirectoryAndApartFromItsFiles) {
       {"", ""},
       {"   ", ""},
       {"ERROR", ""},
-      // The tutor's own .dat files: the new-student model, problem files, colour and keys.
+      // The tutor's own .dat files: the new-student model, the course's problem lists, problem
+      // files, colour and keys.
       {"new-student", "_new-student"},
+      {"course", "_course"},
       {"prb1", "_prb1"},
       {"prbx", "_prbx"},
       {"zunclr", "_zunclr"},

@@ -344,8 +344,9 @@ TEST(BoxGeometryTest, TextEntryFieldHoldsCharactersBeyondAscii) {
     EXPECT_EQ(field.feed(8).action, A::kErase);
     EXPECT_EQ(field.text(), left) << "a backspace removes one whole character";
   }
-  // Characters the one-column field cannot show as one: double width, combining, control.
-  const std::pair<char32_t, int> kRefused[] = {{U'漢', 2}, {U'\u0301', 0}, {U'\u0085', 1}};
+  // Characters the one-column field cannot show as one: double width, a combining mark with no
+  // letter for it (M and a tilde), control.
+  const std::pair<char32_t, int> kRefused[] = {{U'漢', 2}, {U'\u0303', 0}, {U'\u0085', 1}};
   for (const auto& [c, columns] : kRefused) {
     s = field.feed_character(c, columns);
     EXPECT_EQ(s.action, A::kError) << static_cast<uint32_t>(c);
@@ -354,6 +355,19 @@ TEST(BoxGeometryTest, TextEntryFieldHoldsCharactersBeyondAscii) {
   EXPECT_TRUE(field.feed_character(U'é', 1).clear_error);
   EXPECT_EQ(field.feed(13).action, A::kDone);
   EXPECT_EQ(field.result(), "Mé");
+
+  // A letter and the mark typed after it are one letter, as if typed composed: never the name
+  // without the mark.
+  TextEntryField mark(8, "ERROR");
+  for (char c : std::string("Mu")) mark.feed(c);
+  s = mark.feed_character(U'\u0308', 0);
+  EXPECT_EQ(s.action, A::kEcho);
+  EXPECT_TRUE(s.replaces_previous);
+  EXPECT_EQ(s.echoed, U'ü');
+  EXPECT_EQ(mark.text(), "Mü");
+  EXPECT_EQ(mark.feed(8).action, A::kErase);
+  EXPECT_EQ(mark.text(), "M") << "erased as the one letter it is";
+  EXPECT_EQ(mark.feed_character(U'\u0308', 0).action, A::kError) << "no M with a diaeresis";
 
   TextEntryField narrow(3, "Ärger");
   EXPECT_EQ(narrow.result(), "Är") << "the default is cut to the field's characters";
@@ -390,8 +404,38 @@ TEST(BoxGeometryTest, MessageBoxLayout) {
   }
   EXPECT_TRUE(layout_message_box(std::string(20, '\n'), 0, keys, kLines, kColumns));
   EXPECT_FALSE(layout_message_box(std::string(21, '\n'), 0, keys, kLines, kColumns));
-  EXPECT_TRUE(layout_message_box(std::string(78, 'x'), 0, keys, kLines, kColumns));
-  EXPECT_FALSE(layout_message_box(std::string(79, 'x'), 0, keys, kLines, kColumns));
+}
+
+// A box stays inside the frame: its widest line is two columns narrower than the text area (the
+// box's borders), and longer lines are wrapped at a blank, their continuation indented alike.
+TEST(BoxGeometryTest, MessageBoxesStayInsideTheFrame) {
+  const HintLines keys = hint_lines(false);
+  const std::string help_line =
+      "(The active window is defined as the window with the light bar on the right)";
+  ASSERT_EQ(help_line.size(), 76u);
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {help_line,
+       {"(The active window is defined as the window with the light bar on the",
+        "right)"}},
+      {"  " + std::string(40, 'a') + " " + std::string(40, 'b'),
+       {"  " + std::string(40, 'a'), "  " + std::string(40, 'b')}},
+      // No blank to wrap at: cut at the widest.
+      {std::string(79, 'x'), {std::string(74, 'x'), std::string(5, 'x')}},
+      {std::string(74, 'x') + "\nend", {std::string(74, 'x'), "end"}},
+  };
+  for (const Case& c : cases) {
+    const auto b = layout_message_box(c.text, 0, keys, kLines, kColumns);
+    ASSERT_TRUE(b) << c.text;
+    std::vector<std::string> got;
+    for (const MessageBoxLine& l : b->lines) got.push_back(l.text);
+    EXPECT_EQ(got, c.lines);
+    EXPECT_GE(b->column, 1) << c.text;
+    EXPECT_LE(b->column + b->outer_columns, 1 + kColumns) << c.text;
+  }
 }
 
 }  // namespace

@@ -53,9 +53,12 @@ TEST_P(TerminalSelection, ChoosesTypeFallbackAndMessage) {
   }
   env().mode_change_allowed = c.allowed;
   Captured out;
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(set_up_terminal(), c.accepted);
-  // The EGA notice waits for the screen; a bad type is reported at once.
-  EXPECT_EQ(out.text() + env().pending_messages, c.message);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  // The EGA notice waits for the screen; a bad type is reported at once, on standard error.
+  EXPECT_EQ(out.text(), "");
+  EXPECT_EQ(err + env().pending_messages, c.message);
   if (!c.accepted) return;
   EXPECT_EQ(env().terminal_in_force, c.in_force);
   EXPECT_EQ(env().fallback_terminal, c.fallback);
@@ -67,8 +70,7 @@ TEST_P(TerminalSelection, ChoosesTypeFallbackAndMessage) {
   }
 }
 
-constexpr const char* kBadMessage =
-    "Bad terminal type IBM-PC!\nUse \"set TERM=ibm-pc|ega-pc|bios-pc|c_ansi-pc|ansi-pc\"\n\n";
+const std::string kBadMessage = bad_terminal_message("IBM-PC");
 
 INSTANTIATE_TEST_SUITE_P(
     Types, TerminalSelection,
@@ -86,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TermCase{"vt100", true, true, "TERM=vt100", "TERM=vt100", false, ""},
                       TermCase{"linux", true, true, "TERM=linux", "TERM=linux", false, ""},
                       // Exact and case-sensitive: no terminfo entry and no PC type by that name.
-                      TermCase{"IBM-PC", true, false, "", "", false, kBadMessage}));
+                      TermCase{"IBM-PC", true, false, "", "", false, kBadMessage.c_str()}));
 
 }  // namespace
 }  // namespace dorva::screen

@@ -330,7 +330,7 @@ TEST_F(TokenInputTest, ClearAllWithdrawsSilently) {
 
 TEST_F(TokenInputTest, InformationTexts) {
   const std::string waiting = "\n   Waiting for current token to be completed   \n";
-  const std::string heading = "      by one of the following delimeters :   \n\n";
+  const std::string heading = "      by one of the following delimiters :   \n\n";
   struct Case {
     std::string typed;
     std::string text;

@@ -103,6 +103,26 @@ TEST(Course, EveryWeaknessItRecordsHasOneExtraProblem) {
   }
 }
 
+// Every lesson asks for understanding: a required predict problem, a required debug problem from
+// lesson 2 on, and a compose problem as its last required one.
+TEST(Course, EveryLessonHasTheKindsOfProblem) {
+  for (const tools::Lesson& lesson : course().read.course.lessons) {
+    std::map<std::string, int> kinds;
+    const Problem* last = nullptr;
+    for (const Problem& p : lesson.problems) {
+      if (p.extra) continue;
+      ++kinds[p.kind];
+      last = &p;
+    }
+    EXPECT_GE(kinds["predict"], 1) << "lesson " << lesson.number << " has no predict problem";
+    if (lesson.number >= 2) {
+      EXPECT_GE(kinds["debug"], 1) << "lesson " << lesson.number << " has no debug problem";
+    }
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->kind, "compose") << "lesson " << lesson.number << " ends with " << last->name;
+  }
+}
+
 class Solvability : public testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
@@ -141,8 +161,14 @@ TEST_P(Solvability, TheTutorTakesTheAnswer) {
       << term.screen_text();
   term.type("walker");
   term.enter();
-  ASSERT_TRUE(
-      term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?", kWalkPatience))
+  // The whole menu, down to its last line: a key pressed while it is still being drawn would
+  // let the wait below see no box before the rest of it appears.
+  ASSERT_TRUE(term.wait_until(
+      [&] {
+        return term.find_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?") &&
+               message_box(term);
+      },
+      kWalkPatience))
       << term.screen_text();
   term.enter();
   ASSERT_TRUE(term.wait_until([&] { return !message_box(term); }, kWalkPatience))

@@ -1,0 +1,177 @@
+// The tutor's diagnoses in the real tutor, over the course of lessons/: every kind of mistake a
+// beginner makes, typed at a representative place of every lesson, gets its specific advice and
+// not one of the general messages of the token judging. (The share over every place of the
+// course is measured by diagnosis_bot.)
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/tutor_e2e/mistake_bot.h"
+
+namespace dorva {
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::MistakeKind;
+using tools::Problem;
+
+struct LoadedCourse {
+  e2e::LoadedCourse read;
+  std::vector<tools::OutputFile> files;
+};
+
+const LoadedCourse& course() {
+  static const LoadedCourse* loaded = [] {
+    auto* c = new LoadedCourse{e2e::load_lesson_sources(LESSON_SOURCES), {}};
+    if (c->read.findings.empty()) c->files = tools::course_files(c->read.course);
+    return c;
+  }();
+  return *loaded;
+}
+
+// The advice each kind of mistake must get (any one of the texts).
+const std::map<MistakeKind, std::vector<std::string>> kAdvice = {
+    {MistakeKind::kKeywordNearMiss, {"Did you mean", "Capitals count"}},
+    {MistakeKind::kWordInQuotes, {"without quotes", "has no quotes"}},
+    {MistakeKind::kStringUnquoted, {"in double quotes"}},
+    {MistakeKind::kVariableNoMark, {"begins with ?", "begins with $?"}},
+    {MistakeKind::kNextTooEarly, {"comes later"}},
+    {MistakeKind::kCloseTooEarly, {"is still missing before this )"}},
+};
+
+// Mistakes of the variables and of the parentheses, each at one place of the course that shows
+// it: problem, statement (level), token position, what is typed, the advice.
+struct PlacedMistake {
+  const char* problem;
+  int level;
+  std::size_t pos;
+  const char* typed;
+  const char* advice;
+};
+const PlacedMistake kPlaced[] = {
+    // (printout t "The car is " ?colour crlf): a typo of the bound variable
+    {"first-variable", 4, 4, "?color", "Did you mean ?colour?"},
+    // (assert (child ?c ?p)): a variable that no pattern binds
+    {"child-of", 4, 4, "?kid", "?kid is not the variable of this field"},
+    // (assert (grandparent ?g ?c)): the two variables swapped
+    {"grandparent", 5, 4, "?c", "?c holds the value of another field"},
+    // the arrow after too few patterns
+    {"grandparent", 3, 0, "=>", "=> comes later: first a ( that begins a fact or a pattern"},
+    // (bind ?total (* ?n ?p)): no call where its value belongs
+    {"total-price", 4, 3, "=", "A ( is expected here: a call such as"},
+    // (printout t "The car is " ...): a ( where the logical name belongs
+    {"first-variable", 4, 2, "(", "Here comes the logical name t"},
+};
+
+struct Check {
+  int level = 0;
+  std::size_t pos = 0;
+  MistakeKind kind{};
+  std::string typed;
+  std::vector<std::string> advice;
+};
+
+// The place of the course where a kind of mistake is checked for a lesson: the middle one of
+// the places, in its problems and statements, where the mistake applies, the author foresaw no
+// error of his own with that token (his advice would answer it) and the kind's advice is the one
+// to give: a ) early after the first token, the next token early when it is no ( (a ( early gets
+// the advice for what comes here).
+std::map<const Problem*, std::vector<Check>> checks_of_lesson(int lesson) {
+  std::map<const Problem*, std::vector<Check>> out;
+  for (MistakeKind kind : e2e::kMistakeKinds) {
+    std::vector<std::pair<const Problem*, Check>> places;
+    for (const Problem* p : course().read.course.problems()) {
+      if (p->lesson != lesson) continue;
+      for (const tools::Level& level : p->levels) {
+        for (std::size_t pos = 0; pos < level.tokens.size(); ++pos) {
+          std::optional<std::string> typed = e2e::mistake_at(*p, level, pos, kind);
+          if (!typed) continue;
+          if (kind == MistakeKind::kCloseTooEarly && pos == 0) continue;
+          if (kind == MistakeKind::kNextTooEarly && (*typed == "(" || *typed == "=>")) continue;
+          const bool foreseen = std::any_of(p->errors.begin(), p->errors.end(), [&](auto& e) {
+            return e.level == level.id && e.wrong == *typed;
+          });
+          if (!foreseen) places.push_back({p, {level.id, pos, kind, *typed, kAdvice.at(kind)}});
+        }
+      }
+    }
+    if (!places.empty()) {
+      const auto& [p, check] = places[places.size() / 2];
+      out[p].push_back(check);
+    }
+  }
+  for (const PlacedMistake& m : kPlaced) {
+    for (const Problem* p : course().read.course.problems()) {
+      if (p->lesson == lesson && p->name == m.problem) {
+        out[p].push_back({m.level, m.pos, MistakeKind::kCustom, m.typed, {m.advice}});
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<int> lessons() {
+  std::vector<int> out;
+  if (!course().read.findings.empty()) return out;
+  for (const Problem* p : course().read.course.problems()) {
+    if (std::find(out.begin(), out.end(), p->lesson) == out.end()) out.push_back(p->lesson);
+  }
+  return out;
+}
+
+class Diagnoses : public testing::TestWithParam<int> {};
+
+TEST_P(Diagnoses, EveryKindOfMistakeGetsItsAdvice) {
+  const auto checks = checks_of_lesson(GetParam());
+  ASSERT_FALSE(checks.empty());
+  for (const auto& [problem, wanted] : checks) {
+    SCOPED_TRACE(problem->name);
+    const fs::path dir = fs::temp_directory_path() / ("dorva-diagnoses-" +
+                                                      std::to_string(::getpid()) + "-" +
+                                                      std::to_string(problem->number));
+    e2e::MistakeRun run(*problem, course().files, dir, DORVAZUN);
+    std::map<std::pair<int, std::size_t>, std::vector<std::string>> custom;
+    for (const Check& c : wanted) {
+      if (c.kind == MistakeKind::kCustom) custom[{c.level, c.pos}].push_back(c.typed);
+    }
+    run.set_custom(custom);
+    std::vector<e2e::Attempt> seen;
+    std::string why;
+    const bool done = run.run(
+        [&](const tools::Level& level, std::size_t pos) {
+          std::vector<MistakeKind> kinds;
+          for (const Check& c : wanted) {
+            if (c.level == level.id && c.pos == pos && c.kind != MistakeKind::kCustom)
+              kinds.push_back(c.kind);
+          }
+          return kinds;
+        },
+        [&](const e2e::Attempt& a) { seen.push_back(a); }, why);
+    ASSERT_TRUE(done) << why;
+    for (const Check& c : wanted) {
+      auto a = std::find_if(seen.begin(), seen.end(), [&](const e2e::Attempt& s) {
+        return s.level == c.level && s.pos == c.pos && s.kind == c.kind && s.typed == c.typed;
+      });
+      ASSERT_NE(a, seen.end()) << c.typed << " was not typed at " << c.level << ":" << c.pos;
+      EXPECT_TRUE(std::any_of(c.advice.begin(), c.advice.end(), [&](const std::string& text) {
+        return a->message.find(text) != std::string::npos;
+      })) << e2e::kind_name(c.kind) << ": " << c.typed << " for " << a->expected << " at "
+          << c.level << ":" << c.pos << " got \"" << a->message << "\"";
+      EXPECT_EQ(a->answer, e2e::Answer::kSpecific) << a->message;
+    }
+  }
+}
+
+std::string lesson_name(const testing::TestParamInfo<int>& param) {
+  return "Lesson" + std::to_string(param.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Course, Diagnoses, testing::ValuesIn(lessons()), lesson_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Diagnoses);
+
+}  // namespace
+}  // namespace dorva

@@ -1,0 +1,155 @@
+// dorva-run: the runner that the sandbox starts (io/sandbox.h), never a user. It builds one
+// program of rule language and runs it headless in its working directory, with its files
+// confined there and `system` refused, as `dorva-kbc run` would run it otherwise.
+//
+//   dorva-run [--answer] PROGRAM [FACTS]
+//
+// PROGRAM is the program's text; with --answer it is an answer as a student types it (facts and
+// calls on their own, maybe left open: language/answer_program.h). FACTS, when given, are facts
+// (or deffacts) the program is run with, asserted at the reset after the program's own. What
+// the program prints goes to standard output. Descriptor 3 receives what happened, one line
+// each, in order:
+//
+//   S f-N (fields)   in working memory after the reset
+//   A f-N (fields)   asserted during the run
+//   R f-N (fields)   retracted during the run
+//   E f-N (fields)   in working memory at the end
+//
+// Statuses: 0 the run ended; 3 the program is not valid rule language (the reason, "LINE:
+// what", on standard output); otherwise the engine's own ends (1 out of memory, 2 a token too
+// long, 5 an internal error).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/fact.h"
+#include "engine/core/regular_file.h"
+#include "engine/core/symbol_table.h"
+#include "engine/core/utilities.h"
+#include "engine/inference/agenda.h"
+#include "engine/inference/fact_list.h"
+#include "engine/inference/knowledge_base.h"
+#include "io/sandbox.h"
+#include "language/answer_program.h"
+#include "language/network_builder.h"
+#include "language/rule_parser.h"
+#include "language/runner.h"
+#include "tutor/knowledge/system_functions.h"
+
+namespace {
+
+using namespace dorva;
+
+std::string fact_text(const core::Fact* fact) {
+  std::string text = "f-" + std::to_string(fact->id) + " (";
+  for (int i = 0; i < fact->field_count; ++i) {
+    const core::FieldElement& field = fact->fields[i];
+    if (i > 0) text += ' ';
+    if (field.type == core::kNumber) {
+      text += core::format_number(field.value.number);
+    } else if (field.type == core::kString) {
+      text += '"';
+      text += core::symbol_text(field.value.symbol);
+      text += '"';
+    } else if (field.type == core::kWord) {
+      text += core::symbol_text(field.value.symbol);
+    } else {
+      text += "?";
+    }
+  }
+  return text + ")";
+}
+
+struct Snapshot {
+  std::vector<std::pair<int, std::string>> facts;  // number, text
+  std::set<int> numbers;
+};
+
+Snapshot snapshot() {
+  Snapshot s;
+  for (core::Fact* f = inference::next_fact(nullptr); f != nullptr; f = inference::next_fact(f)) {
+    s.facts.emplace_back(f->id, fact_text(f));
+    s.numbers.insert(f->id);
+  }
+  return s;
+}
+
+void trace_line(std::FILE* trace, char kind, const std::string& text) {
+  if (trace != nullptr) std::fprintf(trace, "%c %s\n", kind, text.c_str());
+}
+
+int usage() {
+  std::fputs("usage: dorva-run [--answer] PROGRAM [FACTS]\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  bool answer = false;
+  if (!args.empty() && args.front() == "--answer") {
+    answer = true;
+    args.erase(args.begin());
+  }
+  if (args.empty() || args.size() > 2) return usage();
+
+  language::start_engine();
+  // From here on no file outside the working directory, and no other program.
+  core::confine_files();
+
+  std::string text;
+  bool calls = false;
+  if (answer) {
+    language::AnswerProgram program = language::program_of_answer(args[0]);
+    text = std::move(program.text);
+    calls = program.holds_calls;
+  } else {
+    text = std::string(args[0]);
+  }
+  // After the program, so that its line numbers are its own and its facts come first.
+  if (args.size() == 2) text += "\n" + language::program_of_answer(args[1]).text;
+  // The calls typed on their own fire on (initial-fact); on the first line, which it keeps.
+  if (calls) text.insert(0, "(deffacts lesson-start (initial-fact)) ");
+
+  language::ParseResult parsed = language::parse_source("program", text);
+  // The parser's symbols go before the built table is installed.
+  core::remove_ephemeral_symbols();
+  if (parsed.error) {
+    std::printf("%s\n", parsed.error->message.c_str());
+    return dorva::io::kRunnerRefusedProgram;
+  }
+  static language::BuildResult built =
+      language::build_knowledge_base({*parsed.unit}, knowledge::system_function_list());
+  if (built.error) {
+    std::printf("%s\n", built.error->message.c_str());
+    return dorva::io::kRunnerRefusedProgram;
+  }
+
+  std::FILE* trace = ::fcntl(3, F_GETFD) >= 0 ? ::fdopen(3, "w") : nullptr;
+  inference::install_knowledge_base(built.kb->roots());
+  inference::reset_engine();
+  const Snapshot start = snapshot();
+  for (const auto& [number, fact] : start.facts) trace_line(trace, 'S', fact);
+  if (trace != nullptr) std::fflush(trace);
+
+  inference::run_rules(-1);
+  std::fflush(stdout);
+
+  // What changed, told by the facts' numbers: a number is never given twice.
+  const Snapshot end = snapshot();
+  for (const auto& [number, fact] : start.facts) {
+    if (end.numbers.count(number) == 0) trace_line(trace, 'R', fact);
+  }
+  for (const auto& [number, fact] : end.facts) {
+    if (start.numbers.count(number) == 0) trace_line(trace, 'A', fact);
+  }
+  for (const auto& [number, fact] : end.facts) trace_line(trace, 'E', fact);
+  if (trace != nullptr) std::fclose(trace);
+  return 0;
+}
