@@ -30,8 +30,12 @@ class DorvaTerminal : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(home_); }
 
   std::unique_ptr<Terminal> start() {
-    auto term = std::make_unique<Terminal>(
-        Launch{.argv = {DORVA_PROGRAM}, .rows = 24, .cols = 100, .env = {"HOME=" + home_}});
+    Launch launch;
+    launch.argv = {DORVA_PROGRAM};
+    launch.rows = 24;
+    launch.cols = 100;
+    launch.env = {"HOME=" + home_};
+    auto term = std::make_unique<Terminal>(launch);
     EXPECT_TRUE(term->wait_for_text("dorva>"));
     return term;
   }
