@@ -41,11 +41,13 @@ class DorvaTerminal : public ::testing::Test {
   }
 
   // Rows are read without their trailing blanks, so "dorva> " shows as "dorva>".
-  // Types a line and waits for the text it should bring.
+  // Types a line and waits for the text it should bring, then for the prompt after it.
   static void line(Terminal& term, const std::string& text, const std::string& expected) {
     term.type(text);
     term.enter();
     EXPECT_TRUE(term.wait_for_text(expected)) << text << "\n" << term.screen_text();
+    EXPECT_TRUE(term.wait_until([&] { return term.row_text(term.cursor().first) == "dorva>"; }))
+        << text << "\n" << term.screen_text();
   }
 
   static int occurrences(const std::string& screen, const std::string& text) {
@@ -131,7 +133,7 @@ TEST_F(DorvaTerminal, CtrlCStopsAnEndlessRunAndTheSessionGoesOn) {
   // One tick fact is left, further along than 0, and the world still runs.
   line(*term, "(facts)", "For a total of 1 fact.");
   EXPECT_EQ(term->screen_text().find("\nf-0 "), std::string::npos) << term->screen_text();
-  line(*term, "(+ 2 2)", "4");
+  line(*term, "(+ 1234 4321)", "5555");
   term->ctrl('d');
   EXPECT_EQ(term->wait_exit(), 0);
 }
