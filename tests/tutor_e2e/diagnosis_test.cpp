@@ -63,6 +63,10 @@ const PlacedMistake kPlaced[] = {
     {"grandparent", 3, 0, "=>", "=> comes later: first a ( that begins a fact or a pattern"},
     // (bind ?total (* ?n ?p)): no call where its value belongs
     {"total-price", 4, 3, "=", "A ( is expected here: a call such as"},
+    // (printout t ...) after (printout was taken back: the ( typed again
+    {"first-variable", 4, 1, "(", "The ( typed before is still there"},
+    // (animal *literal* *string* *number*): a word where any number belongs
+    {"a-fact-list", 1, 4, "five", "Here comes a number, such as 7, not a word."},
     // (printout t "The car is " ...): a ( where the logical name belongs
     {"first-variable", 4, 2, "(", "Here comes the logical name t"},
 };
@@ -164,6 +168,62 @@ TEST_P(Diagnoses, EveryKindOfMistakeGetsItsAdvice) {
       EXPECT_EQ(a->answer, e2e::Answer::kSpecific) << a->message;
     }
   }
+}
+
+const Problem* problem_named(const char* name) {
+  for (const Problem* p : course().read.course.problems()) {
+    if (p->name == name) return p;
+  }
+  return nullptr;
+}
+
+// The traps of the editing itself: ALT-= says what the answer leaves open, a ) after the
+// finished statement is one too many, and ENTER inside a string is told instead of becoming a
+// blank.
+TEST(EditingTraps, OpenStatementsExtraCloseAndEnterInAString) {
+  if (!course().read.findings.empty()) GTEST_SKIP() << "the course has findings";
+  const Problem* first = problem_named("first-fact");
+  ASSERT_NE(first, nullptr);
+  const fs::path dir = fs::temp_directory_path() / ("dorva-traps-" + std::to_string(::getpid()));
+  e2e::MistakeRun run(*first, course().files, dir, DORVAZUN);
+  harness::Terminal term(run.launch());
+  std::string why;
+  ASSERT_TRUE(run.open_answer(term, why)) << why;
+  term.type("(animal dog ");
+  term.alt('=');
+  ASSERT_TRUE(term.wait_for_text("One ) closes the fact (animal ...).", e2e::kWalkPatience))
+      << term.screen_text();
+  term.escape();
+  term.type(")");
+  ASSERT_TRUE(term.wait_for_text("Well done", e2e::kWalkPatience)) << term.screen_text();
+  term.type(")");
+  ASSERT_TRUE(term.wait_for_text("This ) is one too many", e2e::kWalkPatience))
+      << term.screen_text();
+  term.escape();
+  ASSERT_TRUE(term.wait_until([&] { return !e2e::message_box(term); }, e2e::kWalkPatience));
+  term.enter();
+  ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?",
+                                 e2e::kWalkPatience))
+      << term.screen_text();
+  term.ctrl('c');
+  term.wait_exit(e2e::kWalkPatience);
+
+  const Problem* strings = problem_named("kinds-of-fields");
+  ASSERT_NE(strings, nullptr);
+  e2e::MistakeRun second(*strings, course().files, dir, DORVAZUN);
+  harness::Terminal again(second.launch());
+  ASSERT_TRUE(second.open_answer(again, why)) << why;
+  again.type("(animal cat \"To");
+  again.enter();
+  ASSERT_TRUE(again.wait_for_text("A string stays on one line", e2e::kWalkPatience))
+      << again.screen_text();
+  again.escape();
+  again.type("m\" 3)");
+  ASSERT_TRUE(again.wait_until(
+      [&] { return again.find_text("(animal cat \"Tom\" 3)").has_value(); }, e2e::kWalkPatience))
+      << "ENTER put nothing into the string " << again.screen_text();
+  again.ctrl('c');
+  again.wait_exit(e2e::kWalkPatience);
 }
 
 std::string lesson_name(const testing::TestParamInfo<int>& param) {

@@ -64,6 +64,7 @@ inline const char* kind_name(MistakeKind k) {
 inline std::string right_token(const tools::Token& t) {
   if (t.text == "*literal*") return std::string(tools::kSampleLiteral);
   if (t.text == "*string*") return std::string(tools::kSampleString);
+  if (t.text == "*number*") return std::string(tools::kSampleNumber);
   return t.text;
 }
 
@@ -225,17 +226,10 @@ class MistakeRun {
   }
   ~MistakeRun() { std::filesystem::remove_all(dir_); }
 
-  // Wrong tokens to type at places (level, position), after the chosen kinds' mistakes.
-  void set_custom(std::map<std::pair<int, std::size_t>, std::vector<std::string>> custom) {
-    custom_ = std::move(custom);
-  }
+  const harness::Launch& launch() const { return launch_; }
 
-  // Types the answer with the chosen mistakes; every attempt goes to `seen`. False, with `why`
-  // set, when the run could not go on (the tutor did something the walk does not expect).
-  bool run(const Chooser& choose, const std::function<void(const Attempt&)>& seen,
-           std::string& why) {
-    using std::chrono::milliseconds;
-    harness::Terminal term(launch_);
+  // The name box and the restart question answered: the problem's texts come next.
+  bool log_in(harness::Terminal& term, std::string& why) {
     if (!term.started()) return fail(why, "the tutor does not start", term);
     if (!term.wait_for_text("Please enter your last name.", kWalkPatience))
       return fail(why, "no name box", term);
@@ -245,6 +239,34 @@ class MistakeRun {
       return fail(why, "no restart question", term);
     term.enter();
     term.wait_until([&] { return !message_box(term); }, kWalkPatience);
+    return true;
+  }
+
+  // Logged in and through the texts before the answer: the answer window is open.
+  bool open_answer(harness::Terminal& term, std::string& why) {
+    if (!log_in(term, why)) return false;
+    tools::Walk opening;
+    opening.description = "the texts before the answer";
+    for (const tools::WalkStep& step : tools::author_walk(problem_).steps) {
+      opening.steps.push_back(step);
+      if (step.kind == tools::WalkStep::kWaitForAnswer) break;
+    }
+    drive(term, opening);
+    if (testing::Test::HasFatalFailure()) return fail(why, "the answer window does not open", term);
+    return true;
+  }
+
+  // Wrong tokens to type at places (level, position), after the chosen kinds' mistakes.
+  void set_custom(std::map<std::pair<int, std::size_t>, std::vector<std::string>> custom) {
+    custom_ = std::move(custom);
+  }
+
+  // Types the answer with the chosen mistakes; every attempt goes to `seen`. False, with `why`
+  // set, when the run could not go on (the tutor did something the walk does not expect).
+  bool run(const Chooser& choose, const std::function<void(const Attempt&)>& seen,
+           std::string& why) {
+    harness::Terminal term(launch_);
+    if (!log_in(term, why)) return false;
     const tools::Walk walk = tools::author_walk(problem_, tools::ForeseenErrors::kLeftOut);
     std::size_t level_index = 0;
     for (const tools::WalkStep& step : walk.steps) {

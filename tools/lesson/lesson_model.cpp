@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@ namespace {
 
 constexpr std::string_view kAnyLiteral = "*literal*";
 constexpr std::string_view kAnyString = "*string*";
+constexpr std::string_view kAnyNumber = "*number*";
 constexpr std::size_t kNoteGap = 2;             // blanks between a statement and its comment
 constexpr std::size_t kLongestWrongToken = 46;  // " The entry W should be replaced. " fits
 constexpr std::size_t kAdviceLines = 20;        // a message box of 21 lines at most
@@ -28,7 +30,17 @@ std::string upper(std::string_view s) {
   return out;
 }
 
-bool is_placeholder(std::string_view text) { return text == kAnyLiteral || text == kAnyString; }
+bool is_number(std::string_view text) {
+  if (text.empty()) return false;
+  const std::string copy(text);
+  char* end = nullptr;
+  std::strtod(copy.c_str(), &end);
+  return end == copy.c_str() + copy.size();
+}
+
+bool is_placeholder(std::string_view text) {
+  return text == kAnyLiteral || text == kAnyString || text == kAnyNumber;
+}
 bool is_paren(std::string_view text) { return text == "(" || text == ")"; }
 
 // One line of an answer as the user window shows it.
@@ -953,6 +965,9 @@ class ProblemBuilder {
       }
       if (e.text == kAnyLiteral && typed == 0) return "any literal is right where *literal* stands";
       if (e.text == kAnyString && typed == 1) return "any string is right where *string* stands";
+      if (e.text == kAnyNumber && typed == 0 && is_number(wrong)) {
+        return "any number is right where *number* stands";
+      }
     }
     if (kind == WrongKind::kAnyVariable && e.type == 5) return "a variable is expected there";
     const bool renamable = e.variable >= 0 && !kept_variable(e);

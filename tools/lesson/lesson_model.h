@@ -55,7 +55,7 @@ struct TextUse {
 };
 
 struct Token {
-  std::string text;  // as typed; "*literal*" and "*string*" for any literal and any string
+  std::string text;  // as typed; "*literal*", "*string*", "*number*" for any one of the student's
   int type = 0;
   std::size_t start = 0;  // in the level's text
   std::size_t end = 0;

@@ -356,6 +356,9 @@ void check_teaching(const std::vector<std::vector<const Problem*>>& lessons,
         if (p->lesson < 2) {
           d.add(p->file, p->line, "debug problems begin in lesson 2, once there are rules to mend");
         }
+        if (!constructs_in(texts_of(*p)).count("a rule (defrule)")) {
+          d.add(p->file, p->line, "a debug problem shows the program to mend in its texts");
+        }
         if (p->errors.empty()) {
           d.add(p->file, p->line, "a debug problem foresees the tempting wrong mends as errors");
         }

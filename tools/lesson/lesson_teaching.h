@@ -7,8 +7,10 @@
 // - printing tasks: every string a typed printout or fprintout prints is named by a text of the
 //   problem, and a text says whether the line ends there (crlf) or goes on;
 // - the kinds of problem: a predict problem's answer is the facts of its relations that its shown
-//   program (the last example of its texts) holds when it stops, in the order of assertion, a debug problem foresees at least one wrong mend and
-//   comes from lesson 2 on, and every lesson ends with a compose problem.
+//   program (the last example of its texts) holds when it stops, in the order of assertion; a
+//   debug problem comes from lesson 2 on, shows a rule to mend and foresees at least one wrong
+//   mend; a lesson that uses the kinds ends with a compose problem. These checks, and the two
+//   above, apply to lessons that use the kinds of problem.
 // Features are read off tokens, prose included: a text that merely mentions (not ...) counts
 // as showing it, so the check errs towards silence, never towards a false finding.
 #pragma once

@@ -69,6 +69,8 @@ std::vector<std::string> sample_tokens(const Level& level) {
       texts.emplace_back(kSampleLiteral);
     } else if (t.text == "*string*") {
       texts.emplace_back(kSampleString);
+    } else if (t.text == "*number*") {
+      texts.emplace_back(kSampleNumber);
     } else {
       texts.push_back(t.text);
     }

@@ -42,8 +42,9 @@ enum class ForeseenErrors { kTyped, kLeftOut };
 Walk author_walk(const Problem& problem, ForeseenErrors errors = ForeseenErrors::kTyped);
 std::optional<Walk> other_walk(const Problem& problem);
 
-// What the walks type where any literal or any string will do.
+// What the walks type where any literal, any string or any number will do.
 inline constexpr std::string_view kSampleLiteral = "sample";
 inline constexpr std::string_view kSampleString = "\"sample\"";
+inline constexpr std::string_view kSampleNumber = "7";
 
 }  // namespace dorva::tools

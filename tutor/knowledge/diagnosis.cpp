@@ -105,7 +105,7 @@ bool near_miss(std::string_view typed, std::string_view expected) {
   if (typed.empty() || expected.empty() || typed == expected) return false;
   if (typed == "(" || typed == ")" || expected == "(" || expected == ")") return false;
   if (token_kind(typed) != token_kind(expected)) return false;  // a kind of its own: not a typo
-  if (expected == "*literal*" || expected == "*string*") return false;
+  if (expected == "*literal*" || expected == "*string*" || expected == "*number*") return false;
   if (lower(typed) == lower(expected)) return true;
   if (expected == "=>" || expected == "<-") return typed.size() <= 2 && edit_distance(typed, expected) == 1;
   const std::string_view core_text =
@@ -120,6 +120,8 @@ bool near_miss(std::string_view typed, std::string_view expected) {
 bool language_word(std::string_view word) {
   return std::find(kLanguageWords.begin(), kLanguageWords.end(), word) != kLanguageWords.end();
 }
+
+bool number_token(std::string_view text) { return !quoted(text) && is_number(text); }
 
 int token_kind(std::string_view text) {
   if (text.size() > 1 && text[0] == '?') return 5;
@@ -144,6 +146,7 @@ std::string course_words(std::string_view text, int type, std::string_view prev,
   if (text == "<-") return "the arrow <-, which gives the fact to the variable";
   if (text == "crlf") return "crlf, which ends the line";
   if (text == "*literal*") return "a word or a number of your own";
+  if (text == "*number*") return "a number, such as 7";
   if (text == "*string*") return "a string of your own, in double quotes";
   switch (type) {
     case 1:
@@ -183,6 +186,7 @@ std::string kind_advice(std::string_view typed, std::string_view expected, int t
   }
   if (type == 0 && typed_kind == 1) {
     if (is_number(plain)) return "A number has no quotes: write " + plain + ".";
+    if (expected == "*number*") return "Here comes " + here + ", not a string.";
     if (plain == expected || expected == "*literal*") {
       return "Write the word without quotes: " + plain + ".";
     }
@@ -271,6 +275,11 @@ bool args_exactly(const char* name, int count) {
 double dv_near_miss() {
   if (!args_exactly("near-miss", 2)) return 0.0;
   return near_miss(text_arg(1), text_arg(2)) ? 1.0 : 0.0;
+}
+
+double dv_number_token() {
+  if (!args_exactly("number-token", 1)) return 0.0;
+  return number_token(text_arg(1)) ? 1.0 : 0.0;
 }
 
 double dv_language_word() {

@@ -8,7 +8,7 @@
 //
 // Token kinds are the tutor's token types: 0 word or number, 1 string, 2 "$?", 3 "?",
 // 4 multi-field variable, 5 single-field variable. In an answer model "*literal*" and "*string*"
-// stand for a word and a string of the student's own.
+// stand for a word and a string of the student's own, "*number*" for a number of his own.
 #pragma once
 
 #include <string>
@@ -32,6 +32,9 @@ bool near_miss(std::string_view typed, std::string_view expected);
 
 // Whether the word belongs to the rule language itself (constructs, functions, crlf, arrows).
 bool language_word(std::string_view word);
+
+// Whether a token is a number as the student typed it ("12", "-3.5"; not "\"12\"", not "five").
+bool number_token(std::string_view text);
 
 // The token type of a token's text, as tutor-token-type gives it.
 int token_kind(std::string_view text);
@@ -58,6 +61,7 @@ std::string advice_lines(std::string_view text);
 // Rule-language functions:
 //   (near-miss typed expected)                        1 or 0
 //   (language-word word)                              1 or 0
+//   (number-token token)                              1 or 0
 //   (course-words text type prev next)                string
 //   (kind-advice typed expected type prev next)       string
 //   (near-miss-advice typed expected)                 string
@@ -65,6 +69,7 @@ std::string advice_lines(std::string_view text);
 //                                                     printed), cut into message-box lines
 double dv_near_miss();
 double dv_language_word();
+double dv_number_token();
 core::HashNode* dv_course_words();
 core::HashNode* dv_kind_advice();
 core::HashNode* dv_near_miss_advice();

@@ -14,6 +14,7 @@ core::FunctionEntry kKnowledgeFunctions[] = {
     {"check-tutor-directory", "dv_check_tutor_directory", 'f', core::fn_f(dv_check_tutor_directory),
      nullptr},
     {"near-miss", "dv_near_miss", 'f', core::fn_f(dv_near_miss), nullptr},
+    {"number-token", "dv_number_token", 'f', core::fn_f(dv_number_token), nullptr},
     {"language-word", "dv_language_word", 'f', core::fn_f(dv_language_word), nullptr},
     {"course-words", "dv_course_words", 's', core::fn_s(dv_course_words), nullptr},
     {"kind-advice", "dv_kind_advice", 's', core::fn_s(dv_kind_advice), nullptr},

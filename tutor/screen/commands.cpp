@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "library/string_functions.h"
 #include "tutor/screen/boxes.h"
@@ -178,9 +179,22 @@ void to_limit(const TokenInput*) {
 
 void toggle_window(const TokenInput*) { set_active_window(env().active_window == 0 ? 1 : 0); }
 
+// Once the answer window is open, what the answer still leaves open follows the token's text.
 void show_information(const TokenInput* tokens) {
   if (!tokens) return;
-  if (auto text = tokens->information_text()) message_box(*text, 1, false);
+  auto text = tokens->information_text();
+  if (!text) return;
+  if (tokens->reading_window() == 1 && !window_absent(1)) {
+    if (const WindowRecord* record = window_record(1)) {
+      std::vector<std::string> lines;
+      for (const Line& line : record->lines()) {
+        lines.push_back(line.text.substr(1, static_cast<std::size_t>(line.used) - 1));
+      }
+      const std::string open = open_statements_text(lines);
+      if (!open.empty()) *text += open + "\n";
+    }
+  }
+  message_box(*text, 1, false);
 }
 
 template <bool foreground>

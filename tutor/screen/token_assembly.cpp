@@ -443,6 +443,80 @@ std::optional<std::string> TokenInput::information_text() const {
   return text;
 }
 
+namespace {
+
+// One open parenthesis of the answer: the word after it and what it is.
+struct Open {
+  std::string word;
+  bool arrow_seen = false;  // a defrule past its =>
+};
+
+std::string name_of(const std::vector<Open>& stack, std::size_t i) {
+  const Open& o = stack[i];
+  if (o.word == "defrule") return "the rule";
+  if (o.word == "deffacts") return "the deffacts";
+  if (o.word.empty()) return "a (";
+  const Open* parent = i > 0 ? &stack[i - 1] : nullptr;
+  if (parent == nullptr || parent->word == "deffacts" || parent->word == "assert") {
+    return "the fact (" + o.word + " ...)";
+  }
+  if (parent->word == "defrule" && !parent->arrow_seen) return "the pattern (" + o.word + " ...)";
+  return "the call of " + o.word;
+}
+
+}  // namespace
+
+std::string open_statements_text(const std::vector<std::string>& lines) {
+  std::vector<Open> stack;
+  bool want_word = false;
+  for (const std::string& line : lines) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+      const char c = line[i];
+      if (c == ';') break;  // a comment to the end of the line
+      if (c == '"') {       // a string: skipped, escapes included
+        for (++i; i < line.size() && line[i] != '"'; ++i) {
+          if (line[i] == '\\') ++i;
+        }
+        ++i;
+        want_word = false;
+        continue;
+      }
+      if (c == '(') {
+        stack.push_back({});
+        want_word = true;
+        ++i;
+        continue;
+      }
+      if (c == ')') {
+        if (!stack.empty()) stack.pop_back();
+        want_word = false;
+        ++i;
+        continue;
+      }
+      if (c == ' ') {
+        ++i;
+        continue;
+      }
+      std::size_t end = line.find_first_of(" ();\"", i);
+      if (end == std::string::npos) end = line.size();
+      const std::string word = line.substr(i, end - i);
+      if (want_word && !stack.empty()) stack.back().word = word;
+      if (word == "=>" && stack.size() == 1 && stack[0].word == "defrule") stack[0].arrow_seen = true;
+      want_word = false;
+      i = end;
+    }
+  }
+  if (stack.empty()) return {};
+  if (stack.size() == 1) return "   One ) closes " + name_of(stack, 0) + ".   \n";
+  std::string names;
+  for (std::size_t i = stack.size(); i-- > 0;) {
+    names += name_of(stack, i) + (i > 0 ? ", " : "");
+  }
+  return "   Still open: " + names + ".   \n   " + std::to_string(stack.size()) +
+         " ) close them, one each.   \n";
+}
+
 double tutor_token_type(std::string_view text) {
   if (text.size() >= 2 && text[0] == '?') return 5.0;
   if (text.size() >= 3 && text.substr(0, 2) == "$?") return 4.0;

@@ -111,6 +111,10 @@ class TokenInput {
   bool input_buffer_full() const { return buffer_full_; }
   // The ALT-= text for the get_token running now; nullopt when none is.
   std::optional<std::string> information_text() const;
+  // The window the running get_token reads (-1 when none runs), and whether it is inside a
+  // string there.
+  int reading_window() const { return active_ ? active_->window : -1; }
+  bool in_string() const { return active_ && active_->in_string; }
 
   int response_level(int window) const { return state(window).level; }
   int token_counter(int window) const { return state(window).counter; }
@@ -153,5 +157,12 @@ class TokenInput {
 
 // 5 "?x", 4 "$?x", 3 "?", 2 "$?", 1 text beginning with a quote, 0 otherwise.
 double tutor_token_type(std::string_view text);
+
+// What the answer typed so far (the user window's lines: comments after ";" and strings
+// skipped) leaves open, for ALT-= once the answer window is open: "   One ) closes the rule.\n"
+// or, with several open, each named from the innermost out ("the fact (action ...)", "the call
+// of assert", "the pattern (light ...)", "the rule") and how many ) close them. Empty when
+// nothing is open.
+std::string open_statements_text(const std::vector<std::string>& lines);
 
 }  // namespace dorva::screen

@@ -71,6 +71,12 @@ class WindowReader final : public Reader {
 
   Next on_key(KeyPress key) override {
     int code = key.code;
+    // Inside a string ENTER would only be a blank: the student means to end something, so he
+    // is told how strings end instead.
+    if (code == kKeyEnter && tokens_ && tokens_->reading_window() == n_ && tokens_->in_string()) {
+      message_box(" A string stays on one line: ENTER does not end it.\n Close the string with \" first.", 0, true);
+      return Next::kStay;
+    }
     if (code == kKeyEnter) code = ' ';
     // Where the tutor has just ended the token and the line (after ")", a closing quote or
     // "=>"), the blank or ENTER that ends a line adds nothing: it would only indent.

@@ -221,6 +221,10 @@ const BadSource kBadSources[] = {
      "lesson 2: FOLLOWING THE RULES\nproblem p debug\n  answer\n    (a b)\nproblem q compose\n"
      "  answer\n    (c d)\n",
      2, "foresees the tempting wrong mends"},
+    {"a debug problem that shows no rule",
+     "lesson 2: FOLLOWING THE RULES\nproblem p debug\n  text\n    Mend it.\n  answer\n    (a b)\n"
+     "  error c at b: w\n    A.\nproblem q compose\n  answer\n    (c d)\n",
+     2, "shows the program to mend"},
     {"a lesson with kinds that does not end with compose",
      "lesson 1: JUST THE FACTS\nproblem p compose\n  answer\n    (a b)\nproblem q\n  answer\n"
      "    (c d)\n",
@@ -346,15 +350,29 @@ TEST(LessonCheck, AnExampleRunsConfinedInTheSandbox) {
       "  text\n    @example\n"
       "      (deffacts f (go))\n"
       "      (defrule r (go) =>\n"
-      "        (open \"" + abs + "\" a \"w\")\n"
-      "        (open \"" + up + "\" b \"w\")\n"
-      "        (save-facts \"" + abs + "\")\n"
+      "        (open \"" +
+      abs +
+      "\" a \"w\")\n"
+      "        (open \"" +
+      up +
+      "\" b \"w\")\n"
+      "        (save-facts \"" +
+      abs +
+      "\")\n"
       "        (printout t \"tried\" crlf)\n"
-      "        (system \"sleep 30 & touch " + marker + "\"))\n"
+      "        (system \"sleep 30 & touch " +
+      marker +
+      "\"))\n"
       "    @prints\n"
-      "      Function open was unable to open file " + abs + ": " + kRefused + "\n"
-      "      Function open was unable to open file " + up + ": " + kRefused + "\n"
-      "      Function save-facts was unable to open file " + abs + ": " + kRefused + "\n"
+      "      Function open was unable to open file " +
+      abs + ": " + kRefused +
+      "\n"
+      "      Function open was unable to open file " +
+      up + ": " + kRefused +
+      "\n"
+      "      Function save-facts was unable to open file " +
+      abs + ": " + kRefused +
+      "\n"
       "      tried\n"
       "      Function system is refused in a run: it may not start other programs\n"
       "    @end\n  answer\n    (a b)\n");

@@ -89,6 +89,8 @@ TEST(Diagnosis, KindAdviceSaysHowToMend) {
       {"action", "(", 0, "assert", "action", "A ( comes first: (action ... has its own parentheses."},
       {"(", "go-at-green", 0, "defrule", "(", "Here comes the rule's name, not a (."},
       {"?x", "t", 0, "printout", "?x", "Here comes the logical name t (the screen), not a variable."},
+      {"five", "*number*", 0, "", "", "Here comes a number, such as 7, not a word."},
+      {"\"5\"", "*number*", 0, "", "", "A number has no quotes: write 5."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(kind_advice(c.typed, c.expected, c.type, c.prev, c.next), c.advice) << c.typed;

@@ -399,5 +399,28 @@ TEST(TutorTokenTypeTest, Classifies) {
   for (const auto& [text, type] : cases) EXPECT_EQ(tutor_token_type(text), type) << text;
 }
 
+// What ALT-= adds once the answer window is open: the statements the answer leaves open,
+// innermost first; comments and strings (with their parentheses) do not count.
+TEST(OpenStatementsTest, NamesWhatIsStillOpen) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string text;
+  } const cases[] = {
+      {{"; a fact about a dog:", "(animal dog \"Rex\")"}, ""},
+      {{"(animal dog"}, "   One ) closes the fact (animal ...).   \n"},
+      {{"(defrule go", "  (light green)", "  =>", "  (assert (action go))"},
+       "   One ) closes the rule.   \n"},
+      {{"(defrule go", "  (light green)", "  =>", "  (assert (action go"},
+       "   Still open: the fact (action ...), the call of assert, the rule.   \n"
+       "   3 ) close them, one each.   \n"},
+      {{"(defrule go", "  (light"}, "   Still open: the pattern (light ...), the rule.   \n"
+                                    "   2 ) close them, one each.   \n"},
+      {{"(deffacts start ; (not this one", "  (printout t \"(\\\" ;\" ("},
+       "   Still open: a (, the fact (printout ...), the deffacts.   \n"
+       "   3 ) close them, one each.   \n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(open_statements_text(c.lines), c.text) << c.lines.back();
+}
+
 }  // namespace
 }  // namespace dorva::screen
