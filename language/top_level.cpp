@@ -50,12 +50,6 @@ const std::string* text_argument(const Expr& e) {
   return &e.constant.text;
 }
 
-// Facts of a partial match, as matched_facts_text, or "(none)" when it names no fact.
-std::string facts_of(const inference::PartialMatch& pm) {
-  std::string text = inference::matched_facts_text(pm);
-  return text.empty() ? "(no facts)" : text;
-}
-
 }  // namespace
 
 std::string one_line(const std::string& source) {
@@ -348,10 +342,16 @@ void TopLevel::show_matches(const World::RuleEntry& entry) {
   // What passes join k is what waits in join k+1's memory; what passes the last join is the
   // rule's activations.
   for (std::size_t k = 0; k < joins.size(); ++k) {
-    std::vector<std::string> shown;
-    long count = 0;
+    // Listed by their facts' numbers, oldest first: an indexed memory is kept in buckets.
+    std::vector<std::vector<int32_t>> matches;
     auto visit = [&](const inference::PartialMatch& pm) {
-      if (count++ < kShown) shown.push_back(facts_of(pm));
+      std::vector<int32_t> ids;
+      for (int i = 0; i < pm.count; ++i) {
+        if (pm.elements[i].fact != nullptr && pm.elements[i].id >= 0) {
+          ids.push_back(pm.elements[i].id);
+        }
+      }
+      matches.push_back(std::move(ids));
     };
     if (k + 1 < joins.size()) {
       struct Visit {
@@ -370,10 +370,18 @@ void TopLevel::show_matches(const World::RuleEntry& entry) {
         if (a->actions == actions) visit(*a->basis);
       }
     }
+    std::sort(matches.begin(), matches.end());
+    const long count = static_cast<long>(matches.size());
     out((k + 1 < joins.size() ? "Patterns 1-" + std::to_string(k + 1) + " together: "
                               : std::string("Activations: ")) +
         std::to_string(count) + "\n");
-    for (const std::string& s : shown) out("  " + s + "\n");
+    for (long m = 0; m < count && m < kShown; ++m) {
+      std::string line;
+      for (int32_t id : matches[static_cast<std::size_t>(m)]) {
+        line += (line.empty() ? "f-" : ",f-") + std::to_string(id);
+      }
+      out("  " + (line.empty() ? std::string("(no facts)") : line) + "\n");
+    }
     if (count > kShown) out("  ... and " + std::to_string(count - kShown) + " more\n");
   }
 }

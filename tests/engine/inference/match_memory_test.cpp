@@ -488,19 +488,14 @@ std::string one_at_a_time(const Program& program, uint32_t seed, bool run) {
   return trace;
 }
 
-class RulesJoiningTest : public ::testing::Test {
+// The reference test's set-up; the table goes back in place at the end as well.
+class RulesJoiningTest : public FullScanReferenceTest {
  protected:
-  void SetUp() override {
-    io::init_standard_routers();
-    core::install_function_list(knowledge::system_function_list());
-    table_ = core::symbol_table();
-  }
   void TearDown() override {
     core::remove_ephemeral_symbols();
     core::install_symbol_table(table_);
-    inference::install_knowledge_base({nullptr, nullptr, nullptr, core::function_list()});
+    FullScanReferenceTest::TearDown();
   }
-  core::HashNode** table_ = nullptr;
 };
 
 TEST_F(RulesJoiningTest, EachRuleGetsTheActivationsItWouldHaveHadLoadedFirst) {

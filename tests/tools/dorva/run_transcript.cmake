@@ -27,23 +27,8 @@ execute_process(COMMAND ${DORVA} ${args}
                 ERROR_VARIABLE errors
                 RESULT_VARIABLE status
                 TIMEOUT 60)
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${ACTUAL} ${base}.out
-                RESULT_VARIABLE differs)
-set(failed FALSE)
-if(differs)
-  file(READ ${ACTUAL} got)
-  file(READ ${base}.out want)
-  message("standard output differs\n--- expected (${base}.out)\n${want}--- actual (${ACTUAL})\n${got}---")
-  set(failed TRUE)
-endif()
-if(NOT "${status}" STREQUAL "${expected_status}")
-  message("exit status ${status}, expected ${expected_status}")
-  set(failed TRUE)
-endif()
-if(errors)
-  message("standard error:\n${errors}")
-  set(failed TRUE)
-endif()
-if(failed)
-  message(FATAL_ERROR "${INPUT} failed")
-endif()
+# Nothing is to reach standard error: a session prints everything on standard output.
+set(EXPECTED_OUT ${base}.out)
+set(SUBJECT ${INPUT})
+set(ERRORS_FAIL TRUE)
+include(${CMAKE_CURRENT_LIST_DIR}/../../rules/compare_golden.cmake)
