@@ -119,6 +119,7 @@ void prime_rule(const RulePart& part) {
   }
   if (part.first_new == part.joins.size()) return;
   Join* first = part.joins[part.first_new];
+  begin_priming();
   if (part.first_new == 0 && first->rhs_kind == '-' && reset_done()) {
     // As at the reset, before any fact of today's working memory was there.
     const std::vector<PartialMatch*> none;
@@ -134,9 +135,11 @@ void prime_rule(const RulePart& part) {
   for (core::Fact* fact = next_fact(nullptr); fact != nullptr; fact = next_fact(fact)) {
     Replay replay{&part, nullptr, {}};
     set_priming_horizon(fact->id, &replay.reached);
+    set_priming_time(fact->id);
     visit_matches(fact, pattern_network_root(), nodes, &replay_match, &replay);
   }
   set_priming_horizon(INT32_MAX, nullptr);
+  end_priming();
 }
 
 void remove_rule(const RulePart& part, PatternNode** root) {

@@ -8,7 +8,8 @@
 // have filled, in the same order, and its activations are made in the same order; the time is
 // linear in the facts (and in the matches the rule's joins make). Nothing else in the network is
 // touched. What history cannot give back is not pretended: facts retracted before the rule was
-// defined, and firings, are not replayed (a rule sees the facts that exist).
+// defined, and firings, are not replayed (a rule sees the facts that exist, as if they had only
+// been asserted).
 //
 // Priming needs the rule's joins to be its own (not shared with rules already there), since a
 // shared join's outputs are not kept anywhere the rule could read them. So a rule may share
@@ -44,9 +45,11 @@ bool network_is_idle();
 
 // Primes the new part of a rule just linked into the installed network: its joins indexed, a
 // negated first pattern seeded if a reset happened, then working memory replayed. Its
-// activations go on the agenda as they are made: among themselves in the order loading the rule
-// first would give, and newer than every activation already there (loaded first, they would
-// interleave with those of the same salience by the time their facts were asserted).
+// activations come in the order loading the rule first would give, and each goes where it would
+// stand among the others of its salience: by the fact whose assertion made it (agenda.h,
+// begin_priming). One thing history does not tell: among activations made by the assertion of
+// one fact, the new rule's are placed older than those of the rules already there, which is
+// where the network's order (new joins and nodes first) mostly puts them.
 void prime_rule(const RulePart& part);
 
 // Takes the rule out: its activations, its own joins, and the pattern nodes left without joins

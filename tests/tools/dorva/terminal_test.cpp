@@ -130,9 +130,11 @@ TEST_F(DorvaTerminal, CtrlCStopsAnEndlessRunAndTheSessionGoesOn) {
     return term->row_text(term->cursor().first).rfind("dorva>", 0) == 0 &&
            term->cursor().first > row - 1;
   })) << term->screen_text();
-  // One tick fact is left, further along than 0, and the world still runs.
-  line(*term, "(facts)", "For a total of 1 fact.");
+  // The run stopped after an action: between the retract and the assert of a firing there is no
+  // tick left, else one further along than 0. Either way the world goes on running rules.
+  line(*term, "(facts)", "For a total of");
   EXPECT_EQ(term->screen_text().find("\nf-0 "), std::string::npos) << term->screen_text();
+  line(*term, "(reset) (assert (tick 100)) (run 3) (facts)", "(tick 103)");
   line(*term, "(+ 1234 4321)", "5555");
   term->ctrl('d');
   EXPECT_EQ(term->wait_exit(), 0);
