@@ -39,7 +39,7 @@ bool is_function_name(std::string_view name) {
   return false;
 }
 
-AnswerProgram program_of_answer(std::string_view answer) {
+AnswerProgram program_of_answer(std::string_view answer, bool facts_only) {
   std::vector<Construct> constructs;
   int depth = 0;
   for (std::size_t i = 0; i < answer.size(); ++i) {
@@ -60,7 +60,7 @@ AnswerProgram program_of_answer(std::string_view answer) {
         } else if (head == "deffacts") {
           k.kind = Construct::kDeffacts;
         } else {
-          k.kind = is_function_name(head) ? Construct::kCall : Construct::kFact;
+          k.kind = !facts_only && is_function_name(head) ? Construct::kCall : Construct::kFact;
         }
         constructs.push_back(k);
       }
@@ -71,6 +71,7 @@ AnswerProgram program_of_answer(std::string_view answer) {
 
   AnswerProgram program;
   program.whole_program = !constructs.empty();
+  program.left_open = depth > 0;
   std::string& out = program.text;
   std::size_t copied = 0;
   for (std::size_t n = 0; n < constructs.size(); ++n) {

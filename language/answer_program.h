@@ -22,8 +22,11 @@ struct AnswerProgram {
   bool whole_program = false;  // only deffacts and rules, nothing wrapped
   bool holds_rule = false;     // a defrule of its own (not a wrapper of calls)
   bool holds_calls = false;    // calls typed on their own
+  bool left_open = false;      // its last construct was closed here
 };
 
-AnswerProgram program_of_answer(std::string_view answer);
+// With `facts_only` every top-level construct but a defrule or deffacts is a fact, even one
+// whose relation names a function: (member Ann chess) in the facts a run is given.
+AnswerProgram program_of_answer(std::string_view answer, bool facts_only = false);
 
 }  // namespace dorva::language

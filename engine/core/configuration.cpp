@@ -172,11 +172,27 @@ bool parse(std::FILE* file, Configuration& values) {
   for (const Group& group : kGroups) {
     if (!read_group(reader, group, values, &values.error)) return false;
   }
-  // What follows the three groups has always been free text, except for the optional fourth.
+  // What follows the three groups has always been free text, except for the optional groups
+  // LESSONPATH and then RUNS.
   bool overlong = false;
   std::optional<std::string> next = reader.next(kKeyCapacity, &overlong);
   if (next && *next == kLessonGroup.key) {
     if (!read_group(reader, kLessonGroup, values, &values.error, next)) return false;
+    next = reader.next(kKeyCapacity, &overlong);
+  }
+  if (next && *next == "RUNS") {
+    // A word, read into a scratch record's spare field.
+    Configuration setting;
+    setting.file = values.file;
+    const Group runs_group = {"RUNS", kSeparatorCapacity + 8, &Configuration::key_file};
+    if (!read_group(reader, runs_group, setting, &values.error, next)) return false;
+    if (setting.key_file == "OFF") {
+      values.run_answers = false;
+    } else if (setting.key_file != "ON" && setting.key_file != kDefault) {
+      values.error = values.file + ":" + std::to_string(reader.line()) +
+                     ": RUNS is ON or OFF (or DEFAULT, which is ON), not " + shown(setting.key_file);
+      return false;
+    }
   }
   return true;
 }

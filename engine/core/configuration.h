@@ -5,8 +5,8 @@
 // then beside the program. Missing everywhere: the defaults. Found: nine whitespace-separated
 // tokens in three groups "ZUNPATH = v", "COLORPATH = v", "KEYPATH = v" (keys and "=" case-
 // sensitive, separate tokens, in that order), and optionally a fourth group "LESSONPATH = v"
-// right after them; a value "DEFAULT" takes its default. Anything else after the ninth token is
-// ignored, as it always was (the installed file explains itself there). A token longer than its
+// right after them, then "RUNS = ON|OFF" (whether the tutor runs a student's answer; ON when
+// absent); a value "DEFAULT" takes its default. Anything else after the ninth token is ignored, as it always was (the installed file explains itself there). A token longer than its
 // buffer makes the file invalid, and so does a "dorvazun.cfg" that is not a regular file (a pipe
 // there would otherwise hold the start-up).
 //
@@ -34,6 +34,8 @@ struct Configuration {
   std::string key_file = "zunkey.dat";
   // LESSONPATH: where the lesson files are read from; empty for the default (see lesson_folder).
   std::string lesson_directory;
+  // RUNS: whether the tutor runs a student's answer when its last token is accepted.
+  bool run_answers = true;
   std::string file;  // the configuration file read; empty when none was found
   // One line for each dorvazun.cfg skipped because it was not trusted, naming it and why.
   std::vector<std::string> warnings;

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Spelling of the course. Every line of a lesson source that a student reads (the introduction,
 # the lesson texts with their examples, the advice of the foreseen errors, the comments shown in
-# the user window) is checked with aspell: a word must be known to the British or the American
+# the user window, the lessons' reference cards) is checked with aspell: a word must be known to the British or the American
 # English dictionary or be listed in the project word list (the rule language's own words and the
 # names the examples use). Answers, annotations and authors' comments are not checked.
 #
@@ -61,6 +61,7 @@ awk '
     if (ind == 0 && s == "introduction") { body = 1; kind = "text"; item = 0 }
     else if (s ~ /^text( |$)/ || s ~ /^error /) { body = 1; kind = "text"; item = ind }
     else if (s == "answer") { body = 1; kind = "answer"; item = ind }
+    else if (ind == 0 && s == "summary") { body = 1; kind = "text"; item = 0 }
   }
 ' $files >"$tmp/text" || exit 2
 

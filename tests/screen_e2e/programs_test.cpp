@@ -144,7 +144,7 @@ TEST(ScreenShell, ShellEscapeRunsComspec) {
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   t.alt('p');
-  ASSERT_TRUE(t.wait_for_text("Type EXIT to return to DORVA ZUN...")) << run.screen();
+  ASSERT_TRUE(t.wait_for_text("Type exit to return to DORVA ZUN...")) << run.screen();
   t.type("touch shell-was-here; exit\r");
   ASSERT_TRUE(t.wait_for_text("DORVA INTELLIGENT TUTOR")) << run.screen();
   EXPECT_TRUE(fs::exists(run.dir() / "shell-was-here"));

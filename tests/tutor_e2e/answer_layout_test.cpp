@@ -41,6 +41,10 @@ constexpr std::string_view kLesson =
     "    )\n"
     "  text prompt\n"
     "    Well done.\n"
+    "  run\n"
+    "    (a)\n"
+    "    @prints\n"
+    "      b\n"
     "\n"
     "problem same-line\n"
     "  text hold\n"
@@ -49,7 +53,11 @@ constexpr std::string_view kLesson =
     "    (defrule one\n"
     "      (a)\n"
     "      =>\n"
-    "      (assert (b)))\n";
+    "      (assert (b)))\n"
+    "  run\n"
+    "    (a)\n"
+    "    @leaves\n"
+    "      (b)\n";
 
 class BuiltCourse : public e2e::TutorSession {
  protected:
@@ -96,7 +104,7 @@ class BuiltCourse : public e2e::TutorSession {
       ASSERT_TRUE(term.wait_for_text("Well done.")) << term.screen_text();
       term.enter();
     }
-    ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
+    ASSERT_TRUE(e2e::reach_continue_question(term))
         << term.screen_text();
     ASSERT_TRUE(term.settle());
   }
@@ -158,7 +166,7 @@ TEST_F(BuiltCourse, TextsWithoutAClosingLineSayWhatToPress) {
   EXPECT_EQ(term.find_text("Press ENTER to go on."),
             std::make_optional(std::make_pair(prompt->first + 2, prompt->second)));
   term.enter();
-  ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
+  ASSERT_TRUE(e2e::reach_continue_question(term))
       << term.screen_text();
   term.ctrl('c');
   expect_end(term, 1);

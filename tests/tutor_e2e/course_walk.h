@@ -92,6 +92,11 @@ inline void drive(harness::Terminal& term, const tools::Walk& walk) {
             << "the message stays " << context();
         break;
       case WalkStep::kFinished:
+        // The answer's run first, then the question.
+        ASSERT_TRUE(term.wait_until([&] { return term.find_text("YOUR ANSWER RAN").has_value(); },
+                                    kWalkPatience))
+            << "the answer does not run " << context();
+        term.enter();
         ASSERT_TRUE(term.wait_until([&] { return message_box(term); }, kWalkPatience))
             << "the problem does not end " << context();
         ASSERT_TRUE(term.find_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/tutor_e2e/mistake_bot.h"
+#include "tests/tutor_e2e/problem_end.h"
 
 namespace dorva {
 namespace {
@@ -53,6 +54,8 @@ struct PlacedMistake {
   const char* advice;
 };
 const PlacedMistake kPlaced[] = {
+    // (defrule go-at-green: a rule's name with a blank
+    {"first-rule", 1, 2, "go", "A name is one word"},
     // (printout t "The car is " ?colour crlf): a typo of the bound variable
     {"first-variable", 4, 4, "?color", "Did you mean ?colour?"},
     // (assert (child ?c ?p)): a variable that no pattern binds
@@ -64,7 +67,7 @@ const PlacedMistake kPlaced[] = {
     // (bind ?total (* ?n ?p)): no call where its value belongs
     {"total-price", 4, 3, "=", "A ( is expected here: a call such as"},
     // (printout t ...) after (printout was taken back: the ( typed again
-    {"first-variable", 4, 1, "(", "The ( typed before is still there"},
+    {"first-variable", 4, 1, "(", "There is a ( just before this one already"},
     // (animal *literal* *string* *number*): a word where any number belongs
     {"a-fact-list", 1, 4, "five", "Here comes a number, such as 7, not a word."},
     // (printout t "The car is " ...): a ( where the logical name belongs
@@ -202,9 +205,7 @@ TEST(EditingTraps, OpenStatementsExtraCloseAndEnterInAString) {
   term.escape();
   ASSERT_TRUE(term.wait_until([&] { return !e2e::message_box(term); }, e2e::kWalkPatience));
   term.enter();
-  ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?",
-                                 e2e::kWalkPatience))
-      << term.screen_text();
+  ASSERT_TRUE(e2e::reach_continue_question(term)) << term.screen_text();
   term.ctrl('c');
   term.wait_exit(e2e::kWalkPatience);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/tutor_e2e/tutor_fixture.h"
+#include "tests/tutor_e2e/problem_end.h"
 
 namespace dorva::e2e {
 namespace {
@@ -113,7 +114,7 @@ TEST_F(InstalledTutor, ReadsTheInstalledLessonsAndWritesTheModelWhereItIsStarted
     term.type("(animal dog)");
     ASSERT_TRUE(term.wait_for_text("that was your first fact")) << term.screen_text();
     term.enter();
-    ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"));
+    ASSERT_TRUE(reach_continue_question(term));
     term.key(harness::Key::kDown);
     term.enter();  // NO: the model is saved and the tutor ends
     ASSERT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();

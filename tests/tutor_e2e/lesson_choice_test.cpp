@@ -77,7 +77,7 @@ void answer_lesson_two(harness::Terminal& term) {
   term.enter();
   ASSERT_TRUE(term.wait_for_text("(defrule dog-owner"));
   term.type("(animal dog ?name) (owner ?name ?)");
-  ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
+  ASSERT_TRUE(e2e::reach_continue_question(term))
       << term.screen_text();
 }
 

@@ -116,9 +116,20 @@ const LostCase kLostCases[] = {
        ASSERT_TRUE(p.send_text("(animal dog \"Rex\")"));
        wait_then_type(p, "Well done.", "\r");
        wait_then_type(p, "; an animal of your own:", "(animal cat \"Tom\")");
+       wait_then_type(p, "YOUR ANSWER RAN", "\r");
        wait_then_type(p, "PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?", "");
      },
      true},
+    // The answer's run shown, the problem finished and not yet saved.
+    {"RunReport",
+     [](const TmuxSession& p) {
+       reach_answer_window(p);
+       ASSERT_TRUE(p.send_text("(animal dog \"Rex\")"));
+       wait_then_type(p, "Well done.", "\r");
+       wait_then_type(p, "; an animal of your own:", "(animal cat \"Tom\")");
+       wait_then_type(p, "YOUR ANSWER RAN", "");
+     },
+     false},
 };
 
 TEST_F(LostTerminal, EndsTheTutorSavingWhatAFinishedProblemLeft) {

@@ -11,10 +11,12 @@
 
 #include "tests/harness/harness.h"
 #include "tests/tutor_e2e/tutor_fixture.h"
+#include "tests/tutor_e2e/problem_end.h"
 
 namespace dorva {
 namespace {
 
+using e2e::reach_continue_question;
 using StudentModel = e2e::TutorSession;
 using std::chrono::milliseconds;
 
@@ -39,7 +41,7 @@ void finish_first_problem(harness::Terminal& term) {
   term.enter();
   ASSERT_TRUE(term.wait_for_text("; an animal of your own:")) << term.screen_text();
   term.type("(animal cat \"Tom\")");
-  ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
+  ASSERT_TRUE(reach_continue_question(term))
       << term.screen_text();
 }
 
@@ -100,7 +102,7 @@ TEST_F(StudentModel, ACountCarriedOverARestartBringsTheExtraProblemWhenItReaches
   term.type("(dog ");
   close_box(term, "dog comes later in this statement");
   term.type("animal dog ?name) (owner ?name ?)");
-  ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
+  ASSERT_TRUE(reach_continue_question(term))
       << term.screen_text();
   term.enter();
   ASSERT_TRUE(term.wait_for_text(kExtraProblemText)) << term.screen_text();
@@ -123,7 +125,7 @@ TEST_F(StudentModel, ErrorCountsEndWithTheirProblem) {
   term.type("(animal dxg ");
   close_box(term, "Did you mean dog?");
   term.type("dog ?name) (owner ?name ?)");
-  ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
+  ASSERT_TRUE(reach_continue_question(term))
       << term.screen_text();
   EXPECT_FALSE(term.find_text("The suggested response")) << term.screen_text();
   term.key(harness::Key::kDown);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/harness/harness.h"
+#include "tests/tutor_e2e/problem_end.h"
 
 namespace dorva::e2e {
 
@@ -99,7 +100,7 @@ class TutorSession : public ::testing::Test {
     term.enter();
     ASSERT_TRUE(term.wait_for_text("; an animal of your own:")) << term.screen_text();
     term.type("(animal cat \"Tom\")");
-    ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
+    ASSERT_TRUE(reach_continue_question(term))
         << term.screen_text();
   }
 

@@ -11,11 +11,13 @@
 
 #include "tests/harness/harness.h"
 #include "tests/tutor_e2e/tutor_fixture.h"
+#include "tests/tutor_e2e/problem_end.h"
 
 namespace dorva {
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::reach_continue_question;
 using e2e::TutorSession;
 using std::chrono::milliseconds;
 
@@ -91,7 +93,12 @@ TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
   term.type("\"x\" ");
   dismiss(term, "Write the word without quotes: x.");
   term.type("cat \"Tom\")");
-  ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"));
+  // The answer as the student typed it, his own string in it, as the fact list after a reset.
+  ASSERT_TRUE(term.wait_for_text("After a reset the fact list holds:", milliseconds(15000)))
+      << term.screen_text();
+  EXPECT_TRUE(term.find_text("f-0 (animal dog \"Rex\")")) << term.screen_text();
+  EXPECT_TRUE(term.find_text("f-1 (animal cat \"Tom\")")) << term.screen_text();
+  ASSERT_TRUE(reach_continue_question(term));
   term.key(harness::Key::kDown);
   term.enter();  // NO: the tutor ends with the model saved
   ASSERT_EQ(term.wait_exit(milliseconds(10000)), 0) << term.screen_text();
@@ -278,8 +285,12 @@ TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
   EXPECT_NE(answer.find("(animal dog "), std::string::npos) << answer;
   EXPECT_EQ(answer.find("(animal dog ?"), std::string::npos) << answer;
   term.type("?n)");
-  ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
+  // The student's own rule runs with the problem's facts.
+  ASSERT_TRUE(term.wait_for_text("YOUR ANSWER RAN with the facts", milliseconds(15000)))
       << term.screen_text();
+  EXPECT_TRUE(term.find_text("(animal dog Rex) (owner Rex Ann)")) << term.screen_text();
+  EXPECT_TRUE(term.find_text("It printed nothing.")) << term.screen_text();
+  ASSERT_TRUE(reach_continue_question(term)) << term.screen_text();
   // The line's other entry puts "=>" on the next line, under the patterns.
   auto arrow = term.find_text("  =>");
   ASSERT_TRUE(arrow) << term.screen_text();
@@ -327,7 +338,7 @@ TEST_F(TutorSession, AWeaknessBringsItsExtraProblemWithACombinationInTheOtherOrd
   term.type("(label one ");
   dismiss(term, "one comes later in this statement");
   term.type("two one)");
-  ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
+  ASSERT_TRUE(reach_continue_question(term))
       << term.screen_text();
   term.key(harness::Key::kDown);
   term.enter();
@@ -424,6 +435,30 @@ TEST_F(TutorSession, WithoutAScreenTheCauseIsSaidAndTheStatusSaysSo) {
     EXPECT_TRUE(term.find_text(c.cause)) << term.screen_text();
     EXPECT_FALSE(term.find_text("The TOKEN.H file cannot be found.")) << term.screen_text();
   }
+}
+
+}  // namespace
+}  // namespace dorva
+
+namespace dorva {
+namespace {
+
+// A teacher turns the runs off: the question comes straight after the last token.
+TEST_F(TutorSession, RunsTurnedOffInTheConfigurationAreNotShown) {
+  std::ofstream(dir_ / "dorvazun.cfg")
+      << "ZUNPATH = DEFAULT COLORPATH = DEFAULT KEYPATH = DEFAULT RUNS = OFF\n";
+  fs::permissions(dir_ / "dorvazun.cfg", fs::perms::owner_read | fs::perms::owner_write);
+  harness::Terminal term(launch());
+  ASSERT_TRUE(term.started()) << term.error();
+  open_first_problem(term, "Runless");
+  term.type("(animal dog \"Rex\")");
+  ASSERT_TRUE(term.wait_for_text("Well done.")) << term.screen_text();
+  term.enter();
+  ASSERT_TRUE(term.wait_for_text("; an animal of your own:")) << term.screen_text();
+  term.type("(animal cat \"Tom\")");
+  ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
+      << term.screen_text();
+  EXPECT_FALSE(term.find_text("YOUR ANSWER RAN")) << term.screen_text();
 }
 
 }  // namespace

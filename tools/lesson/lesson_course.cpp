@@ -73,6 +73,95 @@ void run_examples(const LessonText& text, const std::string& file, const CourseO
   }
 }
 
+// The facts of a run's working memory at its end, without their numbers, blanks as one.
+std::set<std::string> facts_left(const std::vector<std::string>& final_facts) {
+  std::set<std::string> facts;
+  for (const std::string& f : final_facts) {
+    const std::size_t open = f.find('(');
+    if (open != std::string::npos) facts.insert(f.substr(open));
+  }
+  return facts;
+}
+
+std::string single_blanks(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == ' ' && (out.empty() || out.back() == ' ' || out.back() == '(')) continue;
+    if (c == ')' && !out.empty() && out.back() == ' ') out.pop_back();
+    out += c;
+  }
+  return out;
+}
+
+// The answer run with the run's facts in the sandbox the tutor uses: what it prints and leaves.
+void check_run(const Problem& p, const CourseOptions& options, Diagnostics& d) {
+  if (!p.run) {
+    if (p.holds_rule && options.require_runs) {
+      d.add(p.file, p.line,
+            "the answer holds a rule, so the problem needs a run: facts that make it fire, and "
+            "what it prints (@prints) or leaves (@leaves)");
+    }
+    return;
+  }
+  const RunSection& run = *p.run;
+  RunRequest request;
+  request.answer = true;
+  request.facts = run.facts;
+  request.timeout_ms = options.example_timeout_ms;
+  const ProgramRun result = run_program_isolated(p.program, request);
+  if (!result.finished || result.status != 0) {
+    std::string ending = result.ending;
+    if (!ending.empty()) ending[0] = static_cast<char>(std::tolower(ending[0]));
+    d.add(p.file, run.line, "the answer did not run to its end: " + ending);
+    return;
+  }
+  const std::vector<std::string> expected = normalised(run.prints);
+  const std::vector<std::string> actual = normalised(split_output(result.output));
+  if (expected != actual) {
+    std::size_t k = 0;
+    while (k < expected.size() && k < actual.size() && expected[k] == actual[k]) ++k;
+    auto line_or_end = [](const std::vector<std::string>& v, std::size_t i) {
+      return i < v.size() ? "\"" + v[i] + "\"" : std::string("nothing more");
+    };
+    d.add(p.file, run.prints_line != 0 ? run.prints_line : run.line,
+          "the answer prints something else: at its line " + std::to_string(k + 1) +
+              " it prints " + line_or_end(actual, k) + " where the run says " +
+              line_or_end(expected, k));
+  }
+  const std::set<std::string> left = facts_left(result.final_facts);
+  for (const std::string& fact : run.leaves) {
+    if (left.count(single_blanks(fact)) == 0) {
+      d.add(p.file, run.leaves_line, "the answer's run does not leave the fact " + fact);
+    }
+  }
+}
+
+// A lesson's summary as its reference card: its lines, each within the box, each example valid.
+void build_card(const LessonSource& source, Lesson& lesson, Diagnostics& d) {
+  if (!source.summary_line) return;
+  lesson.card_line = source.summary_line;
+  const std::vector<SourceLine> lines = dedent(source.summary);
+  if (lines.empty()) d.add(source.file, source.summary_line, "the summary is empty");
+  for (const SourceLine& l : lines) {
+    if (l.text.size() > kCardColumns) {
+      d.add(source.file, l.number,
+            "this line of the card is " + std::to_string(l.text.size()) +
+                " characters wide; its box shows " + std::to_string(kCardColumns));
+    }
+    const std::string_view text = trim(l.text);
+    if (text.rfind("example:", 0) == 0) {
+      const std::string code(trim(text.substr(8)));
+      if (code.empty()) {
+        d.add(source.file, l.number, "an example with no code after \"example:\"");
+      } else if (std::optional<Diagnostic> bad =
+                     check_program(source.file, language::program_of_answer(code).text)) {
+        d.add(source.file, l.number, "the card's example is not valid rule language: " + bad->message);
+      }
+    }
+    lesson.card.push_back(l.text);
+  }
+}
+
 // The whole file, or why it cannot be read (empty: read).
 std::string read_file(const std::string& path, std::string& bytes) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
@@ -147,6 +236,7 @@ Course load_course(const std::vector<std::string>& sources, const CourseOptions&
       }
       lesson.problems.push_back(build_problem(file, source.number, source.window, p, d));
     }
+    build_card(source, lesson, d);
     const bool required = std::any_of(lesson.problems.begin(), lesson.problems.end(),
                                       [](const Problem& p) { return !p.extra; });
     if (!required) d.add(file, source.line, "the lesson has no required problem");
@@ -157,6 +247,16 @@ Course load_course(const std::vector<std::string>& sources, const CourseOptions&
   int number = 0;
   for (Lesson& lesson : course.lessons) {
     for (Problem& p : lesson.problems) p.number = ++number;
+  }
+  // The help's cards: for every lesson of the course or for none.
+  if (std::any_of(course.lessons.begin(), course.lessons.end(),
+                  [](const Lesson& l) { return l.card_line != 0; })) {
+    for (const Lesson& lesson : course.lessons) {
+      if (lesson.card_line != 0) continue;
+      d.add(lesson.file, lesson.line,
+            "the other lessons have a summary (their reference card in the help), and this one "
+            "has none: \"summary\" at the margin, the card indented under it");
+    }
   }
 
   std::set<std::string> recorded(rule_weaknesses().begin(), rule_weaknesses().end());
@@ -181,6 +281,7 @@ Course load_course(const std::vector<std::string>& sources, const CourseOptions&
     }
     for (const Problem* p : course.problems()) {
       for (const LessonText& t : p->texts) run_examples(t, p->file, options, d);
+      check_run(*p, options, d);
     }
   }
   std::vector<std::vector<const Problem*>> in_order;
@@ -205,11 +306,28 @@ std::vector<OutputFile> course_files(const Course& course) {
     catalogue.push_back(std::move(c));
   }
   files.push_back({"new-student.dat", new_student_file(catalogue)});
+  std::string cards;
+  for (const Lesson& lesson : course.lessons) {
+    if (lesson.card_line == 0) continue;
+    cards += "CARD " + std::to_string(lesson.number) + " " +
+             std::string(lesson_menu_title(lesson.number)) + "\n";
+    for (const std::string& line : lesson.card) cards += line + "\n";
+    cards += "END-CARD\n";
+  }
+  if (!cards.empty()) files.push_back({"cards.txt", cards});
   files.push_back({"course.dat", course_file(catalogue)});
   for (const Problem* p : course.problems()) {
     const std::string base = "prb" + std::to_string(p->number);
     files.push_back({base + ".dat", problem_fact_file(*p)});
     files.push_back({base + ".txt", problem_text_file(*p)});
+    // The facts the tutor runs the student's answer with.
+    if (p->run && !trim(p->run->facts).empty()) {
+      std::string facts;
+      for (const std::string& line : split_output(p->run->facts)) {
+        if (!trim(line).empty()) facts += std::string(trim(line)) + "\n";
+      }
+      files.push_back({base + ".run", facts});
+    }
   }
   return files;
 }

@@ -189,6 +189,9 @@ class ProblemBuilder {
         case ItemKind::kText:
           read_text_item(item);
           break;
+        case ItemKind::kRun:
+          read_run(item);
+          break;
         case ItemKind::kAnswer:
           read_answer(item);
           break;
@@ -201,6 +204,77 @@ class ProblemBuilder {
           break;
       }
     }
+  }
+
+  // Facts up to the first directive, then @prints, @leaves and @end, each at most once.
+  void read_run(const Item& item) {
+    if (p_.run) {
+      error(item.line, "a second run for the problem");
+      return;
+    }
+    if (!trim(item.head).empty()) error(item.line, "expected \"run\" alone on its line");
+    RunSection run;
+    run.line = item.line;
+    enum { kFacts, kPrints, kLeaves, kEnded } part = kFacts;
+    std::vector<SourceLine> facts;
+    int first_line = 0;
+    for (const SourceLine& l : dedent(item.body)) {
+      const std::string_view text = trim(l.text);
+      if (!text.empty() && text.front() == '@') {
+        if (text == "@prints" && run.prints_line == 0 && part < kPrints) {
+          part = kPrints;
+          run.prints_line = l.number;
+        } else if (text == "@leaves" && run.leaves_line == 0 && part < kLeaves) {
+          part = kLeaves;
+          run.leaves_line = l.number;
+        } else if (text == "@end" && part != kEnded) {
+          part = kEnded;
+        } else {
+          error(l.number, "expected @prints, then @leaves, then @end in a run, found " +
+                              std::string(text));
+        }
+        continue;
+      }
+      switch (part) {
+        case kFacts:
+          if (first_line == 0) first_line = l.number;
+          facts.push_back(l);
+          break;
+        case kPrints:
+          run.prints.push_back(l.text);
+          break;
+        case kLeaves:
+          if (!text.empty()) run.leaves.emplace_back(text);
+          break;
+        case kEnded:
+          if (!text.empty()) error(l.number, "a line after @end in a run");
+          break;
+      }
+    }
+    // On their source lines, so that a finding names the line.
+    for (int n = 1; n < first_line; ++n) run.facts += "\n";
+    for (const SourceLine& l : facts) {
+      for (int n = first_line; n < l.number; ++n) run.facts += "\n";
+      run.facts += l.text;
+      first_line = l.number;
+    }
+    if (!trim(run.facts).empty()) {
+      const language::AnswerProgram wrapped = language::program_of_answer(run.facts, true);
+      if (wrapped.holds_rule || wrapped.holds_calls) {
+        error(run.line, "a run gives facts (or deffacts) only");
+      } else if (wrapped.left_open) {
+        error(facts.back().number,
+              "the facts of the run are not valid rule language: a parenthesis is left open");
+      } else if (std::optional<Diagnostic> bad = check_program(p_.file, wrapped.text)) {
+        error(bad->line, "the facts of the run are not valid rule language: " + bad->message);
+      }
+    }
+    for (const std::string& fact : run.leaves) {
+      if (check_program(p_.file, "(deffacts f " + fact + ")")) {
+        error(run.leaves_line, "@leaves takes one fact a line, as (seen red), not " + fact);
+      }
+    }
+    p_.run = std::move(run);
   }
 
   void read_text_item(const Item& item) {
@@ -461,6 +535,9 @@ class ProblemBuilder {
   }
 
   void make_program() {
+    for (const Construct& c : constructs_) {
+      if (c.kind == Construct::kRule) p_.holds_rule = true;
+    }
     p_.whole_program = !constructs_.empty();
     for (const Construct& c : constructs_) {
       if (c.kind != Construct::kRule && c.kind != Construct::kDeffacts) p_.whole_program = false;

@@ -20,6 +20,7 @@ namespace dorva::tools {
 
 // Limits that come from the tutor's 80-column screen.
 inline constexpr std::size_t kTextColumns = 72;           // a lesson text line, behind its margin
+inline constexpr std::size_t kCardColumns = 74;           // a reference card line, in its box
 inline constexpr std::size_t kAdviceColumns = 77;         // a line of a foreseen error's advice
 inline constexpr std::size_t kPrintedColumns = 74;        // printed text on a user window line
 inline constexpr std::size_t kTypedColumns = 65;          // a typed line, leaving room for spacing
@@ -125,6 +126,16 @@ struct Display {
   int spaces_after = 0;
 };
 
+// What the answer is run with, and what the run must print and leave (the `run` item).
+struct RunSection {
+  int line = 0;
+  std::string facts;                // facts or deffacts, on their source lines
+  std::vector<std::string> prints;  // the output, as compared
+  int prints_line = 0;
+  std::vector<std::string> leaves;  // facts that must be in working memory at the end
+  int leaves_line = 0;
+};
+
 struct Problem {
   std::string file;
   int lesson = 0;
@@ -148,6 +159,8 @@ struct Problem {
   // The whole answer (typed and shown lines) on its source lines, closed at the end.
   std::string program;
   bool whole_program = false;  // only deffacts and rules
+  bool holds_rule = false;     // a defrule of the answer's own
+  std::optional<RunSection> run;
 };
 
 // Builds a problem's model. `lesson_window` is the lesson's default size (0 for none).

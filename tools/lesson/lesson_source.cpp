@@ -253,6 +253,7 @@ class SourceParser {
 
   void read_lesson_body(std::size_t i, LessonSource& lesson) {
     ProblemSource* problem = nullptr;
+    bool in_summary = false;  // the indented lines are the summary's
     Item* item = nullptr;
     std::size_t item_indent = 0;
     std::vector<SourceLine> blanks;  // blank lines belong to a body only when more follows
@@ -270,8 +271,19 @@ class SourceParser {
       if (indent == 0) {
         close_item();
         if (is_comment(l.text)) continue;
+        in_summary = false;
         auto [keyword, rest] = split_word(l.text);
-        if (keyword == "problem") {
+        if (keyword == "summary") {
+          if (lesson.summary_line) {
+            error(l, "a second summary for the lesson");
+          } else if (!rest.empty()) {
+            error(l, "expected \"summary\" alone on its line, its card indented under it");
+          } else {
+            lesson.summary_line = l.number;
+            in_summary = true;
+            problem = nullptr;
+          }
+        } else if (keyword == "problem") {
           lesson.problems.push_back(read_problem_header(l, rest));
           problem = &lesson.problems.back();
           item_indent = 0;
@@ -290,9 +302,15 @@ class SourceParser {
             }
           }
         } else {
-          error(l, "expected \"problem NAME\" or \"window N\", found \"" + std::string(keyword) +
-                       "\"");
+          error(l, "expected \"problem NAME\", \"window N\" or \"summary\", found \"" +
+                       std::string(keyword) + "\"");
         }
+        continue;
+      }
+      if (in_summary) {
+        lesson.summary.lines.insert(lesson.summary.lines.end(), blanks.begin(), blanks.end());
+        blanks.clear();
+        lesson.summary.lines.push_back(l);
         continue;
       }
       if (!problem) {
@@ -331,15 +349,17 @@ class SourceParser {
         next.kind = ItemKind::kWindow;
       } else if (keyword == "keep") {
         next.kind = ItemKind::kKeep;
+      } else if (keyword == "run") {
+        next.kind = ItemKind::kRun;
       } else {
-        error(l, "expected text, answer, error, window or keep, found \"" + std::string(keyword) +
-                     "\"");
+        error(l, "expected text, answer, error, window, keep or run, found \"" +
+                     std::string(keyword) + "\"");
         continue;
       }
       problem->items.push_back(std::move(next));
       Item& added = problem->items.back();
       const bool takes_body = added.kind == ItemKind::kText || added.kind == ItemKind::kAnswer ||
-                              added.kind == ItemKind::kError;
+                              added.kind == ItemKind::kError || added.kind == ItemKind::kRun;
       item = takes_body ? &added : nullptr;
     }
     close_item();

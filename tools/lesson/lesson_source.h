@@ -2,8 +2,9 @@
 //
 // A lesson source (lessons/README.md) is line-oriented and shown by indentation: a header at
 // the left margin (`introduction`, or `lesson N: TITLE`), `window N` and `problem NAME ...`
-// lines at the margin, the items of a problem indented under it (`text`, `answer`, `error`,
-// `window`, `keep`), and the body of an item indented deeper than the item. This module only
+// lines at the margin, a `summary` at the margin with the lesson's reference card indented under
+// it, the items of a problem indented under it (`text`, `answer`, `error`,
+// `window`, `keep`, `run`), and the body of an item indented deeper than the item. This module only
 // finds that structure; what the items mean is the lesson model's affair.
 //
 // Nothing in a source can make the reader fail: every byte sequence gives a (possibly empty)
@@ -59,7 +60,7 @@ std::vector<SourceLine> dedent(const Body& body);
 std::size_t indentation(std::string_view line);
 std::string_view trim(std::string_view text);
 
-enum class ItemKind { kText, kAnswer, kError, kWindow, kKeep };
+enum class ItemKind { kText, kAnswer, kError, kWindow, kKeep, kRun };
 
 struct Item {
   ItemKind kind = ItemKind::kText;
@@ -86,6 +87,8 @@ struct LessonSource {
   int window = 0;  // the lesson's default system window size, 0 when not given
   int window_line = 0;
   Body text;  // the introduction's text
+  Body summary;  // the lesson's reference card (`summary` at the margin), as written
+  int summary_line = 0;
   std::vector<ProblemSource> problems;
 };
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <string_view>
 
+#include "tools/lesson/lesson_course.h"
 #include "tools/lesson/lesson_program.h"
 
 namespace dorva::tools {
@@ -172,11 +173,60 @@ std::string flattened(std::string_view text) {
   return out;
 }
 
+// A text's lines, one string.
+std::string lines_of(const LessonText& t) {
+  std::string all;
+  for (const std::string& l : t.lines) all += l + "\n";
+  return all;
+}
+
+// The shapes of the rules and deffacts in `text`: their tokens with every word, string and
+// number that is not a keyword of the language or a function replaced by its kind, and the
+// variables renamed in order of appearance. Two rules of one shape differ only in their words.
+std::vector<std::string> shapes_in(std::string_view text) {
+  static const std::set<std::string> kKept = {"defrule", "deffacts", "declare", "salience", "=>",
+                                              "<-",      "crlf",     "then",    "else",     "do",
+                                              "t",       "?",        "$?",      "not"};
+  const std::vector<Tok> toks = tokens_of(text);
+  std::vector<std::string> out;
+  for (std::size_t k = 0; k + 1 < toks.size(); ++k) {
+    if (toks[k].text != "(" || (toks[k + 1].text != "defrule" && toks[k + 1].text != "deffacts"))
+      continue;
+    std::map<std::string, std::string> names;
+    std::string shape;
+    int depth = 0;
+    for (std::size_t j = k; j < toks.size(); ++j) {
+      const Tok& t = toks[j];
+      std::string piece;
+      if (t.string) {
+        piece = "S";
+      } else if (t.text == "(" || t.text == ")") {
+        piece = t.text;
+        depth += t.text == "(" ? 1 : -1;
+      } else if (kKept.count(t.text) || is_function_name(t.text)) {
+        piece = t.text;
+      } else if (t.text[0] == '?' || t.text.rfind("$?", 0) == 0) {
+        auto [at, added] = names.emplace(t.text, "");
+        if (added) at->second = (t.text[0] == '$' ? "$?v" : "?v") + std::to_string(names.size());
+        piece = at->second;
+      } else if (std::isdigit(static_cast<unsigned char>(t.text[0])) ||
+                 (t.text.size() > 1 && t.text[0] == '-' &&
+                  std::isdigit(static_cast<unsigned char>(t.text[1])))) {
+        piece = "N";
+      } else {
+        piece = "W";
+      }
+      shape += piece + " ";
+      if (depth == 0) break;
+    }
+    out.push_back(shape);
+  }
+  return out;
+}
+
 std::string texts_of(const Problem& p) {
   std::string all;
-  for (const LessonText& t : p.texts) {
-    for (const std::string& l : t.lines) all += l + "\n";
-  }
+  for (const LessonText& t : p.texts) all += lines_of(t);
   return all;
 }
 
@@ -329,14 +379,46 @@ std::set<std::string> constructs_in(const std::string& text) {
 void check_teaching(const std::vector<std::vector<const Problem*>>& lessons,
                     const TeachingOptions& options, Diagnostics& d) {
   std::set<std::string> shown;  // by the texts of the required problems met so far
+  // The weaknesses that problems of the earlier lessons can record.
+  std::set<std::string> recorded_before(rule_weaknesses().begin(), rule_weaknesses().end());
   for (const std::vector<const Problem*>& lesson : lessons) {
+    // An extra problem comes as soon as its weakness has been counted three times: at the start
+    // of the lesson if an earlier lesson can record it, otherwise after the first required
+    // problem of the lesson that can. What it may use is what the texts showed up to there.
+    std::map<std::string, std::set<std::string>> shown_for_extra;
+    {
+      std::set<std::string> so_far = shown;
+      bool first = true;
+      for (const Problem* p : lesson) {
+        if (p->extra) continue;
+        for (const std::string& c : constructs_in(texts_of(*p))) so_far.insert(c);
+        auto mark = [&](const std::string& w) {
+          if (!recorded_before.count(w)) shown_for_extra.emplace(w, so_far);
+        };
+        for (const Foreseen& e : p->errors) mark(e.weakness);
+        if (first) {
+          for (const std::string& w : rule_weaknesses()) mark(w);
+        }
+        first = false;
+      }
+      for (const Problem* p : lesson) {
+        if (p->extra && !recorded_before.count(p->weakness)) {
+          shown_for_extra.emplace(p->weakness, so_far);  // recorded only later: any time
+        }
+      }
+    }
+    const std::set<std::string> before_lesson = shown;
     const Problem* last_required = nullptr;
     // A lesson that uses the kinds of problem is held to what its texts say; the small lessons
     // of the tool's own tests, which show nothing, are not.
     const bool kinds = std::any_of(lesson.begin(), lesson.end(),
                                    [](const Problem* p) { return !p->kind.empty(); });
+    std::vector<const LessonText*> lesson_texts;  // of the required problems met so far
     for (const Problem* p : lesson) {
-      std::set<std::string> known = shown;
+      std::set<std::string> known = !p->extra ? shown
+                                    : recorded_before.count(p->weakness) != 0
+                                        ? before_lesson
+                                        : shown_for_extra[p->weakness];
       for (const std::string& c : constructs_in(texts_of(*p))) known.insert(c);
       const bool stated = kinds;
       for (const auto& [name, at] : constructs_at(p->program)) {
@@ -346,9 +428,29 @@ void check_teaching(const std::vector<std::vector<const Problem*>>& lessons,
                   ", which no text shows before (in this problem, an earlier problem of the "
                   "lesson or an earlier lesson)");
       }
+      if (stated && p->kind == "compose") {
+        // A shape no text of the lesson showed: no rule or deffacts of a text met so far in the
+        // lesson (nor of the problem's own) has the shape of one in the answer.
+        std::set<std::string> seen;
+        for (const LessonText* t : lesson_texts) {
+          for (std::string& shape : shapes_in(lines_of(*t))) seen.insert(std::move(shape));
+        }
+        for (const LessonText& t : p->texts) {
+          for (std::string& shape : shapes_in(lines_of(t))) seen.insert(std::move(shape));
+        }
+        for (const std::string& shape : shapes_in(p->program)) {
+          if (seen.count(shape)) {
+            d.add(p->file, p->line,
+                  "a compose problem asks for a rule or deffacts whose shape a text of the "
+                  "lesson shows, with only its words changed");
+            break;
+          }
+        }
+      }
       if (!p->extra) {
         shown = std::move(known);
         last_required = p;
+        for (const LessonText& t : p->texts) lesson_texts.push_back(&t);
       }
       if (stated) check_printing(*p, d);
       if (p->kind == "predict") check_predict(*p, options, d);
@@ -363,6 +465,9 @@ void check_teaching(const std::vector<std::vector<const Problem*>>& lessons,
           d.add(p->file, p->line, "a debug problem foresees the tempting wrong mends as errors");
         }
       }
+    }
+    for (const Problem* p : lesson) {
+      for (const Foreseen& e : p->errors) recorded_before.insert(e.weakness);
     }
     if (kinds && last_required && last_required->kind != "compose") {
       d.add(last_required->file, last_required->line,

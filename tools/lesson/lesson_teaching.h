@@ -9,8 +9,9 @@
 // - the kinds of problem: a predict problem's answer is the facts of its relations that its shown
 //   program (the last example of its texts) holds when it stops, in the order of assertion; a
 //   debug problem comes from lesson 2 on, shows a rule to mend and foresees at least one wrong
-//   mend; a lesson that uses the kinds ends with a compose problem. These checks, and the two
-//   above, apply to lessons that use the kinds of problem.
+//   mend; a compose answer has no rule of the shape of one a text of the lesson shows (only its
+//   words changed); a lesson that uses the kinds ends with a compose problem. These checks, and the
+//   two above, apply to lessons that use the kinds of problem.
 // Features are read off tokens, prose included: a text that merely mentions (not ...) counts
 // as showing it, so the check errs towards silence, never towards a false finding.
 #pragma once

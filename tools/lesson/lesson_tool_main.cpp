@@ -76,6 +76,7 @@ int build(const std::vector<std::string>& args) {
   Diagnostics d;
   CourseOptions options;
   options.need_introduction = true;
+  options.require_runs = true;
   Course course = load_course(sources, options, d);
   if (!report(d)) return 1;
   std::string error;
@@ -90,7 +91,9 @@ int check(const std::vector<std::string>& args) {
   if (auto option = stray_option(args)) return dorva::core::unknown_option(kUsage, *option);
   if (args.empty()) return usage_error("check needs lesson sources");
   Diagnostics d;
-  load_course(args, CourseOptions{}, d);
+  CourseOptions options;
+  options.require_runs = true;
+  load_course(args, options, d);
   return report(d) ? 0 : 1;
 }
 

@@ -10,6 +10,7 @@
 // the program prints goes to standard output. Descriptor 3 receives what happened, one line
 // each, in order:
 //
+//   K facts          the answer holds facts only (with --answer; its run is its fact list)
 //   S f-N (fields)   in working memory after the reset
 //   A f-N (fields)   asserted during the run
 //   R f-N (fields)   retracted during the run
@@ -105,15 +106,17 @@ int main(int argc, char** argv) {
 
   std::string text;
   bool calls = false;
+  bool facts_only = false;
   if (answer) {
     language::AnswerProgram program = language::program_of_answer(args[0]);
     text = std::move(program.text);
     calls = program.holds_calls;
+    facts_only = !program.holds_rule && !program.holds_calls;
   } else {
     text = std::string(args[0]);
   }
   // After the program, so that its line numbers are its own and its facts come first.
-  if (args.size() == 2) text += "\n" + language::program_of_answer(args[1]).text;
+  if (args.size() == 2) text += "\n" + language::program_of_answer(args[1], true).text;
   // The calls typed on their own fire on (initial-fact); on the first line, which it keeps.
   if (calls) text.insert(0, "(deffacts lesson-start (initial-fact)) ");
 
@@ -132,6 +135,7 @@ int main(int argc, char** argv) {
   }
 
   std::FILE* trace = ::fcntl(3, F_GETFD) >= 0 ? ::fdopen(3, "w") : nullptr;
+  if (facts_only) trace_line(trace, 'K', "facts");
   inference::install_knowledge_base(built.kb->roots());
   inference::reset_engine();
   const Snapshot start = snapshot();

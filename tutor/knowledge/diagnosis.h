@@ -25,7 +25,8 @@ int edit_distance(std::string_view a, std::string_view b);
 
 // Whether `typed` is a near miss of `expected`: not the same text, but the same in other letter
 // case, or a few edits away for a word long enough that so few edits cannot make another word
-// by chance (one edit from 3 characters on, two from 6); the arrows "=>" and "<-" are missed by
+// by chance (one edit from 3 characters on, two from 6), or the first part of a name joined with
+// "-" ("go" for "go-at-green"); the arrows "=>" and "<-" are missed by
 // one edit too ("->", "=", "<"). Parentheses never are, nor a token of another kind (a word
 // for a variable, a string for a word): those are not typos.
 bool near_miss(std::string_view typed, std::string_view expected);
@@ -51,8 +52,8 @@ std::string course_words(std::string_view text, int type, std::string_view prev,
 std::string kind_advice(std::string_view typed, std::string_view expected, int type,
                         std::string_view prev, std::string_view next);
 
-// The advice for a near miss: "Did you mean defrule?", or for letter case alone "Capitals
-// count: write Dublin."
+// The advice for a near miss: "Did you mean defrule?"; for letter case alone "Capitals
+// count: write Dublin ..."; for the first part of a name, that a name is one word.
 std::string near_miss_advice(std::string_view typed, std::string_view expected);
 
 // The text cut into message-box lines (see above).

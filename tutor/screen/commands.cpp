@@ -294,7 +294,7 @@ void shell_escape() {
   const char* shell = std::getenv("COMSPEC");
   if (!shell || !*shell) shell = std::getenv("SHELL");
   if (!shell || !*shell) shell = "/bin/sh";
-  bool ok = run_suspended({shell}, "\n\nType EXIT to return to DORVA ZUN...\n");
+  bool ok = run_suspended({shell}, "\n\nType exit to return to DORVA ZUN...\n");
   screen_back();
   if (!ok) message_box("\n  Not enough memory!  \n", 1, true);
 }

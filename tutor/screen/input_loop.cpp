@@ -33,7 +33,8 @@ Ending run_modal(Modal& modal) {
     Window* w = modal.input_window();
     // Reading through a window that is not there would return at once, forever.
     if (w == nullptr || !w->valid()) core::fatal_system_error(kModalWithoutWindow);
-    const InputEvent ev = read_input(*w, -1);
+    const int idle = modal.idle_ms();
+    const InputEvent ev = read_input(*w, idle);
     switch (ev.kind) {
       case InputKind::kQuitSignal:
         act_on_quit_signal();
@@ -46,6 +47,7 @@ Ending run_modal(Modal& modal) {
         resize_views();
         continue;
       case InputKind::kNone:
+        if (idle >= 0 && modal.on_idle() == Next::kDone) return Ending::kDone;
         continue;
       case InputKind::kKey: {
         const KeyPress key{ev.code, translate(ev.code), ev.character, ev.width};

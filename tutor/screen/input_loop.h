@@ -38,6 +38,10 @@ class Modal {
   // Raw codes the modal takes as they are, even the quit key's (get-keystroke's own codes).
   virtual bool takes_raw(int /*raw*/) const { return false; }
   virtual Next on_key(KeyPress key) = 0;
+  // A modal that also waits on something else (a run) is called every idle_ms() while no key
+  // comes; negative (the default): keys only.
+  virtual int idle_ms() const { return -1; }
+  virtual Next on_idle() { return Next::kStay; }
   // A mouse button press (InputKind::kMouse) and pointer motion (kMotion).
   virtual Next on_press(const InputEvent& /*press*/) { return Next::kStay; }
   virtual Next on_motion(const InputEvent& /*motion*/) { return Next::kStay; }

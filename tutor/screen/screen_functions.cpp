@@ -1,4 +1,6 @@
 // The rule-language functions this layer registers. A row: name, C name, letter, function.
+#include "tutor/screen/answer_run.h"
+#include "tutor/screen/language_help.h"
 #include "tutor/screen/screen_functions.h"
 
 #include <array>
@@ -373,6 +375,8 @@ core::FunctionEntry kScreenFunctions[] = {
     {"set-mode", "dv_set_mode", 'f', fn_f(dv_set_mode), nullptr},
     {"forbid-change-mode", "dv_forbid_change_mode", 'f', fn_f(dv_forbid_change_mode), nullptr},
     {"probe", "dv_probe", 'f', fn_f(dv_probe), nullptr},
+    {"run-answer", "dv_run_answer", 'f', fn_f(dv_run_answer), nullptr},
+    {"language-help", "dv_language_help", 'f', fn_f(dv_language_help), nullptr},
     {"reset-hold-print", "dv_reset_hold_print", 'f', fn_f(dv_reset_hold_print), nullptr},
 };
 extern const int kScreenFunctionCount = static_cast<int>(std::size(kScreenFunctions));

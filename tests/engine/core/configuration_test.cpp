@@ -207,6 +207,20 @@ TEST_F(ConfigurationFiles, LessonFilesComeFromLessonpathOrTheInstalledLessons) {
     EXPECT_EQ(configuration().lesson_directory, c.lessons) << c.text;
   }
 
+  // RUNS, after LESSONPATH or in its place: the runs of a student's answer, on unless OFF.
+  const std::pair<const char*, bool> runs[] = {
+      {"ZUNPATH = DEFAULT COLORPATH = DEFAULT KEYPATH = DEFAULT", true},
+      {"ZUNPATH = DEFAULT COLORPATH = DEFAULT KEYPATH = DEFAULT RUNS = OFF", false},
+      {"ZUNPATH = DEFAULT COLORPATH = DEFAULT KEYPATH = DEFAULT LESSONPATH = /l\nRUNS = OFF", false},
+      {"ZUNPATH = DEFAULT COLORPATH = DEFAULT KEYPATH = DEFAULT RUNS = ON", true},
+      {"ZUNPATH = DEFAULT COLORPATH = DEFAULT KEYPATH = DEFAULT RUNS = DEFAULT", true},
+  };
+  for (const auto& [text, on] : runs) {
+    write("cwd", text);
+    ASSERT_TRUE(read("")) << text << ": " << configuration().error;
+    EXPECT_EQ(configuration().run_answers, on) << text;
+  }
+
   write("cwd", "ZUNPATH = " + dir("p2") +
                    " COLORPATH = DEFAULT KEYPATH = DEFAULT LESSONPATH = " + dir("p1"));
   ASSERT_TRUE(read(""));
@@ -226,6 +240,8 @@ TEST_F(ConfigurationFiles, AnInvalidFileIsNamedWithItsLineAndWhatIsWrong) {
       {"ZUNPATH = a COLORPATH = b KEYPATH = c\nLESSONPATH =",
        ":2: the value of LESSONPATH is "
        "missing"},
+      {"ZUNPATH = a COLORPATH = b KEYPATH = c\nRUNS = maybe",
+       ":2: RUNS is ON or OFF (or DEFAULT, which is ON), not \"maybe\""},
   };
   for (const auto& [text, what] : cases) {
     write("cwd", text);

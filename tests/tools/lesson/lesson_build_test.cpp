@@ -47,6 +47,11 @@ problem greet
     First retract, then print.
   text prompt
     Done.
+  run
+    (pet Rex) (owner Rex Ann)
+    @prints
+      Hi Rex
+    @end
 
 problem points extra order
   text
@@ -318,6 +323,9 @@ TEST_F(LessonBuild, TheCommandLineWritesNothingWhenACheckFails) {
        {"intro.txt", "new-student.dat", "course.dat", "prb1.dat", "prb1.txt", "prb2.dat", "prb2.txt"}) {
     EXPECT_TRUE(fs::exists(out / name)) << name;
   }
+  // The facts the tutor runs the first problem's answer with; the second has no run.
+  EXPECT_EQ(read(out / "prb1.run"), "(pet Rex) (owner Rex Ann)\n");
+  EXPECT_FALSE(fs::exists(out / "prb2.run"));
   // Without an introduction a build is refused, and so is a source with a finding.
   fs::remove_all(out);
   EXPECT_EQ(tool("build -o \"" + out.string() + "\" \"" + (dir_ / "03.lesson").string() + "\""), 1);

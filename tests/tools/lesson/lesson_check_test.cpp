@@ -22,7 +22,8 @@ const bool kRunnerNamed = (io::use_runner_program(DORVA_BINARY_DIR "/dorva-run")
 
 // Writes the sources into a scratch folder and checks them together; the findings come back with
 // the folder taken out of the file names.
-std::vector<std::string> findings(const std::vector<std::pair<std::string, std::string>>& files) {
+std::vector<std::string> findings(const std::vector<std::pair<std::string, std::string>>& files,
+                                  bool require_runs = false) {
   static int serial = 0;
   const fs::path dir =
       fs::temp_directory_path() /
@@ -36,6 +37,7 @@ std::vector<std::string> findings(const std::vector<std::pair<std::string, std::
   Diagnostics d;
   CourseOptions options;
   options.example_timeout_ms = 1000;
+  options.require_runs = require_runs;
   load_course(sources, options, d);
   fs::remove_all(dir);
   std::vector<std::string> out;
@@ -80,7 +82,7 @@ const BadSource kBadSources[] = {
     {"a window that leaves no user window", lesson("  window 16\n  answer\n    (a b)\n"), 3,
      "5 to 15 lines"},
     {"an item that does not exist", lesson("  anser\n    (a b)\n"), 3,
-     "expected text, answer, error, window or keep"},
+     "expected text, answer, error, window, keep or run"},
     {"nothing to type", lesson("  text\n    Read this.\n"), 2, "nothing for the student to type"},
     {"<= cut in two by the token reader",
      lesson("  answer\n    (defrule r (v ?x&:(<= ?x 3)) => (assert (small)))\n"), 4,
@@ -130,6 +132,18 @@ const BadSource kBadSources[] = {
          "  text\n    @example\n      (deffacts f (go))\n      (defrule r (go) => (while (> 1 0) "
          "do (bind ?x 1)))\n    @prints\n    @end\n  answer\n    (a b)\n"),
      4, "the program was stopped: it was still running after 1 second"},
+    {"a run whose answer prints something else",
+     lesson("  answer\n    (defrule r (car ?c) => (printout t ?c crlf))\n  run\n    (car red)\n"
+            "    @prints\n      blue\n"),
+     7, "at its line 1 it prints \"red\" where the run says \"blue\""},
+    {"a run whose answer does not leave a fact",
+     lesson("  answer\n    (defrule r (car ?c) => (assert (seen ?c)))\n  run\n    (car red)\n"
+            "    @leaves\n      (seen  blue)\n"),
+     7, "does not leave the fact (seen  blue)"},
+    {"a run with a rule", lesson("  answer\n    (a b)\n  run\n    (defrule r (a ?) =>)\n"), 5,
+     "a run gives facts (or deffacts) only"},
+    {"a run with bad facts", lesson("  answer\n    (a b)\n  run\n    (a b\n"), 6,
+     "the facts of the run are not valid rule language"},
     {"an error at a token the answer lacks",
      lesson("  answer\n    (a b)\n  error B at c: w\n"
             "    Advice.\n"),
@@ -225,6 +239,15 @@ const BadSource kBadSources[] = {
      "lesson 2: FOLLOWING THE RULES\nproblem p debug\n  text\n    Mend it.\n  answer\n    (a b)\n"
      "  error c at b: w\n    A.\nproblem q compose\n  answer\n    (c d)\n",
      2, "shows the program to mend"},
+    {"a compose problem that copies a text's rule",
+     compose_lesson("  text\n    (defrule r (light red) => (assert (action stop)))\n  answer\n"
+                    "    (defrule s (light green) => (assert (action go)))\n"),
+     2, "whose shape a text of the lesson shows"},
+    {"an extra problem using what its lesson shows only after the extra can come",
+     "lesson 1: JUST THE FACTS\nproblem p1\n  text\n    Type it.\n  answer\n    (a b)\n"
+     "  error c at b: w1\n    A.\nproblem p2 compose\n  text\n    (defrule r (a) => (assert (b)))\n"
+     "  answer\n    (x y)\nproblem e extra w1\n  answer\n    (defrule s (c) => (assert (d)))\n",
+     16, "uses a rule (defrule), which no text shows before"},
     {"a lesson with kinds that does not end with compose",
      "lesson 1: JUST THE FACTS\nproblem p compose\n  answer\n    (a b)\nproblem q\n  answer\n"
      "    (c d)\n",
@@ -337,6 +360,17 @@ namespace {
 // An example that reaches out of its folder: its writes through absolute and ../ names are
 // refused, system is refused (so no background sleep is left), and the check says what it
 // printed; nothing outside changes.
+// dorva-lesson asks every answer that holds a rule for its run; facts alone need none.
+TEST(LessonCheck, ARuleNeedsARun) {
+  const std::vector<std::string> found =
+      findings({{"a.lesson", lesson("  answer\n    (defrule r (a ?x) => (assert (b ?x)))\n")}}, true);
+  ASSERT_EQ(found.size(), 1u) << joined(found);
+  EXPECT_NE(found[0].find("a.lesson:2: the answer holds a rule, so the problem needs a run"),
+            std::string::npos)
+      << found[0];
+  EXPECT_TRUE(findings({{"a.lesson", lesson("  answer\n    (a b)\n")}}, true).empty());
+}
+
 TEST(LessonCheck, AnExampleRunsConfinedInTheSandbox) {
   const std::string kRefused = "only files of the run's own directory may be used";
   char pattern[] = "/tmp/dorva-example-outside-XXXXXX";

@@ -33,7 +33,8 @@ TEST(Diagnosis, NearMissesOfWordsButNotOtherWords) {
       {"cat", "bat", true},            {"on", "in", false},           {"13", "12", false},
       {"rain", "cold", false},         {"(", ")", false},             {"rain", "\"rain\"", false},
       {"ab", "*literal*", false},      {"?nmae", "?name", true},      {"?x", "?y", false},
-      {"?colr", "?colour", true},      {"colour", "?colour", false},  {"$?rest", "?rest", false},
+      {"?colr", "?colour", true},      {"go", "go-at-green", true},   {"go-at", "go-at-green", true},
+      {"g", "go-at-green", false},      {"colour", "?colour", false},  {"$?rest", "?rest", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(near_miss(c.typed, c.expected), c.near) << c.typed << " for " << c.expected;
@@ -100,6 +101,8 @@ TEST(Diagnosis, KindAdviceSaysHowToMend) {
 TEST(Diagnosis, NearMissAdviceTellsLetterCaseApart) {
   EXPECT_EQ(near_miss_advice("defrul", "defrule"), "Did you mean defrule?");
   EXPECT_EQ(near_miss_advice("dublin", "Dublin"), "Capitals count: write Dublin as the problem has it.");
+  EXPECT_EQ(near_miss_advice("go", "go-at-green"),
+            "A name is one word: its parts are joined with -, not with blanks.");
   EXPECT_EQ(near_miss_advice("CRLF", "crlf"), "Capitals count: the language writes crlf in lower case.");
 }
 

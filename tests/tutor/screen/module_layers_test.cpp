@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Bottom first. A new module goes where what it includes allows.
-constexpr std::array<std::string_view, 17> kLayers = {
+constexpr std::array<std::string_view, 19> kLayers = {
     // Plain logic: tables, files, geometry, text; no screen.
     "settings_file",
     "colour_table",
@@ -37,6 +37,10 @@ constexpr std::array<std::string_view, 17> kLayers = {
     // The tokens as facts; the session and its router; the rule-language functions on top.
     "tutor_tokens",
     "tutor_session",
+    // Running the student's answer and showing what it did.
+    "answer_run",
+    // F1's topic on the rule language: the lessons' reference cards.
+    "language_help",
     "screen_functions",
 };
 
