@@ -48,6 +48,31 @@ class NameBox : public TutorSession {
   }
 };
 
+// A student stuck at the name box asks for help as anywhere else: F1 and ALT-H open the help's
+// topics (not "Invalid character!"); after the help the box asks again and the session goes on.
+TEST_F(NameBox, TheHelpKeysOpenTheHelp) {
+  harness::Terminal term(launch());
+  for (int key = 0; key < 2; ++key) {
+    ASSERT_TRUE(term.wait_for_text("Please enter your last name.")) << term.screen_text();
+    if (key == 0) {
+      term.function_key(1);
+    } else {
+      term.alt('h');
+    }
+    ASSERT_TRUE(term.wait_for_text(" HELP TOPICS ")) << term.screen_text();
+    EXPECT_FALSE(term.find_text("Invalid character!")) << term.screen_text();
+    term.key(Key::kDown);
+    term.key(Key::kDown);
+    term.enter();  // Exiting the Tutor
+    dismiss(term, "To Exit the tutor:");
+  }
+  ASSERT_TRUE(term.wait_for_text("Please enter your last name.")) << term.screen_text();
+  term.type("helped");
+  term.enter();
+  work_problem_one(term);
+  EXPECT_TRUE(fs::exists(dir_ / "helped.dat"));
+}
+
 // Müller types his name with a slip: the box shows the ü in one column, a backspace takes it
 // back whole, and what he then types is his name and his model file's.
 TEST_F(NameBox, AStudentTypesHisNameWithItsLettersAndGetsHisOwnModelFile) {

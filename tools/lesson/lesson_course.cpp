@@ -9,6 +9,7 @@
 
 #include "engine/core/regular_file.h"
 #include "tools/lesson/lesson_program.h"
+#include "tools/lesson/lesson_walk.h"
 #include "tools/lesson/lesson_teaching.h"
 
 namespace dorva::tools {
@@ -93,26 +94,20 @@ std::string single_blanks(std::string_view text) {
   return out;
 }
 
-// The answer run with the run's facts in the sandbox the tutor uses: what it prints and leaves.
-void check_run(const Problem& p, const CourseOptions& options, Diagnostics& d) {
-  if (!p.run) {
-    if (p.holds_rule && options.require_runs) {
-      d.add(p.file, p.line,
-            "the answer holds a rule, so the problem needs a run: facts that make it fire, and "
-            "what it prints (@prints) or leaves (@leaves)");
-    }
-    return;
-  }
+// One form of the answer run with the run's facts in the sandbox the tutor uses: what it prints
+// and leaves. `form` names it in the findings ("the answer", "the answer in another form (...)").
+void check_form_run(const Problem& p, const std::string& program, const std::string& form,
+                    const CourseOptions& options, Diagnostics& d) {
   const RunSection& run = *p.run;
   RunRequest request;
   request.answer = true;
   request.facts = run.facts;
   request.timeout_ms = options.example_timeout_ms;
-  const ProgramRun result = run_program_isolated(p.program, request);
+  const ProgramRun result = run_program_isolated(program, request);
   if (!result.finished || result.status != 0) {
     std::string ending = result.ending;
     if (!ending.empty()) ending[0] = static_cast<char>(std::tolower(ending[0]));
-    d.add(p.file, run.line, "the answer did not run to its end: " + ending);
+    d.add(p.file, run.line, form + " did not run to its end: " + ending);
     return;
   }
   const std::vector<std::string> expected = normalised(run.prints);
@@ -124,14 +119,37 @@ void check_run(const Problem& p, const CourseOptions& options, Diagnostics& d) {
       return i < v.size() ? "\"" + v[i] + "\"" : std::string("nothing more");
     };
     d.add(p.file, run.prints_line != 0 ? run.prints_line : run.line,
-          "the answer prints something else: at its line " + std::to_string(k + 1) +
+          form + " prints something else: at its line " + std::to_string(k + 1) +
               " it prints " + line_or_end(actual, k) + " where the run says " +
               line_or_end(expected, k));
   }
   const std::set<std::string> left = facts_left(result.final_facts);
   for (const std::string& fact : run.leaves) {
     if (left.count(single_blanks(fact)) == 0) {
-      d.add(p.file, run.leaves_line, "the answer's run does not leave the fact " + fact);
+      d.add(p.file, run.leaves_line, form + " does not leave the fact " + fact);
+    }
+  }
+}
+
+// The author's answer, and the other legal form the solvability test types, as a student would
+// leave them in the user window (sample words and strings where any will do).
+void check_run(const Problem& p, const CourseOptions& options, Diagnostics& d) {
+  if (!p.run) {
+    if (p.holds_rule && options.require_runs) {
+      d.add(p.file, p.line,
+            "the answer holds a rule, so the problem needs a run: facts that make it fire, and "
+            "what it prints (@prints) or leaves (@leaves)");
+    }
+    return;
+  }
+  std::string author = walk_program(p, author_walk(p, ForeseenErrors::kLeftOut));
+  if (author.empty()) author = p.program;
+  check_form_run(p, author, "the answer", options, d);
+  if (std::optional<Walk> other = other_walk(p)) {
+    const std::string program = walk_program(p, *other);
+    if (!program.empty()) {
+      check_form_run(p, program, "the answer in another form (" + other->description + ")",
+                     options, d);
     }
   }
 }

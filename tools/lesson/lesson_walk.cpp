@@ -135,6 +135,7 @@ Walk author_walk(const Problem& p, ForeseenErrors foreseen) {
       }
     }
     type(walk, text.substr(typed) + (level.needs_blank ? " " : ""));
+    walk.levels.push_back(text);
     level_end(p, level, walk);
   }
   walk.steps.push_back({WalkStep::kFinished, {}, {}});
@@ -227,11 +228,43 @@ std::optional<Walk> other_walk(const Problem& p) {
       std::reverse(swapped.begin(), swapped.end());
       for (std::size_t k = 0; k < r->second.size(); ++k) texts[r->second[k]] = swapped[k];
     }
-    type(walk, typed_text(level, texts) + (level.needs_blank ? " " : ""));
+    walk.levels.push_back(typed_text(level, texts));
+    type(walk, walk.levels.back() + (level.needs_blank ? " " : ""));
     level_end(p, level, walk);
   }
   walk.steps.push_back({WalkStep::kFinished, {}, {}});
   return walk;
+}
+
+std::string walk_program(const Problem& p, const Walk& walk) {
+  constexpr std::string_view kAnyString = "*string*";
+  if (walk.levels.size() != p.levels.size()) return {};
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < p.program.size();) {
+    std::size_t end = p.program.find('\n', start);
+    if (end == std::string::npos) end = p.program.size();
+    lines.push_back(p.program.substr(start, end - start));
+    start = end + 1;
+  }
+  std::vector<std::size_t> from(lines.size(), 0);
+  for (std::size_t k = 0; k < p.levels.size(); ++k) {
+    const Level& at = p.levels[k];
+    const std::size_t row = static_cast<std::size_t>(at.line - 1);
+    if (at.line < 1 || row >= lines.size()) return {};
+    // The program holds *string* as the string the parser reads.
+    std::string text = at.text;
+    for (std::size_t s = text.find(kAnyString); s != std::string::npos;
+         s = text.find(kAnyString, s + kAnyString.size() + 2)) {
+      text.replace(s, kAnyString.size(), "\"" + std::string(kAnyString) + "\"");
+    }
+    const std::size_t pos = lines[row].find(text, from[row]);
+    if (pos == std::string::npos) return {};
+    lines[row].replace(pos, text.size(), walk.levels[k]);
+    from[row] = pos + walk.levels[k].size();
+  }
+  std::string program;
+  for (const std::string& l : lines) program += l + "\n";
+  return program;
 }
 
 }  // namespace dorva::tools

@@ -35,7 +35,15 @@ struct WalkStep {
 struct Walk {
   std::vector<WalkStep> steps;
   std::string description;  // what the walk types differently, for messages
+  // What it types for each level (its finished text, the foreseen errors taken back), in the
+  // order typed: the k-th stands where the answer's k-th level stands.
+  std::vector<std::string> levels;
 };
+
+// The program a walk leaves in the user window: the answer on its source lines (as
+// Problem::program) with every level's text replaced by what the walk typed there; empty when a
+// level's text cannot be found on its line.
+std::string walk_program(const Problem& problem, const Walk& walk);
 
 enum class ForeseenErrors { kTyped, kLeftOut };
 

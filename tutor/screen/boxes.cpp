@@ -180,8 +180,9 @@ class PopUpMenu final : public View, public Modal {
 
 class TextEntryBox final : public View, public Modal {
  public:
-  TextEntryBox(const TextEntryLayout& t, std::string_view default_text)
-      : t_(t),
+  TextEntryBox(const TextEntryLayout& t, std::string_view default_text, bool takes_help)
+      : takes_help_(takes_help),
+        t_(t),
         prompt_colour_(env().colour(kTextPromptColour)),
         // The error texts: red on the prompt's background.
         error_colour_(static_cast<AttrWord>((prompt_colour_ & 0x7000) | attr_word(4, 0))),
@@ -202,8 +203,13 @@ class TextEntryBox final : public View, public Modal {
   void show() override { show_windows({&box_, &field_}); }
   Window* input_window() override { return &field_; }
 
-  // The field takes raw keys: a key binding file does not change what can be typed here.
+  // The field takes raw keys: a key binding file does not change what can be typed here. Only
+  // the help key is read through the key table, as everywhere else a student may be stuck.
   Next on_key(KeyPress key) override {
+    if (takes_help_ && key.character == 0 && key.code == kKeyHelp) {
+      help_ = true;
+      return Next::kDone;
+    }
     const TextEntryStep step = key.character != 0
                                    ? entry_.feed_character(key.character, key.width)
                                    : entry_.feed(key.raw);
@@ -240,8 +246,11 @@ class TextEntryBox final : public View, public Modal {
   }
 
   std::string result() const { return entry_.result(); }
+  bool help() const { return help_; }
 
  private:
+  const bool takes_help_;
+  bool help_ = false;
   const TextEntryLayout& t_;
   const AttrWord prompt_colour_;
   const AttrWord error_colour_;
@@ -329,7 +338,7 @@ int pop_up_menu(const MenuPlacer& place) {
 }
 
 std::string text_entry(int row, int column, int max_length, std::string_view default_text,
-                       std::string_view prompt) {
+                       std::string_view prompt, bool* help_asked) {
   ScreenEnvironment& e = env();
   if (!may_open()) return std::string(default_text);
   std::optional<TextEntryLayout> layout =
@@ -337,8 +346,15 @@ std::string text_entry(int row, int column, int max_length, std::string_view def
   if (!layout) return std::string(default_text);
   std::string result(default_text);
   {
-    TextEntryBox box(*layout, default_text);
-    if (run_box(box, box) == Ending::kDone) result = box.result();
+    TextEntryBox box(*layout, default_text, help_asked != nullptr);
+    if (run_box(box, box) == Ending::kDone) {
+      if (box.help()) {
+        *help_asked = true;
+        result.clear();
+      } else {
+        result = box.result();
+      }
+    }
   }
   box_closed();
   return result;

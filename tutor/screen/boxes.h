@@ -32,9 +32,10 @@ struct MenuRequest {
 using MenuPlacer = std::function<MenuRequest(int text_lines, int text_columns)>;
 int pop_up_menu(const MenuPlacer& place);
 // The text typed, the default (cut to the field) for an empty entry, or the default at once
-// when the box does not fit.
+// when the box does not fit. With `help_asked`, the help key (F1, ALT-H) closes the box instead
+// of being refused: `*help_asked` is set and the result is empty.
 std::string text_entry(int row, int column, int max_length, std::string_view default_text,
-                       std::string_view prompt);
+                       std::string_view prompt, bool* help_asked = nullptr);
 // justification 0 left, 1 centred, 2 right. Closed only by Escape or a mouse button.
 void message_box(std::string_view text, int justification, bool beep);
 

@@ -267,7 +267,12 @@ core::HashNode* dv_pop_text_entry() {
   }
   std::string prompt = concatenate_args(first);
   honour_quit();
-  return core::add_symbol(text_entry(row, column, max_length, "ERROR", prompt));
+  // F1 or ALT-H in the box: the help, as at every other place, and the box again after it (the
+  // rules take the empty answer for nothing typed).
+  bool help = false;
+  const std::string typed = text_entry(row, column, max_length, "ERROR", prompt, &help);
+  if (help) assert_help_request_fact(0);
+  return core::add_symbol(typed);
 }
 
 double dv_format_print() {

@@ -261,6 +261,14 @@ TEST_F(LessonBuild, WalksTypeTheAnswerItsErrorsAndAnotherLegalForm) {
                                       "type (owner ?name2 ?)", "type ?p <- (pet ?name2)", "type =>",
                                       "type (retract ?p)", "type (printout t \"Hi \" ?name2 crlf))",
                                       "wait Done.", "enter", "finished"}));
+  // What each walk leaves in the user window, on the answer's lines (the code, its comments
+  // aside): the shown first line kept, the other form's patterns in their places, and its own
+  // variable name throughout.
+  EXPECT_EQ(walk_program(greet, author_walk(greet, ForeseenErrors::kLeftOut)), greet.program);
+  EXPECT_EQ(walk_program(greet, *other),
+            "\n\n\n\n\n\n\n\n(defrule greet\n  (owner ?name2 ?)\n  ?p <- (pet ?name2)\n  =>\n"
+            "  (retract ?p) (printout t \"Hi \" ?name2 crlf))\n")
+      << walk_program(greet, *other);
   // A wrong token is typed apart from the token before it, as a student types it: glued to the 2
   // it would be the number 23.
   EXPECT_EQ(steps(author_walk(course.lessons.front().problems[1])),

@@ -140,6 +140,10 @@ const BadSource kBadSources[] = {
      lesson("  answer\n    (defrule r (car ?c) => (assert (seen ?c)))\n  run\n    (car red)\n"
             "    @leaves\n      (seen  blue)\n"),
      7, "does not leave the fact (seen  blue)"},
+    {"a run whose output changes with the order the student may choose",
+     lesson("  answer\n    (defrule r (a) => (printout t one two crlf))  [any order: one two]\n"
+            "  run\n    (a)\n    @prints\n      onetwo\n"),
+     7, "the answer in another form (a combination in the other order) prints something else"},
     {"a run with a rule", lesson("  answer\n    (a b)\n  run\n    (defrule r (a ?) =>)\n"), 5,
      "a run gives facts (or deffacts) only"},
     {"a run with bad facts", lesson("  answer\n    (a b)\n  run\n    (a b\n"), 6,
