@@ -189,8 +189,8 @@ const Problem* problem_named(const char* name) {
 }
 
 // The traps of the editing itself: ALT-= says what the answer leaves open, a ) after the
-// finished statement is one too many, and ENTER inside a string is told instead of becoming a
-// blank.
+// finished statement (or after the whole answer) is one too many, and ENTER inside a string is
+// told instead of becoming a blank.
 TEST(EditingTraps, OpenStatementsExtraCloseAndEnterInAString) {
   if (!course().read.findings.empty()) GTEST_SKIP() << "the course has findings";
   const Problem* first = problem_named("first-fact");
@@ -229,10 +229,16 @@ TEST(EditingTraps, OpenStatementsExtraCloseAndEnterInAString) {
   ASSERT_TRUE(again.wait_for_text("A string stays on one line", e2e::kWalkPatience))
       << again.screen_text();
   again.escape();
-  again.type("m\" 3)");
+  // This problem has no text after its answer: the ) typed after the last one is told too,
+  // instead of going silently to the wait after the run.
+  again.type("m\" 3))");
   ASSERT_TRUE(again.wait_until(
       [&] { return again.find_text("(animal cat \"Tom\" 3)").has_value(); }, e2e::kWalkPatience))
       << "ENTER put nothing into the string " << again.screen_text();
+  ASSERT_TRUE(again.wait_for_text("This ) is one too many: the answer is", e2e::kWalkPatience))
+      << again.screen_text();
+  again.escape();
+  ASSERT_TRUE(again.wait_for_text("YOUR ANSWER RAN", e2e::kWalkPatience)) << again.screen_text();
   again.ctrl('c');
   again.wait_exit(e2e::kWalkPatience);
 }
