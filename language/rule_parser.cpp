@@ -27,9 +27,9 @@ std::string describe(const SourceToken& token) {
       if (token.stray_stop >= 0) return "the control character " + std::to_string(token.stray_stop);
       return "end of file";
     case io::kTokUnknown:
-      return "bad number " + token.printed;
+      return "bad number " + token.printed_form();
     default:
-      return "\"" + token.printed + "\"";
+      return "\"" + token.printed_form() + "\"";
   }
 }
 
@@ -214,7 +214,7 @@ class Parser {
     SourceToken value = expect(io::kTokNumber, "a salience number");
     if (value.number != std::floor(value.number) || value.number < -32768.0f ||
         value.number > 32767.0f) {
-      fail_at(value.line, "expected a whole salience from -32768 to 32767, found " + value.printed);
+      fail_at(value.line, "expected a whole salience from -32768 to 32767, found " + value.printed_form());
     }
     expect(io::kTokRightParen, "\")\" after the salience");
     expect(io::kTokRightParen, "\")\" to close the declaration");

@@ -45,10 +45,10 @@ void SourceReader::fill() {
   peeked_.kind = token.kind;
   peeked_.number = token.number;
   peeked_.text.assign(token.text ? token.text : "");
-  if (token.printed_form == token.text) {
-    peeked_.printed = peeked_.text;
+  if (token.printed_form == token.text || token.printed_form == nullptr) {
+    peeked_.printed.clear();
   } else {
-    peeked_.printed.assign(token.printed_form ? token.printed_form : "");
+    peeked_.printed.assign(token.printed_form);
   }
   peeked_.stray_stop = token.kind == io::kTokStop ? cursor_.last_read : -1;
   has_peeked_ = true;

@@ -17,6 +17,8 @@ struct SourceToken {
   int16_t kind = io::kTokStop;
   float number = 0.0f;
   std::string text;
+  // The printed form where it differs from the text (strings, variables, bad numbers), else empty:
+  // printed_form() gives it either way.
   std::string printed;
   int line = 0;
   // Offsets in the text: the token's first character and the character after its last.
@@ -25,6 +27,10 @@ struct SourceToken {
   // For a stop token: the byte 0 or 3 that made the scanner stop before the end of the text,
   // or -1 at the real end. The scanner takes those bytes as the end of its input.
   int stray_stop = -1;
+
+  const std::string& printed_form() const {
+    return printed.empty() && kind != io::kTokStop ? text : printed;  // a stop prints as nothing
+  }
 };
 
 class SourceReader {

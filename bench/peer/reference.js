@@ -46,7 +46,9 @@ function run(command, args, options = {}) {
   const result = spawnSync(command, args, { encoding: 'utf8', maxBuffer: 1 << 26, ...options });
   const line = (result.stdout || '').split('\n').reverse().find((l) => l.startsWith('RESULT '));
   if (result.status !== 0 || !line) {
-    throw new Error(`${path.basename(command)} ${args.join(' ')}: status ${result.status} ${result.stderr || ''}`);
+    // A system error says its ID on the standard output.
+    const id = `${result.stdout || ''}\n${result.stderr || ''}`.split('\n').find((l) => l.startsWith('ID = '));
+    throw new Error(`${path.basename(command)} ${args.join(' ')}: status ${result.status}${id ? `, ${id}` : ''}`);
   }
   const [, ms, count, kb] = line.split(' ');
   return { ms: Number(ms), count: Number(count), kb: Number(kb) };
@@ -89,7 +91,7 @@ for (const workload of ['join', 'negation']) {
     const perDoubling = Math.pow(large.ms / small.ms, 1 / Math.log2(1000000 / 64000));
     scale.push([workload, small, large, perDoubling]);
   } catch (error) {
-    scale.push([workload, null, null, error.message.split('\n').find((l) => l.includes('ID =')) || 'failed']);
+    scale.push([workload, null, null, `fails (${error.message.replace(/^.*: /, '')})`]);
   }
 }
 

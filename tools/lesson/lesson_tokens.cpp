@@ -98,7 +98,7 @@ std::optional<std::string> cut_difference(std::string_view text, const Cut& cut)
     for (;;) {
       language::SourceToken t = reader.next();
       if (t.kind == io::kTokStop) break;
-      scanned.push_back({t.start, t.end, t.kind, t.printed});
+      scanned.push_back({t.start, t.end, t.kind, t.printed_form()});
     }
   }
   core::remove_ephemeral_symbols();
