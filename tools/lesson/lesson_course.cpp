@@ -48,10 +48,10 @@ std::string lowered(std::string text) {
   return text;
 }
 
-// Where a program's output first differs from the lines `source` (the text, the run) says it
-// prints, as "at its line N it prints ... where SOURCE says ..."; nothing when they agree.
+// Where a program's output first differs from the lines `said` that a text or a run gives, as
+// "at its line N it prints ... WHERE ..." (WHERE: "where the text says"); nothing when they agree.
 std::optional<std::string> other_output(const std::vector<std::string>& said,
-                                        const std::string& output, const std::string& source) {
+                                        const std::string& output, const std::string& where) {
   const std::vector<std::string> expected = normalised(said);
   const std::vector<std::string> actual = normalised(split_output(output));
   if (expected == actual) return std::nullopt;
@@ -60,8 +60,8 @@ std::optional<std::string> other_output(const std::vector<std::string>& said,
   auto line_or_end = [](const std::vector<std::string>& v, std::size_t i) {
     return i < v.size() ? "\"" + v[i] + "\"" : std::string("nothing more");
   };
-  return "at its line " + std::to_string(k + 1) + " it prints " + line_or_end(actual, k) +
-         " where " + source + " says " + line_or_end(expected, k);
+  return "at its line " + std::to_string(k + 1) + " it prints " + line_or_end(actual, k) + " " +
+         where + " " + line_or_end(expected, k);
 }
 
 void run_examples(const LessonText& text, const std::string& file, const CourseOptions& options,
@@ -79,7 +79,7 @@ void run_examples(const LessonText& text, const std::string& file, const CourseO
       d.add(file, example.line, "the example did not run to its end: " + lowered(run.ending));
       continue;
     }
-    if (std::optional<std::string> other = other_output(example.prints, run.output, "the text")) {
+    if (std::optional<std::string> other = other_output(example.prints, run.output, "where the text says")) {
       d.add(file, example.prints_line, "the example prints something else: " + *other);
     }
   }
@@ -119,7 +119,7 @@ void check_form_run(const Problem& p, const std::string& program, const std::str
     d.add(p.file, run.line, form + " did not run to its end: " + lowered(result.ending));
     return;
   }
-  if (std::optional<std::string> other = other_output(run.prints, result.output, "the run")) {
+  if (std::optional<std::string> other = other_output(run.prints, result.output, "where the run says")) {
     d.add(p.file, run.prints_line != 0 ? run.prints_line : run.line,
           form + " prints something else: " + *other);
   }
