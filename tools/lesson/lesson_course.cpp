@@ -9,8 +9,8 @@
 
 #include "engine/core/regular_file.h"
 #include "tools/lesson/lesson_program.h"
-#include "tools/lesson/lesson_walk.h"
 #include "tools/lesson/lesson_teaching.h"
+#include "tools/lesson/lesson_walk.h"
 
 namespace dorva::tools {
 
@@ -79,7 +79,8 @@ void run_examples(const LessonText& text, const std::string& file, const CourseO
       d.add(file, example.line, "the example did not run to its end: " + lowered(run.ending));
       continue;
     }
-    if (std::optional<std::string> other = other_output(example.prints, run.output, "where the text says")) {
+    if (std::optional<std::string> other =
+            other_output(example.prints, run.output, "where the text says")) {
       d.add(file, example.prints_line, "the example prints something else: " + *other);
     }
   }
@@ -119,7 +120,8 @@ void check_form_run(const Problem& p, const std::string& program, const std::str
     d.add(p.file, run.line, form + " did not run to its end: " + lowered(result.ending));
     return;
   }
-  if (std::optional<std::string> other = other_output(run.prints, result.output, "where the run says")) {
+  if (std::optional<std::string> other =
+          other_output(run.prints, result.output, "where the run says")) {
     d.add(p.file, run.prints_line != 0 ? run.prints_line : run.line,
           form + " prints something else: " + *other);
   }
@@ -148,8 +150,8 @@ void check_run(const Problem& p, const CourseOptions& options, Diagnostics& d) {
   if (std::optional<Walk> other = other_walk(p)) {
     const std::string program = walk_program(p, *other);
     if (!program.empty()) {
-      check_form_run(p, program, "the answer in another form (" + other->description + ")",
-                     options, d);
+      check_form_run(p, program, "the answer in another form (" + other->description + ")", options,
+                     d);
     }
   }
 }
@@ -173,7 +175,8 @@ void build_card(const LessonSource& source, Lesson& lesson, Diagnostics& d) {
         d.add(source.file, l.number, "an example with no code after \"example:\"");
       } else if (std::optional<Diagnostic> bad =
                      check_program(source.file, language::program_of_answer(code).text)) {
-        d.add(source.file, l.number, "the card's example is not valid rule language: " + bad->message);
+        d.add(source.file, l.number,
+              "the card's example is not valid rule language: " + bad->message);
       }
     }
     lesson.card.push_back(l.text);

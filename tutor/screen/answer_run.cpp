@@ -7,10 +7,10 @@
 #include "engine/core/configuration.h"
 #include "engine/core/evaluator.h"
 #include "engine/core/fact.h"
-#include "engine/core/symbol_table.h"
-#include "engine/inference/fact_list.h"
 #include "engine/core/regular_file.h"
+#include "engine/core/symbol_table.h"
 #include "engine/core/utilities.h"
+#include "engine/inference/fact_list.h"
 #include "tutor/screen/commands.h"
 #include "tutor/screen/input_loop.h"
 #include "tutor/screen/key_table.h"
@@ -59,7 +59,8 @@ class RunWait final : public Modal {
   int idle_ms() const override { return 10; }
   Next on_idle() override { return sandbox_.step(0) ? Next::kStay : Next::kDone; }
   Next on_key(KeyPress key) override {
-    if (key.code != kKeyHelp && (key.code < 32 || key.code > 126)) execute_command(key.code, nullptr);
+    if (key.code != kKeyHelp && (key.code < 32 || key.code > 126))
+      execute_command(key.code, nullptr);
     return Next::kStay;
   }
 
@@ -69,7 +70,7 @@ class RunWait final : public Modal {
 
 std::string read_facts(const std::string& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(core::open_regular_file(path.c_str(), "r"),
-                                                        std::fclose);
+                                                       std::fclose);
   std::string text;
   if (file) core::read_rest(file.get(), text);
   return text;
@@ -85,7 +86,8 @@ std::string current_problem() {
     }
     const core::FieldElement& id = f->fields[1];
     if (id.type == core::kNumber) return core::format_number(id.value.number);
-    if (id.type == core::kWord || id.type == core::kString) return core::symbol_text(id.value.symbol);
+    if (id.type == core::kWord || id.type == core::kString)
+      return core::symbol_text(id.value.symbol);
   }
   return {};
 }
@@ -144,7 +146,8 @@ std::vector<std::string> run_report(const io::SandboxResult& result,
       report.push_back(fitted("      " + line));
       ++shown;
     }
-    const long left = static_cast<long>(result.output.lines.size()) - shown + result.output.left_out;
+    const long left =
+        static_cast<long>(result.output.lines.size()) - shown + result.output.left_out;
     if (left > 0) report.push_back(more_lines(left));
   }
   if (!ending.empty()) report.push_back(ending);
