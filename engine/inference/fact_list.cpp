@@ -26,11 +26,13 @@ namespace {
 bool is_symbol_type(int type) { return type == core::kString || type == core::kWord; }
 
 // An open-addressing set of facts: linear probing over a power-of-two table, each fact placed by
-// the hash `hash_of` gives it. With `kTagged` (a set whose facts are compared by content), each
-// slot keeps 16 more bits of that hash beside the pointer, so that a probe reads a fact only
-// when they agree, and the table is kept at most three quarters full. Without, a probe compares
-// pointers only and the table may fill to seven eighths (which also keeps the two sets of the
-// fact list from growing at the same moment). Storage is the pool's.
+// the hash `hash_of` gives it, mixed by a multiplication whose top bits pick the home slot. With
+// `kTagged` (a set whose facts are compared by content), each slot keeps the top 32 bits of that
+// mixed hash beside the pointer, so that a probe reads a fact only when they agree, and growing
+// or closing a hole places the other facts without reading them (their records are cold by then);
+// the table is kept at most three quarters full. Without, a probe compares pointers only and the
+// table may fill to seven eighths (which also keeps the two sets of the fact list from growing at
+// the same moment). Storage is the pool's.
 template <bool kTagged>
 class FactSet {
  public:
@@ -43,9 +45,10 @@ class FactSet {
   template <typename Match>
   Fact* find(uint64_t hash, Match match) const {
     if (capacity_ == 0) return nullptr;
-    for (uint32_t i = home(hash);; i = (i + 1) & (capacity_ - 1)) {
+    const uint32_t m = mixed(hash);
+    for (uint32_t i = home(m);; i = (i + 1) & (capacity_ - 1)) {
       if (slots_[i] == nullptr) return nullptr;
-      if ((!kTagged || tags_[i] == tag_of(hash)) && match(slots_[i])) return slots_[i];
+      if ((!kTagged || tags_[i] == m) && match(slots_[i])) return slots_[i];
     }
   }
   bool contains(const Fact* fact) const {
@@ -54,7 +57,7 @@ class FactSet {
 
   void insert(Fact* fact) {
     if (count_ + 1 > room()) grow();
-    place(fact, hash_of_(fact));
+    place(fact, mixed(hash_of_(fact)));
     ++count_;
   }
 
@@ -63,12 +66,13 @@ class FactSet {
   template <typename Match>
   Fact* find_or_insert(Fact* fact, uint64_t hash, Match match) {
     if (count_ + 1 > room()) grow();
-    uint32_t i = home(hash);
+    const uint32_t m = mixed(hash);
+    uint32_t i = home(m);
     for (; slots_[i] != nullptr; i = (i + 1) & (capacity_ - 1)) {
-      if ((!kTagged || tags_[i] == tag_of(hash)) && match(slots_[i])) return slots_[i];
+      if ((!kTagged || tags_[i] == m) && match(slots_[i])) return slots_[i];
     }
     slots_[i] = fact;
-    if constexpr (kTagged) tags_[i] = tag_of(hash);
+    if constexpr (kTagged) tags_[i] = m;
     ++count_;
     return nullptr;
   }
@@ -77,14 +81,14 @@ class FactSet {
   bool erase(const Fact* fact) {
     if (capacity_ == 0) return false;
     const uint32_t mask = capacity_ - 1;
-    uint32_t i = home(hash_of_(fact));
+    uint32_t i = home(mixed(hash_of_(fact)));
     while (slots_[i] != fact) {
       if (slots_[i] == nullptr) return false;
       i = (i + 1) & mask;
     }
     // Shift back the facts after the hole that could no longer be found past it.
     for (uint32_t j = (i + 1) & mask; slots_[j] != nullptr; j = (j + 1) & mask) {
-      const uint32_t k = home(hash_of_(slots_[j]));
+      const uint32_t k = home(mixed_at(j));
       if (((j - k) & mask) >= ((j - i) & mask)) {
         slots_[i] = slots_[j];
         if constexpr (kTagged) tags_[i] = tags_[j];
@@ -105,46 +109,60 @@ class FactSet {
   }
 
  private:
-  static uint16_t tag_of(uint64_t hash) { return static_cast<uint16_t>(hash >> 48); }
+  // The top bits of a multiplicative hash (the low bits of a product mix poorly).
+  static uint32_t mixed(uint64_t hash) {
+    return static_cast<uint32_t>((hash * 0x9e3779b97f4a7c15ull) >> 32);
+  }
+  uint32_t home(uint32_t m) const { return shift_ >= 32 ? 0 : m >> shift_; }
+  // The mixed hash of the fact in slot i: kept beside it, or made again from its address.
+  uint32_t mixed_at(uint32_t i) const {
+    if constexpr (kTagged) {
+      return tags_[i];
+    } else {
+      return mixed(hash_of_(slots_[i]));
+    }
+  }
   uint64_t room() const {
     return kTagged ? 3 * static_cast<uint64_t>(capacity_) / 4
                    : 7 * static_cast<uint64_t>(capacity_) / 8;
   }
   static std::size_t bytes(uint32_t capacity) {
-    return (sizeof(Fact*) + (kTagged ? sizeof(uint16_t) : 0)) * capacity;
-  }
-  // The top bits of a multiplicative hash (the low bits of a product mix poorly).
-  uint32_t home(uint64_t hash) const {
-    return static_cast<uint32_t>((hash * 0x9e3779b97f4a7c15ull) >> shift_);
+    return (sizeof(Fact*) + (kTagged ? sizeof(uint32_t) : 0)) * capacity;
   }
 
-  void place(Fact* fact, uint64_t hash) {
-    uint32_t i = home(hash);
+  void place(Fact* fact, uint32_t m) {
+    uint32_t i = home(m);
     while (slots_[i] != nullptr) i = (i + 1) & (capacity_ - 1);
     slots_[i] = fact;
-    if constexpr (kTagged) tags_[i] = tag_of(hash);
+    if constexpr (kTagged) tags_[i] = m;
   }
 
   void grow() {
     Fact** old_slots = slots_;
+    [[maybe_unused]] uint32_t* old_tags = tags_;
     const uint32_t old_capacity = capacity_;
     capacity_ = capacity_ == 0 ? 64 : capacity_ * 2;
-    shift_ = 64 - std::countr_zero(capacity_);
+    shift_ = 32 - std::countr_zero(capacity_);
     slots_ = static_cast<Fact**>(core::get_mem(bytes(capacity_)));
-    tags_ = kTagged ? reinterpret_cast<uint16_t*>(slots_ + capacity_) : nullptr;
+    tags_ = kTagged ? reinterpret_cast<uint32_t*>(slots_ + capacity_) : nullptr;
     std::fill(slots_, slots_ + capacity_, nullptr);
     for (uint32_t i = 0; i < old_capacity; ++i) {
-      if (old_slots[i] != nullptr) place(old_slots[i], hash_of_(old_slots[i]));
+      if (old_slots[i] == nullptr) continue;
+      if constexpr (kTagged) {
+        place(old_slots[i], old_tags[i]);
+      } else {
+        place(old_slots[i], mixed(hash_of_(old_slots[i])));
+      }
     }
     if (old_slots != nullptr) core::return_mem(old_slots, bytes(old_capacity));
   }
 
   Hash hash_of_;
   Fact** slots_ = nullptr;
-  uint16_t* tags_ = nullptr;
+  uint32_t* tags_ = nullptr;  // kTagged: the mixed hash of each slot's fact
   uint32_t capacity_ = 0;
   uint32_t count_ = 0;
-  int shift_ = 64;
+  int shift_ = 32;  // 32 - log2(capacity)
 };
 
 // Equal facts hash alike: numbers by value (0.0 and -0.0 are equal), symbols by identity. The

@@ -30,6 +30,13 @@ bool is_number(std::string_view s) {
 
 bool quoted(std::string_view s) { return !s.empty() && s.front() == '"'; }
 
+// "2,8" for "2.8": a decimal comma.
+bool decimal_comma(std::string_view typed, std::string_view expected) {
+  std::string dotted(typed);
+  std::replace(dotted.begin(), dotted.end(), ',', '.');
+  return dotted != typed && dotted == expected;
+}
+
 // "go" for "go-at-green": the student wrote the name's first word and a blank.
 bool first_part_of_name(std::string_view typed, std::string_view expected) {
   return typed.size() < expected.size() && expected.substr(0, typed.size()) == typed &&
@@ -113,7 +120,7 @@ bool near_miss(std::string_view typed, std::string_view expected) {
   if (token_kind(typed) != token_kind(expected)) return false;  // a kind of its own: not a typo
   if (expected == "*literal*" || expected == "*string*" || expected == "*number*") return false;
   if (lower(typed) == lower(expected)) return true;
-  if (first_part_of_name(typed, expected)) return true;
+  if (first_part_of_name(typed, expected) || decimal_comma(typed, expected)) return true;
   if (expected == "=>" || expected == "<-") return typed.size() <= 2 && edit_distance(typed, expected) == 1;
   const std::string_view core_text =
       quoted(expected) ? expected.substr(1, expected.size() >= 2 ? expected.size() - 2 : 0)
@@ -219,6 +226,9 @@ std::string kind_advice(std::string_view typed, std::string_view expected, int t
 std::string near_miss_advice(std::string_view typed, std::string_view expected) {
   if (first_part_of_name(typed, expected)) {
     return "A name is one word: its parts are joined with -, not with blanks.";
+  }
+  if (decimal_comma(typed, expected)) {
+    return "A number is written with a point, not a comma: " + std::string(expected) + ".";
   }
   if (lower(typed) == lower(expected)) {
     if (language_word(expected)) {

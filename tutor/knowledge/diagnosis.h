@@ -26,7 +26,7 @@ int edit_distance(std::string_view a, std::string_view b);
 // Whether `typed` is a near miss of `expected`: not the same text, but the same in other letter
 // case, or a few edits away for a word long enough that so few edits cannot make another word
 // by chance (one edit from 3 characters on, two from 6), or the first part of a name joined with
-// "-" ("go" for "go-at-green"); the arrows "=>" and "<-" are missed by
+// "-" ("go" for "go-at-green"), or a number with a decimal comma ("2,8"); the arrows "=>" and "<-" are missed by
 // one edit too ("->", "=", "<"). Parentheses never are, nor a token of another kind (a word
 // for a variable, a string for a word): those are not typos.
 bool near_miss(std::string_view typed, std::string_view expected);
@@ -53,7 +53,8 @@ std::string kind_advice(std::string_view typed, std::string_view expected, int t
                         std::string_view prev, std::string_view next);
 
 // The advice for a near miss: "Did you mean defrule?"; for letter case alone "Capitals
-// count: write Dublin ..."; for the first part of a name, that a name is one word.
+// count: write Dublin ..."; for the first part of a name, that a name is one word; for a
+// decimal comma, that numbers take a point.
 std::string near_miss_advice(std::string_view typed, std::string_view expected);
 
 // The text cut into message-box lines (see above).

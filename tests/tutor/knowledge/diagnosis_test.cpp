@@ -34,7 +34,7 @@ TEST(Diagnosis, NearMissesOfWordsButNotOtherWords) {
       {"rain", "cold", false},         {"(", ")", false},             {"rain", "\"rain\"", false},
       {"ab", "*literal*", false},      {"?nmae", "?name", true},      {"?x", "?y", false},
       {"?colr", "?colour", true},      {"go", "go-at-green", true},   {"go-at", "go-at-green", true},
-      {"g", "go-at-green", false},      {"colour", "?colour", false},  {"$?rest", "?rest", false},
+      {"g", "go-at-green", false},     {"2,8", "2.8", true},           {"2,9", "2.8", false},      {"colour", "?colour", false},  {"$?rest", "?rest", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(near_miss(c.typed, c.expected), c.near) << c.typed << " for " << c.expected;
@@ -103,6 +103,8 @@ TEST(Diagnosis, NearMissAdviceTellsLetterCaseApart) {
   EXPECT_EQ(near_miss_advice("dublin", "Dublin"), "Capitals count: write Dublin as the problem has it.");
   EXPECT_EQ(near_miss_advice("go", "go-at-green"),
             "A name is one word: its parts are joined with -, not with blanks.");
+  EXPECT_EQ(near_miss_advice("2,8", "2.8"),
+            "A number is written with a point, not a comma: 2.8.");
   EXPECT_EQ(near_miss_advice("CRLF", "crlf"), "Capitals count: the language writes crlf in lower case.");
 }
 
