@@ -25,7 +25,8 @@ using inference::PatternNode;
 CompiledKnowledgeBase::CompiledKnowledgeBase() = default;
 
 inference::KnowledgeBase CompiledKnowledgeBase::roots() {
-  return inference::KnowledgeBase{buckets_.data(), root_, first_deffacts_, functions_};
+  return inference::KnowledgeBase{external_table_ != nullptr ? external_table_ : buckets_.data(),
+                                  root_, first_deffacts_, functions_};
 }
 
 bool same_expression(const ExprNode* a, const ExprNode* b) {
@@ -71,8 +72,31 @@ struct Binding {
 
 class NetworkBuilder {
  public:
-  NetworkBuilder(CompiledKnowledgeBase& kb, FunctionEntry* functions) : kb_(kb) {
+  NetworkBuilder(CompiledKnowledgeBase& kb, FunctionEntry* functions,
+                 BuildOptions options = BuildOptions{})
+      : kb_(kb), options_(options) {
     kb_.functions_ = functions;
+  }
+
+  void set_file(const std::string& file) { file_ = file; }
+
+  // One rule; its place in the network goes to `part`.
+  void add_rule(const Rule& rule, inference::RulePart* part) {
+    part_ = part;
+    build_rule(rule);
+    part_ = nullptr;
+  }
+  void add_deffacts(const DeffactsSource& source) { build_deffacts(source); }
+
+  // A call typed at top level: no conditions, so only variables bound by bind.
+  ExprNode* top_level_call(const Expr& call) {
+    static const Rule kNoRule{};
+    rule_ = &kNoRule;
+    bindings_.clear();
+    fact_variables_.clear();
+    bound_by_bind_.clear();
+    collect_binds({call});
+    return expression(call, VariableMode::kAction, 0);
   }
 
   void build(const SourceUnit& unit) {
@@ -97,6 +121,15 @@ class NetworkBuilder {
   core::HashNode* intern(const std::string& text) {
     auto found = kb_.symbols_.find(text);
     if (found != kb_.symbols_.end()) return found->second;
+    if (options_.symbols != BuildOptions::kOwnTable) {
+      // The running table: a kept symbol is held once by the knowledge base, for good.
+      core::HashNode* node = core::add_symbol(std::string_view(text));
+      if (options_.symbols == BuildOptions::kEngineKept) {
+        core::inc_symbol_count(node);
+        kb_.symbols_.emplace(text, node);
+      }
+      return node;
+    }
     kb_.texts_.push_back(text);
     int bucket = core::hash_bucket(text);
     core::HashNode& node = kb_.hash_nodes_.emplace_back();
@@ -237,6 +270,7 @@ class NetworkBuilder {
     Join& terminal = kb_.joins_.emplace_back();
     terminal = Join{nullptr, '+', 't', rule_list, nullptr, 0, nullptr, nullptr};
     push_front(&previous->successors, &terminal);
+    if (part_ != nullptr) part_->terminal = &terminal;
   }
 
   void push_front(JoinCell** list, Join* join) {
@@ -468,6 +502,7 @@ class NetworkBuilder {
       if (n->type == type && same_expression(n->test, test)) return n;
     }
     PatternNode* created = new_pattern_node(type, test, parent);
+    if (part_ != nullptr && type == inference::kEndNode) part_->new_end_nodes.push_back(created);
     FunctionEntry* constant = function("(constant)", rule_->line);
     // New nodes go in front of their group; the single-"(constant)" group comes last.
     PatternNode* before = *head;
@@ -500,8 +535,16 @@ class NetworkBuilder {
   }
 
   Join* insert_join(PatternNode* end, bool negated, ExprNode* test, Join* previous) {
+    Join* join = find_or_make_join(end, negated, test, previous);
+    if (part_ != nullptr) part_->joins.push_back(join);
+    return join;
+  }
+
+  Join* find_or_make_join(PatternNode* end, bool negated, ExprNode* test, Join* previous) {
     char rhs = negated ? '-' : '+';
-    if (!previous) {
+    const bool share = options_.share_joins && (part_ == nullptr || part_->first_new == kNone);
+    if (!share) {
+    } else if (!previous) {
       for (JoinCell* c = end->join_list; c; c = c->next) {
         Join* j = c->item;
         if (j->lhs_kind == 'e' && j->rhs_kind == rhs && same_expression(j->test, test)) return j;
@@ -516,10 +559,15 @@ class NetworkBuilder {
     join = Join{nullptr, previous ? '+' : 'e', rhs, test, nullptr, 0, nullptr, end};
     push_front(&end->join_list, &join);
     if (previous) push_front(&previous->successors, &join);
+    if (part_ != nullptr && part_->first_new == kNone) part_->first_new = part_->joins.size();
     return &join;
   }
 
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
   CompiledKnowledgeBase& kb_;
+  BuildOptions options_;
+  inference::RulePart* part_ = nullptr;
   std::string file_;
   const Rule* rule_ = nullptr;
   std::map<std::string, Binding> bindings_;
@@ -527,6 +575,61 @@ class NetworkBuilder {
   std::map<std::string, int> fact_variables_;
   std::set<std::string> bound_by_bind_;
 };
+
+std::optional<CompileError> check_rule(const std::string& file, const Rule& rule,
+                                       FunctionEntry* functions) {
+  try {
+    CompiledKnowledgeBase scratch;
+    NetworkBuilder check(scratch, functions);
+    check.set_file(file);
+    check.add_rule(rule, nullptr);
+  } catch (BuildFailure& failure) {
+    return std::move(failure.error);
+  }
+  return std::nullopt;
+}
+
+std::optional<CompileError> add_rule(CompiledKnowledgeBase& kb, const std::string& file,
+                                     const Rule& rule, FunctionEntry* functions,
+                                     const BuildOptions& options, inference::RulePart* part) {
+  // Built first where it can fail without leaving anything behind.
+  if (auto error = check_rule(file, rule, functions)) return error;
+  *part = inference::RulePart{};
+  part->first_new = static_cast<std::size_t>(-1);
+  NetworkBuilder builder(kb, functions, options);
+  builder.set_file(file);
+  builder.add_rule(rule, part);
+  if (part->first_new == static_cast<std::size_t>(-1)) part->first_new = part->joins.size();
+  return std::nullopt;
+}
+
+std::optional<CompileError> add_deffacts(CompiledKnowledgeBase& kb, const std::string& file,
+                                         const DeffactsSource& source, FunctionEntry* functions,
+                                         const BuildOptions& options) {
+  try {
+    CompiledKnowledgeBase scratch;
+    NetworkBuilder check(scratch, functions);
+    check.set_file(file);
+    check.add_deffacts(source);
+  } catch (BuildFailure& failure) {
+    return std::move(failure.error);
+  }
+  NetworkBuilder builder(kb, functions, options);
+  builder.set_file(file);
+  builder.add_deffacts(source);
+  return std::nullopt;
+}
+
+CallBuild build_call(CompiledKnowledgeBase& kb, const std::string& file, const Expr& call,
+                     FunctionEntry* functions, const BuildOptions& options) {
+  try {
+    NetworkBuilder builder(kb, functions, options);
+    builder.set_file(file);
+    return CallBuild{builder.top_level_call(call), std::nullopt};
+  } catch (BuildFailure& failure) {
+    return CallBuild{nullptr, std::move(failure.error)};
+  }
+}
 
 BuildResult build_knowledge_base(const std::vector<SourceUnit>& units, FunctionEntry* functions) {
   BuildResult result;

@@ -31,6 +31,7 @@
 #include "engine/inference/join_network.h"
 #include "engine/inference/knowledge_base.h"
 #include "engine/inference/pattern_network.h"
+#include "engine/inference/rule_changes.h"
 #include "language/rule_parser.h"
 
 namespace dorva::language {
@@ -43,6 +44,14 @@ class CompiledKnowledgeBase {
   CompiledKnowledgeBase& operator=(const CompiledKnowledgeBase&) = delete;
 
   inference::KnowledgeBase roots();
+  // Changed by rules added or removed after installation.
+  inference::PatternNode** root_link() { return &root_; }
+  inference::Deffacts* first_deffacts() const { return first_deffacts_; }
+  // The session's own symbol table instead of a compiled one (a knowledge base grown at run
+  // time interns its texts in the running table).
+  void use_symbol_table(core::HashNode** table) { external_table_ = table; }
+  // The function list its roots name, before anything is built into it.
+  void use_functions(core::FunctionEntry* functions) { functions_ = functions; }
 
  private:
   friend class NetworkBuilder;
@@ -60,6 +69,7 @@ class CompiledKnowledgeBase {
   inference::PatternNode* root_ = nullptr;
   inference::Deffacts* first_deffacts_ = nullptr;
   core::FunctionEntry* functions_ = nullptr;
+  core::HashNode** external_table_ = nullptr;
 };
 
 struct BuildResult {
@@ -74,6 +84,39 @@ BuildResult build_knowledge_base(const std::vector<SourceUnit>& units,
 
 // Reads, parses and builds the files, in the order given, against the system's function list.
 BuildResult compile_files(const std::vector<std::string>& paths);
+
+// Building into a knowledge base that is installed and running.
+struct BuildOptions {
+  enum Symbols {
+    kOwnTable,         // the knowledge base's own table, to be installed (compiling whole files)
+    kEngineKept,       // the running table, each symbol held by the knowledge base for good
+    kEngineEphemeral,  // the running table, held by nothing (a call evaluated once)
+  } symbols = kOwnTable;
+  // Whether a rule may share the joins of rules already there (see rule_changes.h: only while
+  // the network is idle).
+  bool share_joins = true;
+};
+
+// Whether the rule would build: its error, or none.
+std::optional<CompileError> check_rule(const std::string& file, const Rule& rule,
+                                       core::FunctionEntry* functions);
+// Adds one rule to `kb`. On success `part` describes its place in the network; on an error
+// nothing of the rule was added (it is built once aside first).
+std::optional<CompileError> add_rule(CompiledKnowledgeBase& kb, const std::string& file,
+                                     const Rule& rule, core::FunctionEntry* functions,
+                                     const BuildOptions& options, inference::RulePart* part);
+// Appends one deffacts record; on an error nothing was added.
+std::optional<CompileError> add_deffacts(CompiledKnowledgeBase& kb, const std::string& file,
+                                         const DeffactsSource& source,
+                                         core::FunctionEntry* functions,
+                                         const BuildOptions& options);
+// A call typed at the top level, as an expression owned by `kb`.
+struct CallBuild {
+  core::ExprNode* expression = nullptr;
+  std::optional<CompileError> error;
+};
+CallBuild build_call(CompiledKnowledgeBase& kb, const std::string& file, const Expr& call,
+                     core::FunctionEntry* functions, const BuildOptions& options);
 
 // Structural equality of two expression trees, siblings included.
 bool same_expression(const core::ExprNode* a, const core::ExprNode* b);

@@ -78,7 +78,59 @@ Operand operand_of(const SourceToken& token, Constant& constant, std::string& va
 
 class Parser {
  public:
-  Parser(const std::string& file, const std::string& text) : reader_(file, text) {}
+  Parser(const std::string& file, const std::string& text, int first_line = 1)
+      : reader_(file, text, first_line) {}
+
+  std::vector<TopLevelForm> parse_forms() {
+    std::vector<TopLevelForm> forms;
+    while (reader_.peek().kind != io::kTokStop || reader_.peek().stray_stop >= 0) {
+      SourceToken first = reader_.next();
+      TopLevelForm form;
+      form.line = first.line;
+      if (first.kind == io::kTokLeftParen) {
+        if (peek_word("defrule")) {
+          reader_.next();
+          form.kind = TopLevelForm::kRule;
+          form.rule = parse_rule(first.line);
+        } else if (peek_word("deffacts")) {
+          reader_.next();
+          form.kind = TopLevelForm::kDeffacts;
+          form.deffacts = parse_deffacts(first.line);
+        } else if (peek_word("assert")) {
+          // Typed, (assert (a) (b) ...) asserts each fact in turn.
+          SourceToken name = reader_.next();
+          if (peek_is(io::kTokRightParen)) fail(reader_.peek(), "\"(\" to begin the asserted fact");
+          while (!peek_is(io::kTokRightParen)) {
+            SourceToken open = expect(io::kTokLeftParen, "\"(\" to begin the asserted fact");
+            TopLevelForm fact;
+            fact.line = open.line;
+            fact.expr.kind = Expr::kCall;
+            fact.expr.name = "assert";
+            fact.expr.line = name.line;
+            fact.expr.args = arguments("the asserted fact", {});
+            SourceToken close = reader_.next();
+            if (fact.expr.args.empty()) {
+              fail_at(close.line, "expected at least one field in the fact");
+            }
+            forms.push_back(std::move(fact));
+          }
+          reader_.next();
+          continue;
+        } else {
+          form.kind = TopLevelForm::kCall;
+          form.expr = parse_call(first.line);
+        }
+      } else {
+        form.kind = TopLevelForm::kValue;
+        form.expr.line = first.line;
+        Operand o = operand_of(first, form.expr.constant, form.expr.name, form.expr.multi);
+        if (o == kNone) fail(first, "a construct, a call, a constant or a variable");
+        form.expr.kind = o == kConstant ? Expr::kConstant : Expr::kVariable;
+      }
+      forms.push_back(std::move(form));
+    }
+    return forms;
+  }
 
   SourceUnit parse() {
     SourceUnit unit;
@@ -103,7 +155,12 @@ class Parser {
  private:
   [[noreturn]] void fail(const SourceToken& token, const std::string& expected) {
     throw ParseFailure{{reader_.file() + ":" + std::to_string(token.line) + ": expected " +
-                        expected + ", found " + describe(token)}};
+                            expected + ", found " + describe(token),
+                        token.kind == io::kTokStop && token.stray_stop < 0}};
+  }
+
+  std::string text_from(std::size_t start) const {
+    return reader_.text().substr(start, reader_.last_end() - start);
   }
   [[noreturn]] void fail_at(int line, const std::string& message) {
     throw ParseFailure{{reader_.file() + ":" + std::to_string(line) + ": " + message}};
@@ -165,6 +222,7 @@ class Parser {
         expect(io::kTokLeftParen, "\"(\" to begin the pattern bound to ?" + token.text);
         Pattern p = parse_pattern_body(token.line);
         p.binder = token.text;
+        p.text = text_from(token.start);
         rule.patterns.push_back(std::move(p));
       } else if (token.kind == io::kTokLeftParen) {
         if (first && peek_word("declare")) {
@@ -180,14 +238,17 @@ class Parser {
             Pattern p = parse_pattern_body(token.line);
             p.negated = true;
             expect(io::kTokRightParen, "\")\" to close the negated pattern");
+            p.text = text_from(token.start);
             rule.patterns.push_back(std::move(p));
           } else {
             // A pattern whose relation happens to be the word not.
             Pattern p = parse_pattern_body(token.line, &not_word);
+            p.text = text_from(token.start);
             rule.patterns.push_back(std::move(p));
           }
         } else {
           rule.patterns.push_back(parse_pattern_body(token.line));
+          rule.patterns.back().text = text_from(token.start);
         }
       } else {
         fail(token, "a pattern, \"?var <-\" or \"=>\"");
@@ -203,6 +264,7 @@ class Parser {
       if (token.kind == io::kTokRightParen) break;
       if (token.kind != io::kTokLeftParen) fail(token, "\"(\" to begin an action or \")\"");
       rule.actions.push_back(parse_call(token.line));
+      rule.action_texts.push_back(text_from(token.start));
     }
     return rule;
   }
@@ -401,6 +463,18 @@ class Parser {
 };
 
 }  // namespace
+
+TopLevelParse parse_top_level(const std::string& file, const std::string& text, int first_line) {
+  TopLevelParse result;
+  try {
+    Parser parser(file, text, first_line);
+    result.forms = parser.parse_forms();
+  } catch (ParseFailure& failure) {
+    result.forms.clear();
+    result.error = std::move(failure.error);
+  }
+  return result;
+}
 
 ParseResult parse_source(const std::string& file, const std::string& text) {
   ParseResult result;

@@ -20,6 +20,8 @@ namespace dorva::language {
 // A message naming the file, the line and what was wrong.
 struct CompileError {
   std::string message;
+  // The source ended where more was expected: typed input that is merely unfinished.
+  bool incomplete = false;
 };
 
 struct Constant {
@@ -57,6 +59,7 @@ struct Field {
 };
 
 struct Pattern {
+  std::string text;  // as written, from its first token to its last
   bool negated = false;
   std::string binder;  // "?f <- (...)": the variable naming the fact, without "?"
   std::vector<Field> fields;
@@ -68,6 +71,7 @@ struct Rule {
   int salience = 0;
   std::vector<Pattern> patterns;
   std::vector<Expr> actions;
+  std::vector<std::string> action_texts;  // each action as written
   int line = 0;
 };
 
@@ -91,5 +95,23 @@ struct ParseResult {
   std::optional<CompileError> error;
 };
 ParseResult parse_source(const std::string& file, const std::string& text);
+
+// What can be typed at the top level: a construct, a call (evaluated at once), or a constant or
+// variable standing alone.
+struct TopLevelForm {
+  enum Kind { kRule, kDeffacts, kCall, kValue } kind = kCall;
+  Rule rule;
+  DeffactsSource deffacts;
+  Expr expr;  // kCall and kValue
+  int line = 0;
+};
+struct TopLevelParse {
+  std::vector<TopLevelForm> forms;
+  std::optional<CompileError> error;  // none of the forms is to be used then
+};
+// Parses typed input (or a loaded file) whose first line is `first_line`. An error whose
+// `incomplete` is set means the text ends inside a form: more input may complete it.
+TopLevelParse parse_top_level(const std::string& file, const std::string& text,
+                              int first_line = 1);
 
 }  // namespace dorva::language

@@ -28,10 +28,11 @@ void skip_blanks_and_comments(io::TextCursor& cursor) {
 
 }  // namespace
 
-SourceReader::SourceReader(std::string file, std::string text)
+SourceReader::SourceReader(std::string file, std::string text, int first_line)
     : file_(std::move(file)), text_(std::move(text)) {
   cursor_.text = text_.data();
   cursor_.size = text_.size();
+  cursor_.line = first_line;
 }
 
 void SourceReader::fill() {
@@ -62,6 +63,7 @@ const SourceToken& SourceReader::peek() {
 SourceToken SourceReader::next() {
   if (!has_peeked_) fill();
   has_peeked_ = false;
+  last_end_ = peeked_.end;
   return std::move(peeked_);
 }
 

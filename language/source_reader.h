@@ -35,14 +35,18 @@ struct SourceToken {
 
 class SourceReader {
  public:
-  // `file` names the source in messages; `text` is its whole content.
-  SourceReader(std::string file, std::string text);
+  // `file` names the source in messages; `text` is its whole content; `first_line` the line
+  // the text starts on (typed input is read a piece at a time).
+  SourceReader(std::string file, std::string text, int first_line = 1);
   SourceReader(const SourceReader&) = delete;
   SourceReader& operator=(const SourceReader&) = delete;
 
   const SourceToken& peek();
   SourceToken next();
   const std::string& file() const { return file_; }
+  const std::string& text() const { return text_; }
+  // The offset just after the last token taken with next().
+  std::size_t last_end() const { return last_end_; }
 
  private:
   void fill();
@@ -51,6 +55,7 @@ class SourceReader {
   std::string text_;
   io::TextCursor cursor_{};
   bool has_peeked_ = false;
+  std::size_t last_end_ = 0;
   SourceToken peeked_;
 };
 

@@ -18,6 +18,7 @@ need libgtest-dev have_header gtest/gtest.h
 need libgmock-dev have_header gmock/gmock.h
 need libbenchmark-dev have_header benchmark/benchmark.h
 need libvterm-dev have_header vterm.h
+need libedit-dev have_header histedit.h  # dorva: line editing and history
 need tmux command -v tmux
 need aspell command -v aspell
 need aspell-en [ -e /usr/lib/aspell/en_GB.multi ]

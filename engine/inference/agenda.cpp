@@ -8,6 +8,7 @@
 #include "engine/core/symbol_table.h"
 #include "engine/inference/fact_list.h"
 #include "engine/inference/match_memory.h"
+#include "engine/inference/trace.h"
 
 namespace dorva::inference {
 
@@ -101,6 +102,75 @@ void insert_by_table(Activation* activation) {
   table.insert(i, {salience, activation, activation});
 }
 
+void insert_by_walk(Activation* activation);
+
+// ---- Priming
+
+struct Priming {
+  uint32_t number = 0;  // of the priming under way; 0 while none is
+  uint32_t last = 0;
+  int32_t time = -1;
+  Activation* cursor = nullptr;  // the activation this priming placed last
+} g_priming;
+
+// The newest fact an activation holds (not-markers aside), -1 for none.
+int32_t newest_fact(const Activation* activation) {
+  int32_t newest = -1;
+  const PartialMatch* basis = activation->basis;
+  for (int i = 0; i < basis->count; ++i) newest = std::max(newest, basis->elements[i].id);
+  return newest;
+}
+
+// Older than an activation being primed at the current time.
+bool older_than_primed(const Activation* at) {
+  const int32_t newest = newest_fact(at);
+  if (at->priming == g_priming.number) return newest <= g_priming.time;
+  return newest < g_priming.time;
+}
+
+// Places `activation` among those of its salience, walking from the oldest (or from the cursor)
+// towards the newest while they are older than it.
+void insert_primed(Activation* activation) {
+  const int16_t salience = activation->salience;
+  Activation* first = nullptr;  // the group's newest and oldest
+  Activation* last = nullptr;
+  SalienceTable& table = saliences();
+  const int i = indexed_matching() ? table.position(salience) : 0;
+  if (indexed_matching()) {
+    if (table.holds(i, salience)) {
+      first = table[i].first;
+      last = table[i].last;
+    }
+  } else {
+    for (Activation* at = g_agenda; at != nullptr && at->salience >= salience; at = at->next) {
+      if (at->salience != salience) continue;
+      if (first == nullptr) first = at;
+      last = at;
+    }
+  }
+  if (first == nullptr) {
+    if (indexed_matching()) {
+      insert_by_table(activation);
+    } else {
+      insert_by_walk(activation);
+    }
+    g_priming.cursor = activation;
+    return;
+  }
+  Activation* at = g_priming.cursor != nullptr && g_priming.cursor->salience == salience
+                       ? g_priming.cursor
+                       : last;
+  while (at != nullptr && at->salience == salience && older_than_primed(at)) at = prev_of(at);
+  if (at == nullptr || at->salience != salience) {
+    link_before(activation, first);  // older than none of its salience
+    if (indexed_matching()) table[i].first = activation;
+  } else {
+    link_after(activation, at);
+    if (indexed_matching() && at == last) table[i].last = activation;
+  }
+  g_priming.cursor = activation;
+}
+
 // Stop at the first activation of lower or equal salience: the newest wins a tie.
 void insert_by_walk(Activation* activation) {
   Activation* before = nullptr;
@@ -123,16 +193,21 @@ void add_activation(const char* rule_name, int salience, core::ExprNode* actions
   activation->actions = actions;
   activation->rule_name = rule_name;
   activation->salience = static_cast<int16_t>(salience);
+  activation->priming = g_priming.number;
   basis->home = MatchHome::kActivation;
   basis->holder.activation = activation;
-  if (indexed_matching()) {
+  if (g_priming.number != 0) {
+    insert_primed(activation);
+  } else if (indexed_matching()) {
     insert_by_table(activation);
   } else {
     insert_by_walk(activation);
   }
+  if (TraceSink* sink = trace_sink()) sink->activation_added(*activation);
 }
 
 void unlink_activation(Activation* activation) {
+  if (activation == g_priming.cursor) g_priming.cursor = nullptr;
   if (indexed_matching()) {
     SalienceTable& table = saliences();
     const int i = table.position(activation->salience);
@@ -162,6 +237,7 @@ void remove_activations_of_fact(int32_t id) {
   for (Activation* activation = g_agenda; activation != nullptr;) {
     Activation* next = activation->next;
     if (partial_match_contains(activation->basis, id)) {
+      if (TraceSink* sink = trace_sink()) sink->activation_removed(*activation);
       unlink_activation(activation);
       return_activation(activation);
     }
@@ -172,12 +248,27 @@ void remove_activations_of_fact(int32_t id) {
 void clear_agenda() {
   while (g_agenda != nullptr) {
     Activation* activation = g_agenda;
+    if (TraceSink* sink = trace_sink()) sink->activation_removed(*activation);
     unlink_activation(activation);
     return_activation(activation);
   }
 }
 
 Activation* agenda_head() { return g_agenda; }
+
+void begin_priming() {
+  // 0 means none; after a wrap an activation older than 2^32 primings could be mistaken for
+  // this priming's, at worst placing a primed activation beside it.
+  if (++g_priming.last == 0) g_priming.last = 1;
+  g_priming.number = g_priming.last;
+  g_priming.time = -1;
+  g_priming.cursor = nullptr;
+}
+void set_priming_time(int32_t time) { g_priming.time = time; }
+void end_priming() {
+  g_priming.number = 0;
+  g_priming.cursor = nullptr;
+}
 const char* current_rule_name() { return g_rule_name; }
 
 // ---------------------------------------------------------------------------------------------
@@ -194,6 +285,7 @@ long run_rules(long limit) {
     g_rule_name = activation->rule_name;
     ++count;
     if (limit > 0) --limit;
+    if (TraceSink* sink = trace_sink()) sink->rule_fired(*activation, count);
 
     set_current_partial_match(activation->basis, nullptr);
     // The "progn" itself is not evaluated: each action is, with the halt flag checked first.

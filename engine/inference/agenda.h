@@ -24,6 +24,7 @@ struct Activation {
   core::ExprNode* actions;  // the "progn" call of the rule's actions
   const char* rule_name;
   int16_t salience;
+  uint32_t priming = 0;  // the priming that placed it (see begin_priming), 0: none
   Activation* next;
 };
 
@@ -35,6 +36,16 @@ void remove_activations_of_fact(int32_t id);
 // Takes one activation off the agenda; the caller owns it (and its basis) afterwards.
 void unlink_activation(Activation* activation);
 void clear_agenda();
+
+// Priming a rule in a running world (rule_changes.h): between begin_priming and end_priming,
+// each activation added goes where it would be had the rule been there when fact `time` (set
+// before each replayed fact; -1 for the reset's seeding) was asserted: among the activations of
+// its salience, just older than every one that holds a fact newer than `time` or was made when
+// `time` itself was asserted, and newer than those made by this priming before it. Walks are
+// resumed where the last one stopped, so priming stays linear in the activations it makes.
+void begin_priming();
+void set_priming_time(int32_t time);
+void end_priming();
 long run_rules(long limit);
 const char* current_rule_name();
 Activation* agenda_head();

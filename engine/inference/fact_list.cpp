@@ -16,6 +16,7 @@
 #include "engine/inference/join_network.h"
 #include "engine/inference/knowledge_base.h"
 #include "engine/inference/pattern_network.h"
+#include "engine/inference/trace.h"
 #include "engine/text/router.h"
 #include "engine/text/scanner.h"
 
@@ -347,6 +348,7 @@ Fact* assert_fact(Fact* fact) {
 
   fact->id = ++s.counter;
   change_symbol_counts(fact, true);
+  if (TraceSink* sink = trace_sink()) sink->fact_asserted(*fact);
   drive_fact(fact, pattern_network_root());
   return fact;
 }
@@ -374,6 +376,7 @@ bool retract_fact(Fact* fact) {
   fact->next = s.retracted;
   s.retracted = fact;
 
+  if (TraceSink* sink = trace_sink()) sink->fact_retracted(*fact);
   withdraw_fact(fact);  // partial matches and activations
   return true;
 }
@@ -399,6 +402,7 @@ void remove_all_facts() {
   while (s.first != nullptr) {
     Fact* fact = s.first;
     s.first = fact->next;
+    if (TraceSink* sink = trace_sink()) sink->fact_retracted(*fact);
     fact->match_list = nullptr;  // the cells go with the alpha entries, when memories are cleared
     change_symbol_counts(fact, false);
     return_fact(fact);

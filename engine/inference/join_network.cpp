@@ -1,8 +1,10 @@
 #include "engine/inference/join_network.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "engine/core/evaluator.h"
 #include "engine/core/function_registry.h"
@@ -20,6 +22,17 @@ namespace dorva::inference {
 namespace {
 
 int32_t g_not_marker_counter = -2;
+// While a new rule is primed, the fact being replayed: alpha entries of later facts are not yet
+// there in the world being replayed, nor those of this fact that its traversal has not reached.
+int32_t g_horizon = INT32_MAX;
+const std::vector<PartialMatch*>* g_reached = nullptr;
+
+bool beyond_horizon(const PartialMatch* entry) {
+  const int32_t id = entry->elements[0].id;
+  if (id < g_horizon) return false;
+  if (id > g_horizon) return true;
+  return std::find(g_reached->begin(), g_reached->end(), entry) == g_reached->end();
+}
 
 int32_t take_not_marker_id() { return g_not_marker_counter--; }
 
@@ -318,6 +331,11 @@ void add_pending(PendingRelease** pending, PartialMatch* pm, const JoinCell* suc
 // Partial matches
 
 void reset_not_marker_counter() { g_not_marker_counter = -2; }
+bool not_markers_taken() { return g_not_marker_counter != -2; }
+void set_priming_horizon(int32_t id, const std::vector<PartialMatch*>* reached) {
+  g_horizon = id;
+  g_reached = reached;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Entering a join
@@ -349,6 +367,7 @@ void enter_join(PartialMatch* pm, Join* join, int side) {
 
   if (join->pattern != nullptr) {
     scan_candidates(alpha_candidates(join, pm), [&](PartialMatch* x) {
+      if (x->elements[0].id >= g_horizon && beyond_horizon(x)) return;
       if (!join_test(join->test, pm, x)) return;
       if (negated) {
         ++pm->negation_count;
@@ -584,15 +603,18 @@ void clear_join_memories(PatternNode* root) {
       nullptr);
 }
 
+void seed_negated_entry_join(Join* join) {
+  if (join->lhs_kind != 'e' || join->rhs_kind != '-') return;
+  if (!join_test(join->extra_test, nullptr, nullptr)) return;
+  pass_on(released_entry(join), join->successors);
+}
+
 void seed_negated_entry_joins(PatternNode* root) {
   for_each_end_node(
       root,
       [](PatternNode* end_node, void*) {
         for (const JoinCell* jc = end_node->join_list; jc != nullptr; jc = jc->next) {
-          Join* join = jc->item;
-          if (join->lhs_kind != 'e' || join->rhs_kind != '-') continue;
-          if (!join_test(join->extra_test, nullptr, nullptr)) continue;
-          pass_on(released_entry(join), join->successors);
+          seed_negated_entry_join(jc->item);
         }
       },
       nullptr);

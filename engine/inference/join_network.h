@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/expression.h"
 #include "engine/core/fact.h"
@@ -99,6 +100,14 @@ void withdraw_fact(core::Fact* fact);
 void clear_join_memories(PatternNode* root);
 void seed_negated_entry_joins(PatternNode* root);
 void reset_not_marker_counter();  // next not-marker is -2
+bool not_markers_taken();         // a not-marker was made since the counter was reset
+// Priming a rule defined in a running world replays working memory fact by fact; while it does,
+// a join entered from the left meets only the alpha entries of earlier facts and those of fact
+// `id` in `reached` (the matches its traversal has reached), as it would have when that fact was
+// asserted. INT32_MAX and null (the defaults) outside priming.
+void set_priming_horizon(int32_t id, const std::vector<PartialMatch*>* reached);
+// Seeds one negated entry join as reset does (nothing for any other join).
+void seed_negated_entry_join(Join* join);
 
 // Compares ids, not fact pointers (not-markers have no fact). Inline: the full-scan reference
 // calls it for every partial match of a memory or the agenda.

@@ -16,6 +16,7 @@ namespace {
 
 Primitives g_primitives{};
 Deffacts* g_deffacts = nullptr;
+bool g_reset_done = false;
 
 struct ResetFunction {
   const char* name;
@@ -51,6 +52,7 @@ void install_knowledge_base(const KnowledgeBase& kb) {
   if (kb.symbol_table != nullptr) core::install_symbol_table(kb.symbol_table);
   install_pattern_network(kb.pattern_root);
   g_deffacts = kb.deffacts;
+  g_reset_done = false;
   core::install_function_list(kb.functions);
 
   Primitives found{};
@@ -68,6 +70,7 @@ void install_knowledge_base(const KnowledgeBase& kb) {
 const Primitives& primitives() { return g_primitives; }
 
 void reset_engine() {
+  g_reset_done = true;
   reset_fact_counter();
   remove_all_facts();
   clear_join_memories(pattern_network_root());
@@ -86,6 +89,8 @@ void add_reset_function(const char* name, void (*function)()) {
 }
 
 Deffacts* deffacts_list() { return g_deffacts; }
+void set_deffacts_list(Deffacts* first) { g_deffacts = first; }
+bool reset_done() { return g_reset_done; }
 
 void deffacts_reset() {
   for (const Deffacts* d = g_deffacts; d != nullptr; d = d->next) {

@@ -36,6 +36,10 @@ void install_knowledge_base(const KnowledgeBase& kb);
 void reset_engine();
 void add_reset_function(const char* name, void (*function)());
 Deffacts* deffacts_list();
+// A deffacts list that changed after installation (a deffacts defined in a running world).
+void set_deffacts_list(Deffacts* first);
+// Whether reset_engine ran since the knowledge base was installed.
+bool reset_done();
 
 // The primitive entries kept at installation.
 struct Primitives {

@@ -8,6 +8,7 @@
 #include "engine/inference/agenda.h"
 #include "engine/inference/field_hash.h"
 #include "engine/inference/knowledge_base.h"
+#include "engine/inference/trace.h"
 
 namespace dorva::inference {
 
@@ -267,6 +268,38 @@ void index_join(Join* join, int depth) {
   }
 }
 
+// An index for one join of a rule added to a running network, without touching any other join:
+// an alpha index is shared where one keys alike, and made only where the end node's memory is
+// empty, since every entry must have room for the links of every index of its node.
+void index_added_join(Join* join, int depth) {
+  if (join->rhs_kind == 't' || join->lhs_kind == 'e' || join->pattern == nullptr) return;
+  KeyPart parts[kMaxKeyParts];
+  int count = 0;
+  collect_keys(join->test, depth, parts, count, kMaxKeyParts);
+  if (count == 0) return;
+  auto before = [](const KeyPart& a, const KeyPart& b) {
+    if (a.right_element != b.right_element) return a.right_element < b.right_element;
+    if (a.left_pattern != b.left_pattern) return a.left_pattern < b.left_pattern;
+    return a.left_element < b.left_element;
+  };
+  for (int i = 1; i < count; ++i) {
+    for (int j = i; j > 0 && before(parts[j], parts[j - 1]); --j) std::swap(parts[j], parts[j - 1]);
+  }
+  AlphaIndex* alpha = nullptr;
+  for (AlphaIndex* index = join->pattern->alpha_indexes; index != nullptr; index = index->next) {
+    if (same_right_key(index, parts, count)) alpha = index;
+  }
+  if (alpha == nullptr) {
+    if (join->pattern->alpha != nullptr) return;  // full scans for this join
+    alpha = alpha_index_for(join->pattern, parts, count);
+  }
+  auto* index = core::get_struct<JoinIndex>();
+  *index = JoinIndex{count, {}, IndexTable{}, alpha, g_join_indexes};
+  std::copy(parts, parts + count, index->parts);
+  g_join_indexes = index;
+  join->index = index;
+}
+
 void forget_indexes(PatternNode* end_node, void*) {
   end_node->alpha_indexes = nullptr;
   end_node->alpha_slots = 0;
@@ -318,6 +351,10 @@ void build_join_indexes(PatternNode* root) {
   g_indexed = g_requested == MatchStrategy::kIndexed;
   for_each_end_node(root, &forget_indexes, nullptr);
   if (g_indexed) for_each_end_node(root, &index_entry_joins, nullptr);
+}
+
+void index_new_join(Join* join, int depth) {
+  if (g_indexed && join->index == nullptr) index_added_join(join, depth);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -620,6 +657,7 @@ void take_out_of_memory(PartialMatch* pm) {
 void discard_partial_match(PartialMatch* pm) {
   if (pm->home == MatchHome::kActivation) {
     Activation* activation = pm->holder.activation;
+    if (TraceSink* sink = trace_sink()) sink->activation_removed(*activation);
     unlink_activation(activation);
     core::return_struct(activation);
   } else {

@@ -44,6 +44,10 @@ bool indexed_matching();
 // Installation: derives the indexes of every join under `root`, discarding those of the network
 // installed before.
 void build_join_indexes(PatternNode* root);
+// A join added to the installed network (a rule defined while it runs), `depth` its pattern
+// number, with an empty beta memory: keyed as installation would key it where that is safe
+// (its pattern's memory is empty, or already keyed alike); else it scans in full.
+void index_new_join(Join* join, int depth);
 
 // ---- records
 //

@@ -1,6 +1,9 @@
 #include "engine/inference/pattern_network.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "engine/core/evaluator.h"
 #include "engine/core/function_registry.h"
@@ -91,7 +94,22 @@ bool is_constant_test(const core::ExprNode* test) {
          test->value.function == primitives().constant;
 }
 
+// Set while a fact already in working memory is driven again to prime a new rule.
+MatchVisitor g_visitor = nullptr;
+void* g_visitor_context = nullptr;
+const std::vector<const PatternNode*>* g_visited_nodes = nullptr;  // sorted; null: all
+
+bool skipped(const PatternNode* node) {
+  return g_visited_nodes != nullptr &&
+         !std::binary_search(g_visited_nodes->begin(), g_visited_nodes->end(), node,
+                             std::less<const PatternNode*>());
+}
+
 void record_match(core::Fact* fact, PatternNode* end_node) {
+  if (g_visitor != nullptr) {
+    g_visitor(fact, end_node, g_markers, g_visitor_context);
+    return;
+  }
   PartialMatch* entry = new_alpha_entry(end_node, fact, copy_markers(g_markers));
   alpha_insert(end_node, entry);
   for (const JoinCell* join = end_node->join_list; join != nullptr; join = join->next) {
@@ -104,6 +122,7 @@ void record_match(core::Fact* fact, PatternNode* end_node) {
 void drive_level(core::Fact* fact, PatternNode* node, int element, int consumed, Marker** tail) {
   const int count = fact->field_count;
   for (PatternNode* n = node; n != nullptr; n = n->same_level) {
+    if (skipped(n)) continue;
     switch (n->type) {
       case kEndNode:
         if (consumed == count) record_match(fact, n);
@@ -172,6 +191,31 @@ void drive_fact(core::Fact* fact, PatternNode* root) {
   drive_level(fact, root, 1, 0, &g_markers);
   g_fact = saved_fact;
   g_markers = saved_markers;
+}
+
+void visit_matches(core::Fact* fact, PatternNode* root,
+                   const std::vector<const PatternNode*>& nodes, MatchVisitor visit,
+                   void* context) {
+  MatchVisitor saved_visitor = g_visitor;
+  void* saved_context = g_visitor_context;
+  const std::vector<const PatternNode*>* saved_nodes = g_visited_nodes;
+  g_visitor = visit;
+  g_visitor_context = context;
+  g_visited_nodes = &nodes;
+  drive_fact(fact, root);
+  g_visitor = saved_visitor;
+  g_visitor_context = saved_context;
+  g_visited_nodes = saved_nodes;
+}
+
+std::vector<const PatternNode*> paths_to(const std::vector<const PatternNode*>& end_nodes) {
+  std::vector<const PatternNode*> nodes;
+  for (const PatternNode* n : end_nodes) {
+    for (; n != nullptr; n = n->last_level) nodes.push_back(n);
+  }
+  std::sort(nodes.begin(), nodes.end(), std::less<const PatternNode*>());
+  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+  return nodes;
 }
 
 const core::Fact* fact_under_test() { return g_fact; }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/expression.h"
 #include "engine/core/fact.h"
@@ -73,6 +74,19 @@ void install_pattern_network(PatternNode* root);
 PatternNode* pattern_network_root();
 
 void drive_fact(core::Fact* fact, PatternNode* root);
+
+// Drives a fact the way drive_fact does, but only through `nodes` (sorted by address; see
+// paths_to), and hands every path that matches a whole pattern to `visit` (in traversal order,
+// with the markers of that path) instead of recording it: how a rule defined in a running world
+// finds the matches working memory already holds without running any other pattern's tests.
+// Visiting a fact changes no memory by itself.
+using MatchVisitor = void (*)(core::Fact* fact, PatternNode* end_node, const Marker* markers,
+                              void* context);
+void visit_matches(core::Fact* fact, PatternNode* root,
+                   const std::vector<const PatternNode*>& nodes, MatchVisitor visit,
+                   void* context);
+// The end nodes and every node above them, sorted for visit_matches.
+std::vector<const PatternNode*> paths_to(const std::vector<const PatternNode*>& end_nodes);
 
 // Element-to-field mapping: the 1-based field where element k starts and, for a multi-field
 // element, its segment length (1 for a single field). Inline: every variable test of a join scan

@@ -48,7 +48,8 @@ maintainer=$(dpkg-deb -f "$deb" Maintainer)
 [ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles)" = "/etc/dorvazun.cfg" ] ||
   fail "/etc/dorvazun.cfg is not the package's one conffile"
 dpkg-deb -c "$deb" | awk '{print $6}' >"$dir/contents"
-for f in ./usr/bin/dorvazun ./usr/bin/dorva-kbc ./usr/bin/dorva-lesson ./usr/lib/dorva/dorva-run \
+for f in ./usr/bin/dorvazun ./usr/bin/dorva ./usr/bin/dorva-kbc ./usr/bin/dorva-lesson \
+         ./usr/lib/dorva/dorva-run ./usr/share/man/man1/dorva.1.gz \
          ./etc/dorvazun.cfg \
          ./usr/share/dorva/lessons/new-student.dat ./usr/share/doc/dorva/copyright \
          ./usr/share/doc/dorva/changelog.gz ./usr/share/doc/dorva/changelog.Debian.gz \

@@ -16,3 +16,6 @@ add_test(NAME programs/dorva-kbc_options
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/engine/core/command_options.sh
                  ${PROJECT_VERSION} $<TARGET_FILE:dorva-kbc> "" --bogus frobnicate "run --bogus"
                  run dump "compile a.dvr" "compile -o" "compile -o out.cpp -q a.dvr")
+add_test(NAME programs/dorva_options
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/engine/core/command_options.sh
+                 ${PROJECT_VERSION} $<TARGET_FILE:dorva> --bogus -x "rules.dvr --quiet")

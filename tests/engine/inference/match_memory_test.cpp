@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "engine/inference/knowledge_base.h"
 #include "engine/text/router.h"
 #include "language/network_builder.h"
+#include "language/world.h"
 #include "language/rule_parser.h"
 #include "tests/engine/core/capture_router.h"
 #include "tests/engine/inference/engine_fixture.h"
@@ -59,11 +61,13 @@ const std::vector<std::string> kConstants = {"0", "1", "2", "a", "b", "\"a\""};
 // One rule of the random rule base, written in the rule language.
 class RuleWriter {
  public:
-  RuleWriter(Random& random, int number) : random_(random), number_(number) {}
+  // `salience`: the rule's own, instead of a random one shared with others.
+  RuleWriter(Random& random, int number, std::optional<int> salience = std::nullopt)
+      : random_(random), number_(number), fixed_salience_(salience) {}
 
   std::string write() {
     std::string text = "(defrule R" + std::to_string(number_);
-    const int salience = random_.below(4) - 1;
+    const int salience = fixed_salience_.value_or(random_.below(4) - 1);
     if (salience != 0) text += " (declare (salience " + std::to_string(salience) + "))";
     const int patterns = 1 + random_.below(random_.chance(20) ? 4 : 3);
     std::vector<std::string> binders;
@@ -178,6 +182,7 @@ class RuleWriter {
 
   Random& random_;
   int number_;
+  std::optional<int> fixed_salience_;
   int variables_ = 0;
   std::vector<std::string> single_;
   std::vector<std::string> multi_;
@@ -320,6 +325,200 @@ TEST_F(FullScanReferenceTest, IndexedEngineShowsWhatTheFullScanShows) {
     core::remove_ephemeral_symbols();
     core::install_symbol_table(table_);
     ASSERT_EQ(indexed, reference) << "seed " << seed << "\n" << source;
+  }
+}
+
+}  // namespace
+}  // namespace dorva::testing
+
+namespace dorva::testing {
+namespace {
+
+// Rules joining a running world: a random program loaded whole before the facts (the full-scan
+// reference) against the same rules defined one at a time after them, each primed from working
+// memory, with rules defined and undefined in between (and one of the program's rules undefined
+// at the end, missing from the reference). Each rule's activations, in agenda order, must be the
+// same; where every rule has a salience of its own (so the agenda's order is theirs), every
+// firing and the facts after the run must be the same too.
+
+// The facts of a partial match (not-markers are numbered differently in the two worlds).
+std::string fact_ids(const inference::PartialMatch* pm) {
+  std::string text;
+  for (int i = 0; i < pm->count; ++i) {
+    if (pm->elements[i].id < 0) continue;
+    text += (text.empty() ? "" : ",") + std::to_string(pm->elements[i].id);
+  }
+  return text;
+}
+
+// Each rule's activations in agenda order, rule by rule.
+std::string agenda_by_rule(int rules) {
+  std::string text;
+  for (int r = 0; r < rules; ++r) {
+    const std::string name = "R" + std::to_string(r);
+    text += name + ":";
+    for (const auto* a = inference::agenda_head(); a != nullptr; a = a->next) {
+      if (name == a->rule_name) text += " (" + fact_ids(a->basis) + ")";
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+struct Program {
+  std::vector<std::string> rules;  // R0, R1, ... in order
+  std::vector<std::string> decoys;
+  int undefined = -1;  // the rule undefined at the end, or -1
+  int facts = 0;
+};
+
+Program random_program(uint32_t seed, bool own_saliences) {
+  Random random(seed);
+  Program program;
+  const int rules = 2 + random.below(5);
+  for (int i = 0; i < rules; ++i) {
+    program.rules.push_back(
+        RuleWriter(random, i, own_saliences ? std::optional<int>(i * 3 - 5) : std::nullopt)
+            .write());
+    program.decoys.push_back(random.chance(40) ? RuleWriter(random, 90 + i).write() : "");
+  }
+  if (random.chance(40)) program.undefined = random.below(rules);
+  program.facts = 3 + random.below(12);
+  return program;
+}
+
+// A rule that keeps lengthening an (m ...) fact makes the multi-field splits (and the reference's
+// scans) grow without bound; the run stops there, alike in both worlds.
+bool too_long() {
+  for (const core::Fact* f = inference::next_fact(nullptr); f != nullptr;
+       f = inference::next_fact(const_cast<core::Fact*>(f))) {
+    if (f->field_count > 6) return true;
+  }
+  return false;
+}
+
+// What a world shows: each rule's activations, then (with `run`) up to 40 firings and the facts.
+std::string observe(int rules, bool run) {
+  std::string trace = agenda_by_rule(rules);
+  if (!run) return trace;
+  for (int k = 0; k < 40 && inference::agenda_head() != nullptr && !too_long(); ++k) {
+    const inference::Activation* next = inference::agenda_head();
+    trace += std::string("fire ") + next->rule_name + "(" + fact_ids(next->basis) + ")\n";
+    inference::run_rules(1);
+  }
+  for (const core::Fact* f = inference::next_fact(nullptr); f != nullptr;
+       f = inference::next_fact(const_cast<core::Fact*>(f))) {
+    trace += fact_text(f) + "\n";
+  }
+  return trace;
+}
+
+void assert_random_facts(uint32_t seed, int count) {
+  Random random(seed * 31 + 7);
+  for (int i = 0; i < count; ++i) inference::assert_fact(random_fact(random));
+}
+
+// Ends with `table` installed again, once the compiled table (which goes with the knowledge base)
+// holds nothing ephemeral.
+std::string loaded_whole(const Program& program, uint32_t seed, bool run, core::HashNode** table) {
+  std::string source;
+  for (std::size_t i = 0; i < program.rules.size(); ++i) {
+    if (static_cast<int>(i) != program.undefined) source += program.rules[i];
+  }
+  language::ParseResult parsed = language::parse_source("random.dvr", source);
+  EXPECT_TRUE(parsed.unit) << parsed.error->message;
+  if (!parsed.unit) return "";
+  core::remove_ephemeral_symbols();
+  language::BuildResult built =
+      language::build_knowledge_base({*parsed.unit}, knowledge::system_function_list());
+  EXPECT_TRUE(built.kb) << built.error->message;
+  if (!built.kb) return "";
+  const inference::KnowledgeBase kb = built.kb->roots();
+  inference::set_match_strategy(inference::MatchStrategy::kFullScan);
+  inference::install_knowledge_base(kb);
+  std::string trace;
+  {
+    CaptureRouter capture({"werror", "stdout"});
+    inference::reset_engine();
+    assert_random_facts(seed, program.facts);
+    capture.clear();
+    trace = observe(static_cast<int>(program.rules.size()), run);
+    trace += "werror " + capture.text("werror") + "\n";
+    inference::reset_engine();
+    inference::clear_join_memories(kb.pattern_root);
+    inference::clear_agenda();
+  }
+  inference::set_match_strategy(inference::MatchStrategy::kIndexed);
+  inference::install_knowledge_base({nullptr, nullptr, nullptr, core::function_list()});
+  core::remove_ephemeral_symbols();
+  core::install_symbol_table(table);
+  return trace;
+}
+
+void define(language::World& world, const std::string& text) {
+  language::TopLevelParse parsed = language::parse_top_level("typed", text);
+  ASSERT_FALSE(parsed.error) << parsed.error->message;
+  ASSERT_EQ(parsed.forms.size(), 1u);
+  core::remove_ephemeral_symbols();
+  auto error = world.define_rule("typed", parsed.forms[0].rule);
+  ASSERT_FALSE(error) << error->message << "\n" << text;
+}
+
+std::string one_at_a_time(const Program& program, uint32_t seed, bool run) {
+  language::World world;
+  CaptureRouter capture({"werror", "stdout"});
+  world.reset();
+  assert_random_facts(seed, program.facts);
+  // A predicate shared by two rules is evaluated again when the second is primed: only what the
+  // run prints is compared.
+  for (std::size_t i = 0; i < program.rules.size(); ++i) {
+    if (!program.decoys[i].empty()) {
+      define(world, program.decoys[i]);
+      EXPECT_TRUE(world.undefine_rule("R" + std::to_string(90 + i)));
+    }
+    define(world, program.rules[i]);
+  }
+  if (program.undefined >= 0) {
+    EXPECT_TRUE(world.undefine_rule("R" + std::to_string(program.undefined)));
+  }
+  capture.clear();
+  std::string trace = observe(static_cast<int>(program.rules.size()), run);
+  trace += "werror " + capture.text("werror") + "\n";
+  world.clear();
+  return trace;
+}
+
+// The reference test's set-up; the table goes back in place at the end as well.
+class RulesJoiningTest : public FullScanReferenceTest {
+ protected:
+  void TearDown() override {
+    core::remove_ephemeral_symbols();
+    core::install_symbol_table(table_);
+    FullScanReferenceTest::TearDown();
+  }
+};
+
+TEST_F(RulesJoiningTest, EachRuleGetsTheActivationsItWouldHaveHadLoadedFirst) {
+  for (uint32_t seed = 1; seed <= 1000; ++seed) {
+    const Program program = random_program(seed, false);
+    const std::string reference = loaded_whole(program, seed, false, table_);
+    const std::string primed = one_at_a_time(program, seed, false);
+    std::string source;
+    for (const std::string& r : program.rules) source += r;
+    ASSERT_EQ(primed, reference) << "seed " << seed << " undefined R" << program.undefined
+                                 << "\n" << source;
+  }
+}
+
+TEST_F(RulesJoiningTest, RulesOfTheirOwnSalienceRunAsIfLoadedFirst) {
+  for (uint32_t seed = 1; seed <= 1000; ++seed) {
+    const Program program = random_program(seed, true);
+    const std::string reference = loaded_whole(program, seed, true, table_);
+    const std::string primed = one_at_a_time(program, seed, true);
+    std::string source;
+    for (const std::string& r : program.rules) source += r;
+    ASSERT_EQ(primed, reference) << "seed " << seed << " undefined R" << program.undefined
+                                 << "\n" << source;
   }
 }
 

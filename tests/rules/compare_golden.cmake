@@ -1,0 +1,25 @@
+# Compares a run with its golden files, for the golden-file test scripts: ACTUAL (the output
+# written), EXPECTED_OUT (the golden output), status / expected_status, and errors (standard
+# error: shown on failure, and a failure itself when ERRORS_FAIL is set). SUBJECT names the case.
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${ACTUAL} ${EXPECTED_OUT}
+                RESULT_VARIABLE differs)
+set(failed FALSE)
+if(differs)
+  file(READ ${ACTUAL} got)
+  file(READ ${EXPECTED_OUT} want)
+  message("standard output differs\n--- expected (${EXPECTED_OUT})\n${want}--- actual (${ACTUAL})\n${got}---")
+  set(failed TRUE)
+endif()
+if(NOT "${status}" STREQUAL "${expected_status}")
+  message("exit status ${status}, expected ${expected_status}")
+  set(failed TRUE)
+endif()
+if(errors AND ERRORS_FAIL)
+  set(failed TRUE)
+endif()
+if(failed)
+  if(errors)
+    message("standard error:\n${errors}")
+  endif()
+  message(FATAL_ERROR "${SUBJECT} failed")
+endif()
