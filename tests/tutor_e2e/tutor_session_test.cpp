@@ -290,6 +290,8 @@ TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
       << term.screen_text();
   EXPECT_TRUE(term.find_text("(animal dog Rex) (owner Rex Ann)")) << term.screen_text();
   EXPECT_TRUE(term.find_text("It printed nothing.")) << term.screen_text();
+  // What happened: the student's rule, in the order he typed its patterns, fired on both facts.
+  EXPECT_TRUE(term.find_text("fired      dog-owner on f-1,f-0")) << term.screen_text();
   ASSERT_TRUE(reach_continue_question(term)) << term.screen_text();
   // The line's other entry puts "=>" on the next line, under the patterns.
   auto arrow = term.find_text("  =>");

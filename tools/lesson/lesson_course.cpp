@@ -125,6 +125,9 @@ void check_form_run(const Problem& p, const std::string& program, const std::str
     d.add(p.file, run.prints_line != 0 ? run.prints_line : run.line,
           form + " prints something else: " + *other);
   }
+  if (p.holds_rule && result.firings == 0) {
+    d.add(p.file, run.line, form + " fires no rule with the run's facts");
+  }
   const std::set<std::string> left = facts_left(result.final_facts);
   for (const std::string& fact : run.leaves) {
     if (left.count(single_blanks(fact)) == 0) {

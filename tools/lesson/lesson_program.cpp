@@ -103,6 +103,7 @@ ProgramRun run_program_isolated(const std::string& text, const RunRequest& reque
   for (const std::string& line : result.output.lines) run.output += line + "\n";
   for (const std::string& line : result.trace.lines) {
     if (line.rfind("E ", 0) == 0) run.final_facts.push_back(line.substr(2));
+    if (line.rfind("T FIRE ", 0) == 0) ++run.firings;
   }
   return run;
 }

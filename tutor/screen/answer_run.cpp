@@ -68,6 +68,26 @@ class RunWait final : public Modal {
   io::Sandbox& sandbox_;
 };
 
+// A line of the engine's trace as the student reads it: "asserted", "retracted", "fired".
+std::string in_words(const std::string& trace) {
+  if (trace.rfind("==> ", 0) == 0) return "asserted   " + trace.substr(4);
+  if (trace.rfind("<== ", 0) == 0) return "retracted  " + trace.substr(4);
+  if (trace.rfind("FIRE ", 0) == 0) {
+    // "FIRE n RULE: f-1,f-2"
+    const std::size_t name = trace.find(' ', 5);
+    if (name != std::string::npos) {
+      std::string rest = trace.substr(name + 1);
+      const std::size_t colon = rest.find(": ");
+      if (colon != std::string::npos) {
+        rest = rest.substr(0, colon) + " on " + rest.substr(colon + 2);
+      }
+      if (!rest.empty() && rest.back() == ':') rest.pop_back();
+      return "fired      " + rest;
+    }
+  }
+  return trace;
+}
+
 std::string read_facts(const std::string& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(core::open_regular_file(path.c_str(), "r"),
                                                        std::fclose);
@@ -110,14 +130,8 @@ std::vector<std::string> run_report(const io::SandboxResult& result,
       case 'S':
         start.push_back(rest);
         break;
-      case 'A':
-        happened.push_back("asserted   " + rest);
-        break;
-      case 'R':
-        happened.push_back("retracted  " + rest);
-        break;
-      case 'F':
-        happened.push_back("fired      " + rest);
+      case 'T':
+        happened.push_back(in_words(rest));
         break;
       case 'E':
         end.push_back(rest);
