@@ -30,8 +30,6 @@
 
 #include "engine/core/fact.h"
 #include "engine/core/regular_file.h"
-#include "engine/core/symbol_table.h"
-#include "engine/core/utilities.h"
 #include "engine/inference/agenda.h"
 #include "engine/inference/fact_list.h"
 #include "engine/inference/knowledge_base.h"
@@ -47,24 +45,9 @@ namespace {
 
 using namespace dorva;
 
+// As the engine's trace writes a fact: f-N (fields).
 std::string fact_text(const core::Fact* fact) {
-  std::string text = "f-" + std::to_string(fact->id) + " (";
-  for (int i = 0; i < fact->field_count; ++i) {
-    const core::FieldElement& field = fact->fields[i];
-    if (i > 0) text += ' ';
-    if (field.type == core::kNumber) {
-      text += core::format_number(field.value.number);
-    } else if (field.type == core::kString) {
-      text += '"';
-      text += core::symbol_text(field.value.symbol);
-      text += '"';
-    } else if (field.type == core::kWord) {
-      text += core::symbol_text(field.value.symbol);
-    } else {
-      text += "?";
-    }
-  }
-  return text + ")";
+  return "f-" + std::to_string(fact->id) + " " + inference::fact_fields_text(*fact);
 }
 
 struct Snapshot {
