@@ -251,7 +251,6 @@ bool Sandbox::step(int wait_ms) {
   siginfo_t info{};
   if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
       info.si_pid == pid_) {
-    drain(0);
     if (info.si_code == CLD_EXITED) {
       end_run(RunEnd::kExited, info.si_status);
     } else {
@@ -276,8 +275,12 @@ void Sandbox::end_run(RunEnd end, int status) {
   result_.status = status;
   result_.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - started_);
-  // What the group wrote before the kill is still in the pipes.
-  drain(0);
+  // What the group wrote before the kill is still in the pipes: read to their ends (the writers
+  // are dead, so the ends come at once; a writer that left the group is given 100 ms).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  while ((output_fd_ >= 0 || trace_fd_ >= 0) && std::chrono::steady_clock::now() < until) {
+    drain(10);
+  }
   close_fd(&output_fd_);
   close_fd(&trace_fd_);
   result_.output.finish(limits_);

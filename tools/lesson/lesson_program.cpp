@@ -88,7 +88,7 @@ ProgramRun run_program_isolated(const std::string& text, const RunRequest& reque
   }
   io::SandboxLimits limits;
   limits.wall_ms = request.timeout_ms;
-  limits.cpu_seconds = std::max(1, request.timeout_ms / 1000);
+  limits.cpu_seconds = request.timeout_ms / 1000 + 1;
   // Compared whole, so kept whole up to a size no lesson text comes near.
   limits.kept_lines = 10000;
   limits.line_bytes = 4096;

@@ -210,7 +210,8 @@ double dv_run_answer() {
   replace_window_record(0);
   redraw_window_text(0);
   if (runner.empty()) {
-    hold_print(0, "  Your answer cannot be run here: the runner dorva-run is not installed.\n");
+    hold_print(0, "\n  Your answer cannot be run here: the runner dorva-run is not installed.\n\n"
+                  "  Press ENTER to go on.");
   } else {
     print_to_window(0, "\n  Running your answer ...\n");
     if (sandbox.start(runner, args)) {
@@ -227,9 +228,11 @@ double dv_run_answer() {
     for (const std::string& line : run_report(sandbox.result(), limits, facts)) {
       text += "\n  " + line;
     }
-    hold_print(0, text);
+    hold_print(0, text + "\n\n  Press ENTER to go on.");
   }
-  hold_print(0, "\n\n  Press ENTER to go on.");
+  // The report is the window to read: the scrolling keys move it while the tutor waits.
+  const int active = e.active_window;
+  set_active_window(0);
   std::array<bool, 368> accepted{};
   accepted[13] = true;
   int key = 0;
@@ -237,6 +240,7 @@ double dv_run_answer() {
     key = get_keystroke(0, accepted);
     honour_quit();
   } while (key == kKeystrokeHelp);
+  if (active >= 0) set_active_window(active);
   return key == 13 ? 1.0 : 0.0;
 }
 
