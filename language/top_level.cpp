@@ -50,6 +50,51 @@ const std::string* text_argument(const Expr& e) {
   return &e.constant.text;
 }
 
+// The scanner ends the program at a token of more than 511 characters (the tutor's contract);
+// typed input is refused before it gets there. The cut here is never finer than the scanner's
+// is coarser (any character that may end a token ends a run), so a token found too long is too
+// long; one missed still meets the scanner's own end.
+constexpr std::size_t kLongestToken = 511;
+constexpr const char* kTooLong =
+    "a token too long (a word at most 511 characters, a string at most 508)";
+
+bool may_end_token(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '(' || c == ')' ||
+         c == '"' || c == ';' || c == '&' || c == '|' || c == '~' || c == '<' || c == '$' ||
+         c == '?' || c == '\0' || c == '\3';
+}
+
+// The line of the first token certainly too long for the scanner, or 0.
+int overlong_token_line(const std::string& text, int first_line) {
+  int line = first_line;
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') ++line;
+    if (c == ';') {
+      while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+      run = 0;
+    } else if (c == '"') {
+      // A string's printed form (quotes, and a backslash before each quote and backslash in
+      // it) must fit too: 510 characters.
+      const int start = line;
+      std::size_t printed = 2;
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\n') ++line;
+        if (text[i] == '\\' && i + 1 < text.size()) ++i;
+        printed += text[i] == '"' || text[i] == '\\' ? 2 : 1;
+      }
+      if (printed > kLongestToken - 1) return start;
+      run = 0;
+    } else if (may_end_token(c)) {
+      run = 0;
+    } else if (++run > kLongestToken) {
+      return line;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::string one_line(const std::string& source) {
@@ -102,6 +147,10 @@ void TopLevel::error_at(const std::string& file, int line, const std::string& wh
 
 TopLevel::Outcome TopLevel::evaluate(const std::string& file, const std::string& text,
                                      int first_line, bool at_end) {
+  if (const int line = overlong_token_line(text, first_line)) {
+    error_at(file, line, kTooLong);
+    return Outcome::kDone;
+  }
   TopLevelParse parsed = parse_top_level(file, text, first_line);
   // The scanner interned every token; what the forms keep is interned again as they are built.
   core::remove_ephemeral_symbols();
@@ -158,6 +207,10 @@ bool TopLevel::load(const std::string& path) {
   std::fclose(in);
   if (read_error != 0) {
     error(path + ": cannot read the file (" + std::strerror(read_error) + ")");
+    return false;
+  }
+  if (const int line = overlong_token_line(text, 1)) {
+    error_at(path, line, kTooLong);
     return false;
   }
   TopLevelParse parsed = parse_top_level(path, text);
