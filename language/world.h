@@ -49,6 +49,8 @@ class World {
   const std::vector<std::unique_ptr<RuleEntry>>& rules() const { return rules_; }
   const RuleEntry* find_rule(const std::string& name) const;
   const std::vector<std::string>& deffacts_names() const { return deffacts_names_; }
+  // The installed knowledge base's roots (to dump it, say).
+  inference::KnowledgeBase roots() const { return kb_->roots(); }
 
   // Empties working memory and the agenda and asserts the deffacts.
   void reset();

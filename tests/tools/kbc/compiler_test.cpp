@@ -10,6 +10,8 @@
 #include "language/network_builder.h"
 #include "language/rule_parser.h"
 #include "language/runner.h"
+#include "language/top_level.h"
+#include "language/world.h"
 #include "tools/kbc/network_dump.h"
 #include "tutor/knowledge/system_functions.h"
 
@@ -302,6 +304,38 @@ TEST(Compiler, BadSourceNamesFileLineAndWhatWasExpected) {
     EXPECT_EQ(built.error->message, c.message);
     EXPECT_FALSE(built.kb);
   }
+}
+
+// Loading the tutor's rule files into dorva's world, one construct at a time before any reset,
+// builds the network dorva-kbc builds from them at once: the same nodes, joins, sharing and
+// order, so that (load) and (run) run what dorva-kbc run runs.
+TEST(Compiler, LoadingRuleByRuleBuildsTheNetworkOfTheWholeFiles) {
+  start_engine();
+  std::vector<std::string> files;
+  const std::string list = TUTOR_RULE_FILES;  // 'a' 'b' ...
+  for (std::size_t at = list.find('\''); at != std::string::npos;) {
+    const std::size_t end = list.find('\'', at + 1);
+    const std::string file = list.substr(at + 1, end - at - 1);
+    // That file holds two rules of one name: dorva-kbc keeps both, where the top level's second
+    // definition replaces the first.
+    if (file.find("30-token-judging") == std::string::npos) files.push_back(file);
+    at = list.find('\'', end + 1);
+  }
+  files.push_back(DORVA_SOURCE_DIR "/bench/workloads/manners/manners.dvr");
+  files.push_back(DORVA_SOURCE_DIR "/bench/workloads/join.dvr");
+  ASSERT_GT(files.size(), 3u);
+  BuildResult whole = compile_files(files);
+  ASSERT_TRUE(whole.kb) << whole.error->message;
+  std::string expected = dump_knowledge_base(whole.kb->roots());
+  expected = expected.substr(0, expected.find("symbols\n"));
+
+  World world;
+  TopLevel top(world);
+  for (const std::string& file : files) ASSERT_TRUE(top.load(file)) << file;
+  std::string loaded = dump_knowledge_base(world.roots());
+  loaded = loaded.substr(0, loaded.find("symbols\n"));
+  EXPECT_NE(loaded.find("+t rule INITIAL-STEP"), std::string::npos);
+  EXPECT_EQ(loaded, expected);
 }
 
 }  // namespace
