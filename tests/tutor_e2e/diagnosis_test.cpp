@@ -78,6 +78,8 @@ const PlacedMistake kPlaced[] = {
     {"no-tea", 1, 2, "boil-water", "The rule to mend is make-tea"},
     // (retract ?g) (retract ?b) in the other order, which the task does not ask for
     {"check-out", 5, 2, "?b", "the guest's fact first"},
+    // (not (paid ?name)) typed as (paid ...): not opens a not pattern, it is no function
+    {"everybody-reminded", 3, 1, "paid", "first the word not"},
     // the relation in the plural, where the text names it city
     {"words-numbers-strings", 1, 1, "cities", "The relation is city"},
 };

@@ -207,6 +207,10 @@ std::string words_of(std::string_view text, int type, std::string_view prev,
   if (prev == "deffacts") return "the name of the deffacts";
   if (prev == "printout" && text == "t") return "the logical name t (the screen)";
   if (construct(text)) return "the word " + std::string(text);
+  // Words that open a not pattern, a test or a declaration, which are no calls of a function.
+  if (text == "not" || text == "test" || text == "declare" || text == "salience") {
+    return "the word " + std::string(text);
+  }
   if (prev == "(" && language_word(text)) return "the name of the function";
   if (prev == "(") return "the relation's name, a word";
   if (language_word(text)) return "the word " + std::string(text);

@@ -56,6 +56,8 @@ TEST(Diagnosis, CourseWordsNameWhatBelongsWithoutTheTasksWords) {
       {"go-at-green", 0, "defrule", "(", "the rule's name"},
       {"light", 0, "(", "green", "the relation's name, a word"},
       {"assert", 0, "(", "(", "the name of the function"},
+      {"not", 0, "(", "(", "the word not"},
+      {"declare", 0, "(", "(", "the word declare"},
       {"12", 0, "age", ")", "a number"},
       {"crlf", 0, "?x", ")", "crlf, which ends the line"},
       {"=>", 0, "=>", "=>", "the arrow =>, which ends the conditions"},
