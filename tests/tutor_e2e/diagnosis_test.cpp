@@ -245,6 +245,26 @@ TEST(EditingTraps, OpenStatementsExtraCloseAndEnterInAString) {
   again.wait_exit(e2e::kWalkPatience);
 }
 
+// A held text longer than the window on 80x25 shows its first window of lines, and the arrow
+// says there is more. Once ENTER opens the answer window, the end of the text, the task the
+// answer is typed for, must be in sight (what-the-planner-has: a program of 17 lines, then the
+// task).
+TEST(EditingTraps, TheTaskOfALongTextIsInSightWhileTheAnswerIsTyped) {
+  if (!course().read.findings.empty()) GTEST_SKIP() << "the course has findings";
+  const Problem* planner = problem_named("what-the-planner-has");
+  ASSERT_NE(planner, nullptr);
+  const fs::path dir = fs::temp_directory_path() / ("dorva-long-" + std::to_string(::getpid()));
+  e2e::MistakeRun run(*planner, course().files, dir, DORVAZUN);
+  harness::Terminal term(run.launch());
+  std::string why;
+  ASSERT_TRUE(run.open_answer(term, why)) << why;
+  EXPECT_TRUE(term.wait_for_text("Type the have facts in the order they are asserted.",
+                                 e2e::kWalkPatience))
+      << term.screen_text();
+  term.ctrl('c');
+  term.wait_exit(e2e::kWalkPatience);
+}
+
 std::string lesson_name(const testing::TestParamInfo<int>& param) {
   return "Lesson" + std::to_string(param.param);
 }
