@@ -76,10 +76,16 @@ const PlacedMistake kPlaced[] = {
     {"parents-turned", 2, 2, "ann", "first another"},
     // the debug problem's tempting wrong mend: the rule that works, typed for the broken one
     {"no-tea", 1, 2, "boil-water", "The rule to mend is make-tea"},
+    {"no-dinner", 1, 2, "cook", "The rule to mend is shop"},
     // (retract ?g) (retract ?b) in the other order, which the task does not ask for
     {"check-out", 5, 2, "?b", "the guest's fact first"},
     // (not (paid ?name)) typed as (paid ...): not opens a not pattern, it is no function
     {"everybody-reminded", 3, 1, "paid", "first the word not"},
+    // predict problems: the call written where the fact holds its value, and a fact that a
+    // later firing retracts
+    {"which-cost-first", 1, 3, "(", "not the call itself"},
+    {"which-key", 1, 2, "(", "the name that gensym gives"},
+    {"what-the-queue-leaves", 1, 1, "queue", "retracted at the first firing"},
     // the relation in the plural, where the text names it city
     {"words-numbers-strings", 1, 1, "cities", "The relation is city"},
 };
