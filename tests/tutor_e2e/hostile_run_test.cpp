@@ -49,7 +49,14 @@ class HostileRun : public e2e::TutorSession {
 TEST_F(HostileRun, ALoopIsStoppedAndTheStudentGoesOn) {
   harness::Terminal term(launch_with_runner("while :; do :; done"));
   ASSERT_NO_FATAL_FAILURE(finish_first_problem(term));
-  ASSERT_TRUE(term.wait_for_text("it was still running after 2 seconds", milliseconds(15000)))
+  // Stopped by the time limit or by the processor-time one, both of 2 s: whichever comes first
+  // depends on the machine's load.
+  ASSERT_TRUE(term.wait_until(
+      [&] {
+        return term.find_text("it was still running after 2 seconds") ||
+               term.find_text("it used more than 2 seconds of processor time");
+      },
+      milliseconds(15000)))
       << term.screen_text();
   ASSERT_TRUE(e2e::reach_continue_question(term)) << term.screen_text();
   term.key(harness::Key::kDown);
