@@ -30,8 +30,10 @@
 namespace dorva::io {
 
 struct SandboxLimits {
-  int wall_ms = 2000;         // from the start to the kill
-  int cpu_seconds = 2;        // SIGXCPU at this, SIGKILL a second later
+  int wall_ms = 2000;  // from the start to the kill
+  // SIGXCPU at this, SIGKILL a second later: a backstop a second behind the wall clock, which
+  // ends a busy loop first.
+  int cpu_seconds = 3;
   long memory_mib = 256;      // address space (in a sanitizer build, the sanitizer's own limit)
   long file_bytes = 1 << 20;  // SIGXFSZ for a write beyond it
   int open_files = 32;

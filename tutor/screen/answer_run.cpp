@@ -210,10 +210,10 @@ double dv_run_answer() {
   replace_window_record(0);
   redraw_window_text(0);
   if (runner.empty()) {
-    hold_print(0, "\n  Your answer cannot be run here: the runner dorva-run is not installed.\n\n"
-                  "  Press ENTER to go on.");
+    hold_print(0, "\n   Your answer cannot be run here: the runner dorva-run is not installed.\n \n"
+                  "   Press ENTER to go on.");
   } else {
-    print_to_window(0, "\n  Running your answer ...\n");
+    print_to_window(0, "\n   Running your answer ...");
     if (sandbox.start(runner, args)) {
       const Ending ending = run_modal(*std::make_unique<RunWait>(sandbox));
       sandbox.stop();
@@ -223,12 +223,13 @@ double dv_run_answer() {
     replace_window_record(0);
     redraw_window_text(0);
     reset_hold_counters();
-    // Every line after a line end, so that all keep the same margin.
+    // The window drops the character after a line end (a blank, or a second line end): every
+    // line comes after one and a blank more, so that all keep the lesson texts' margin of two.
     std::string text;
     for (const std::string& line : run_report(sandbox.result(), limits, facts)) {
-      text += "\n  " + line;
+      text += "\n   " + line;
     }
-    hold_print(0, text + "\n\n  Press ENTER to go on.");
+    hold_print(0, text + "\n \n   Press ENTER to go on.");
   }
   // The report is the window to read: the scrolling keys move it while the tutor waits.
   const int active = e.active_window;
