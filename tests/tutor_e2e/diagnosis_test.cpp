@@ -85,6 +85,8 @@ const PlacedMistake kPlaced[] = {
     // later firing retracts
     {"which-cost-first", 1, 3, "(", "not the call itself"},
     {"which-key", 1, 2, "(", "the name that gensym gives"},
+    // a right form the answer model cannot take: the advice says so
+    {"wrong-average", 4, 5, "+", "Halving each mark"},
     {"what-the-queue-leaves", 1, 1, "queue", "retracted at the first firing"},
     // the relation in the plural, where the text names it city
     {"words-numbers-strings", 1, 1, "cities", "The relation is city"},
