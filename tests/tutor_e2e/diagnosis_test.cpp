@@ -88,6 +88,8 @@ const PlacedMistake kPlaced[] = {
     // a right form the answer model cannot take: the advice says so
     {"wrong-average", 4, 5, "+", "Halving each mark"},
     {"what-the-queue-leaves", 1, 1, "queue", "retracted at the first firing"},
+    {"which-rooms", 2, 2, "hall", "(not (detector hall)) fails"},
+    {"which-key", 2, 2, "gen1", "the second call gives gen2"},
     // the relation in the plural, where the text names it city
     {"words-numbers-strings", 1, 1, "cities", "The relation is city"},
 };
