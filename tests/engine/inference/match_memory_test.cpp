@@ -412,43 +412,6 @@ void assert_random_facts(uint32_t seed, int count) {
   for (int i = 0; i < count; ++i) inference::assert_fact(random_fact(random));
 }
 
-// Ends with `table` installed again, once the compiled table (which goes with the knowledge base)
-// holds nothing ephemeral.
-std::string loaded_whole(const Program& program, uint32_t seed, bool run, core::HashNode** table) {
-  std::string source;
-  for (std::size_t i = 0; i < program.rules.size(); ++i) {
-    if (static_cast<int>(i) != program.undefined) source += program.rules[i];
-  }
-  language::ParseResult parsed = language::parse_source("random.dvr", source);
-  EXPECT_TRUE(parsed.unit) << parsed.error->message;
-  if (!parsed.unit) return "";
-  core::remove_ephemeral_symbols();
-  language::BuildResult built =
-      language::build_knowledge_base({*parsed.unit}, knowledge::system_function_list());
-  EXPECT_TRUE(built.kb) << built.error->message;
-  if (!built.kb) return "";
-  const inference::KnowledgeBase kb = built.kb->roots();
-  inference::set_match_strategy(inference::MatchStrategy::kFullScan);
-  inference::install_knowledge_base(kb);
-  std::string trace;
-  {
-    CaptureRouter capture({"werror", "stdout"});
-    inference::reset_engine();
-    assert_random_facts(seed, program.facts);
-    capture.clear();
-    trace = observe(run);
-    trace += "werror " + capture.text("werror") + "\n";
-    inference::reset_engine();
-    inference::clear_join_memories(kb.pattern_root);
-    inference::clear_agenda();
-  }
-  inference::set_match_strategy(inference::MatchStrategy::kIndexed);
-  inference::install_knowledge_base({nullptr, nullptr, nullptr, core::function_list()});
-  core::remove_ephemeral_symbols();
-  core::install_symbol_table(table);
-  return trace;
-}
-
 void define(language::World& world, const std::string& text) {
   language::TopLevelParse parsed = language::parse_top_level("typed", text);
   ASSERT_FALSE(parsed.error) << parsed.error->message;
@@ -456,6 +419,31 @@ void define(language::World& world, const std::string& text) {
   core::remove_ephemeral_symbols();
   auto error = world.define_rule("typed", parsed.forms[0].rule);
   ASSERT_FALSE(error) << error->message << "\n" << text;
+}
+
+// The rules loaded before the reset and the facts (the network is then dorva-kbc's: see
+// world_test), run by the full-scan reference; the program's undefined rule goes after the facts.
+// It was there while the facts were asserted, as in the other world: what it left in the
+// network's order (the place of the pattern nodes and joins it made first) is the same in both.
+std::string loaded_first(const Program& program, uint32_t seed, bool run) {
+  inference::set_match_strategy(inference::MatchStrategy::kFullScan);
+  std::string trace;
+  {
+    language::World world;
+    CaptureRouter capture({"werror", "stdout"});
+    for (const std::string& rule : program.rules) define(world, rule);
+    world.reset();
+    assert_random_facts(seed, program.facts);
+    if (program.undefined >= 0) {
+      EXPECT_TRUE(world.undefine_rule("R" + std::to_string(program.undefined)));
+    }
+    capture.clear();
+    trace = observe(run);
+    trace += "werror " + capture.text("werror") + "\n";
+    world.clear();
+  }
+  inference::set_match_strategy(inference::MatchStrategy::kIndexed);
+  return trace;
 }
 
 std::string one_at_a_time(const Program& program, uint32_t seed, bool run) {
@@ -498,7 +486,7 @@ TEST_F(RulesJoiningTest, RulesDefinedOneAtATimeRunAsIfLoadedFirst) {
   for (const bool own_saliences : {false, true}) {
     for (uint32_t seed = 1; seed <= 1000; ++seed) {
       const Program program = random_program(seed, own_saliences);
-      const std::string reference = loaded_whole(program, seed, true, table_);
+      const std::string reference = loaded_first(program, seed, true);
       const std::string primed = one_at_a_time(program, seed, true);
       std::string source;
       for (const std::string& r : program.rules) source += r;
