@@ -40,9 +40,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < reps; ++i) {
       const auto start = std::chrono::steady_clock::now();
       const tools::ProgramRun run = tools::run_program_isolated(p->program, request);
-      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                             start)
-                       .count());
+      ms.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count());
       if (!run.finished || run.status != 0) {
         std::fprintf(stderr, "%s: %s\n", p->name.c_str(), run.ending.c_str());
       }

@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -43,8 +43,7 @@ void close_fd(int* fd) {
 
 // The environment of the child, made before the fork (nothing is allocated after it).
 std::vector<std::string> child_environment(const std::string& directory, long memory_mib) {
-  std::vector<std::string> env = {"PATH=", "HOME=" + directory, "TMPDIR=" + directory,
-                                  "LC_ALL=C"};
+  std::vector<std::string> env = {"PATH=", "HOME=" + directory, "TMPDIR=" + directory, "LC_ALL=C"};
   // A sanitizer build reserves more address space than any sane limit: its own allocator keeps
   // the memory limit instead, and its reports stay as the tests set them.
   if (kAddressSanitizer) {
@@ -54,7 +53,8 @@ std::vector<std::string> child_environment(const std::string& directory, long me
                   "soft_rss_limit_mb=" + std::to_string(memory_mib) +
                   ":hard_rss_limit_mb=" + std::to_string(memory_mib * 2));
   }
-  if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
+  if (const char* ubsan = std::getenv("UBSAN_OPTIONS"))
+    env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
   return env;
 }
 
@@ -118,7 +118,8 @@ void CapturedLines::feed(std::string_view bytes, const SandboxLimits& limits) {
       continue;
     }
     in_line_ = true;
-    if (static_cast<long>(lines.size()) < limits.kept_lines && partial_.size() < limits.line_bytes) {
+    if (static_cast<long>(lines.size()) < limits.kept_lines &&
+        partial_.size() < limits.line_bytes) {
       partial_ += c;
     }
   }
@@ -145,8 +146,8 @@ bool Sandbox::start(const std::string& program, const std::vector<std::string>& 
                     std::string_view input_text) {
   result_ = SandboxResult{};
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base == '/' ? base : "/tmp") +
-                        "/dorva-run-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base == '/' ? base : "/tmp") + "/dorva-run-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
     result_.failure = reason("cannot make a directory for the run");
     return false;
@@ -213,7 +214,8 @@ void Sandbox::drain(int wait_ms) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           until - std::chrono::steady_clock::now())
                           .count();
-    const int ready = ::poll(fds, static_cast<nfds_t>(count), left > 0 ? static_cast<int>(left) : 0);
+    const int ready =
+        ::poll(fds, static_cast<nfds_t>(count), left > 0 ? static_cast<int>(left) : 0);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return;
     for (int i = 0; i < count; ++i) {
@@ -237,8 +239,7 @@ bool Sandbox::step(int wait_ms) {
   if (pid_ <= 0) return false;
   const auto now = std::chrono::steady_clock::now();
   const auto deadline = started_ + std::chrono::milliseconds(limits_.wall_ms);
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
   // With both pipes closed there is nothing to wait on but the end: a short sleep, then a look.
   const int wait = static_cast<int>(std::max<long>(0, std::min<long>(wait_ms, left)));
   if (output_fd_ < 0 && trace_fd_ < 0) {
@@ -250,7 +251,6 @@ bool Sandbox::step(int wait_ms) {
   siginfo_t info{};
   if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
       info.si_pid == pid_) {
-    drain(0);
     if (info.si_code == CLD_EXITED) {
       end_run(RunEnd::kExited, info.si_status);
     } else {
@@ -275,8 +275,12 @@ void Sandbox::end_run(RunEnd end, int status) {
   result_.status = status;
   result_.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - started_);
-  // What the group wrote before the kill is still in the pipes.
-  drain(0);
+  // What the group wrote before the kill is still in the pipes: read to their ends (the writers
+  // are dead, so the ends come at once; a writer that left the group is given 100 ms).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  while ((output_fd_ >= 0 || trace_fd_ >= 0) && std::chrono::steady_clock::now() < until) {
+    drain(10);
+  }
   close_fd(&output_fd_);
   close_fd(&trace_fd_);
   result_.output.finish(limits_);

@@ -20,22 +20,24 @@
 // simply loops.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <sys/types.h>
-
 namespace dorva::io {
 
 struct SandboxLimits {
-  int wall_ms = 2000;       // from the start to the kill
-  int cpu_seconds = 2;      // SIGXCPU at this, SIGKILL a second later
-  long memory_mib = 256;    // address space (in a sanitizer build, the sanitizer's own limit)
+  int wall_ms = 2000;  // from the start to the kill
+  // SIGXCPU at this, SIGKILL a second later: a backstop a second behind the wall clock, which
+  // ends a busy loop first.
+  int cpu_seconds = 3;
+  long memory_mib = 256;      // address space (in a sanitizer build, the sanitizer's own limit)
   long file_bytes = 1 << 20;  // SIGXFSZ for a write beyond it
   int open_files = 32;
-  int kept_lines = 200;         // of the output and of the trace, each
+  int kept_lines = 200;          // of the output and of the trace, each
   std::size_t line_bytes = 400;  // a longer line keeps its beginning
 };
 
@@ -63,7 +65,7 @@ enum class RunEnd {
 struct SandboxResult {
   RunEnd end = RunEnd::kNotStarted;
   int status = 0;
-  std::string failure;  // kNotStarted: what could not be done, and why
+  std::string failure;   // kNotStarted: what could not be done, and why
   CapturedLines output;  // standard output and error
   CapturedLines trace;   // descriptor 3
   std::chrono::milliseconds elapsed{0};

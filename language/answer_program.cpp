@@ -18,8 +18,8 @@ struct Construct {
 // The first word after the "(" at `at`, as the scanner would end it.
 std::string_view head_word(std::string_view text, std::size_t at) {
   std::size_t i = at + 1;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' ||
-                             text[i] == '\r')) {
+  while (i < text.size() &&
+         (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) {
     ++i;
   }
   std::size_t j = i;
@@ -92,7 +92,8 @@ AnswerProgram program_of_answer(std::string_view answer, bool facts_only) {
     out.append(answer.substr(k.begin, end - k.begin));
     copied = end;
     // On a line of its own, so that a comment at the end cannot swallow it.
-    if (k.end == std::string_view::npos) out += "\n" + std::string(static_cast<std::size_t>(depth), ')');
+    if (k.end == std::string_view::npos)
+      out += "\n" + std::string(static_cast<std::size_t>(depth), ')');
     if (wrapped && !same_as_next) out += " )";
   }
   out.append(answer.substr(copied));

@@ -190,7 +190,8 @@ bool parse(std::FILE* file, Configuration& values) {
       values.run_answers = false;
     } else if (setting.key_file != "ON" && setting.key_file != kDefault) {
       values.error = values.file + ":" + std::to_string(reader.line()) +
-                     ": RUNS is ON or OFF (or DEFAULT, which is ON), not " + shown(setting.key_file);
+                     ": RUNS is ON or OFF (or DEFAULT, which is ON), not " +
+                     shown(setting.key_file);
       return false;
     }
   }

@@ -4,6 +4,7 @@
 #include "io/sandbox.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,8 +15,6 @@
 #include <fstream>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 namespace dorva::io {
 namespace {
@@ -80,16 +79,18 @@ TEST(Sandbox, EndsAtItsLimitsWithTheGroupKilled) {
   small.file_bytes = 4096;
   SandboxResult big = shell("exec head -c 100000 /dev/zero > big", small);
   EXPECT_EQ(big.end, RunEnd::kSignalled);
-  EXPECT_EQ(describe_end(big, small), "The program was stopped: it wrote a file larger than 4 KiB.");
+  EXPECT_EQ(describe_end(big, small),
+            "The program was stopped: it wrote a file larger than 4 KiB.");
 }
 
 TEST(Sandbox, GivesNothingButEmptyInputTwoPipesAndAPrivateDirectory) {
   // A descriptor of the parent's without close-on-exec must not reach the run.
   const int leaked = ::open("/dev/null", O_RDONLY);
   ASSERT_GE(leaked, 0);
-  SandboxResult r = shell("cat; pwd; ls /proc/self/fd | sort -n | tr '\\n' ' '; echo; "
-                          "[ -t 0 ] || echo no-terminal; echo traced >&3",
-                          quick());
+  SandboxResult r = shell(
+      "cat; pwd; ls /proc/self/fd | sort -n | tr '\\n' ' '; echo; "
+      "[ -t 0 ] || echo no-terminal; echo traced >&3",
+      quick());
   ::close(leaked);
   ASSERT_EQ(r.end, RunEnd::kExited);
   ASSERT_EQ(r.output.lines.size(), 3u);
@@ -138,12 +139,15 @@ TEST_F(Outside, TheRunnersFilesStayInItsDirectoryAndItRunsNoProgram) {
   const std::string relative = "../" + dir_.filename().string() + "/kept.txt";
   SandboxResult r = run_sandboxed(
       kRunner,
-      {"--answer",
-       "(open \"" + abs + "\" a \"w\")\n(open \"" + relative + "\" b \"a\")\n"
-       "(save-facts \"" + abs + "\")\n(load-facts \"" + relative + "\")\n"
-       "(open \"mine.txt\" c \"w\") (printout c \"ok\" crlf) (close c)\n"
-       "(open \"mine.txt\" c \"r\") (printout t (read c) crlf) (close c)\n"
-       "(system \"touch " + marker + "\")\n(printout t \"after\" crlf)"},
+      {"--answer", "(open \"" + abs + "\" a \"w\")\n(open \"" + relative +
+                       "\" b \"a\")\n"
+                       "(save-facts \"" +
+                       abs + "\")\n(load-facts \"" + relative +
+                       "\")\n"
+                       "(open \"mine.txt\" c \"w\") (printout c \"ok\" crlf) (close c)\n"
+                       "(open \"mine.txt\" c \"r\") (printout t (read c) crlf) (close c)\n"
+                       "(system \"touch " +
+                       marker + "\")\n(printout t \"after\" crlf)"},
       SandboxLimits{});
   ASSERT_EQ(r.end, RunEnd::kExited) << joined(r.output);
   const std::string out = joined(r.output);

@@ -96,6 +96,11 @@ inline void drive(harness::Terminal& term, const tools::Walk& walk) {
         ASSERT_TRUE(term.wait_until([&] { return term.find_text("YOUR ANSWER RAN").has_value(); },
                                     kWalkPatience))
             << "the answer does not run " << context();
+        // What the student's own answer printed, as its run says.
+        if (!step.text.empty()) {
+          ASSERT_TRUE(term.wait_for_text(step.text))
+              << "the run's report lacks \"" << step.text << "\" " << context();
+        }
         term.enter();
         ASSERT_TRUE(term.wait_until([&] { return message_box(term); }, kWalkPatience))
             << "the problem does not end " << context();

@@ -87,6 +87,15 @@ void reach_answer_window(const TmuxSession& pane) {
   wait_then_type(pane, "; a fact about a dog:", "");
 }
 
+// The first problem typed to its end: the report of the answer's run on the screen.
+void reach_run_report(const TmuxSession& pane) {
+  reach_answer_window(pane);
+  ASSERT_TRUE(pane.send_text("(animal dog \"Rex\")"));
+  wait_then_type(pane, "Well done.", "\r");
+  wait_then_type(pane, "; an animal of your own:", "(animal cat \"Tom\")");
+  wait_then_type(pane, "YOUR ANSWER RAN", "");
+}
+
 struct LostCase {
   const char* state;
   std::function<void(const TmuxSession&)> reach;
@@ -109,27 +118,16 @@ const LostCase kLostCases[] = {
        wait_then_type(p, "The entry Animal should be replaced.", "");
      },
      false},
+    // The answer's run shown, the problem finished and not yet saved.
+    {"RunReport", [](const TmuxSession& p) { reach_run_report(p); }, false},
     // The problem is finished, and its model not yet written: the question comes first.
     {"ContinueQuestion",
      [](const TmuxSession& p) {
-       reach_answer_window(p);
-       ASSERT_TRUE(p.send_text("(animal dog \"Rex\")"));
-       wait_then_type(p, "Well done.", "\r");
-       wait_then_type(p, "; an animal of your own:", "(animal cat \"Tom\")");
-       wait_then_type(p, "YOUR ANSWER RAN", "\r");
+       reach_run_report(p);
+       ASSERT_TRUE(p.send_text("\r"));
        wait_then_type(p, "PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?", "");
      },
      true},
-    // The answer's run shown, the problem finished and not yet saved.
-    {"RunReport",
-     [](const TmuxSession& p) {
-       reach_answer_window(p);
-       ASSERT_TRUE(p.send_text("(animal dog \"Rex\")"));
-       wait_then_type(p, "Well done.", "\r");
-       wait_then_type(p, "; an animal of your own:", "(animal cat \"Tom\")");
-       wait_then_type(p, "YOUR ANSWER RAN", "");
-     },
-     false},
 };
 
 TEST_F(LostTerminal, EndsTheTutorSavingWhatAFinishedProblemLeft) {

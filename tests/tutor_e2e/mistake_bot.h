@@ -212,7 +212,8 @@ class MistakeRun {
     fs::create_directories(dir_);
     const std::string base = "prb" + std::to_string(problem.number);
     for (const tools::OutputFile& f : files) {
-      if (f.name == base + ".dat" || f.name == base + ".txt" || f.name == "new-student.dat") {
+      if (f.name == base + ".dat" || f.name == base + ".txt" || f.name == base + ".run" ||
+          f.name == "new-student.dat") {
         std::ofstream(dir_ / f.name, std::ios::binary) << f.content;
       }
     }
@@ -235,7 +236,14 @@ class MistakeRun {
       return fail(why, "no name box", term);
     term.type("walker");
     term.enter();
-    if (!term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?", kWalkPatience))
+    // The whole menu, down to its last line: a key pressed while it is still being drawn would
+    // let the wait below see no box before the rest of it appears.
+    if (!term.wait_until(
+            [&] {
+              return term.find_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?") &&
+                     message_box(term);
+            },
+            kWalkPatience))
       return fail(why, "no restart question", term);
     term.enter();
     term.wait_until([&] { return !message_box(term); }, kWalkPatience);

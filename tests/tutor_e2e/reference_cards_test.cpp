@@ -61,12 +61,13 @@ TEST_F(ReferenceCards, EveryCardIsReachableAndReadable) {
   term.enter();
   ASSERT_TRUE(term.wait_for_text("LESSON 2 : FOLLOWING THE RULES")) << term.screen_text();
   term.function_key(1);
+  // A menu's title is drawn before its entries: wait for the entry too.
   ASSERT_TRUE(term.wait_for_text(" HELP TOPICS ")) << term.screen_text();
-  ASSERT_TRUE(term.find_text("The Rule Language")) << term.screen_text();
+  ASSERT_TRUE(term.wait_for_text("The Rule Language")) << term.screen_text();
   term.key(Key::kUp);  // the last topic
   term.enter();
   ASSERT_TRUE(term.wait_for_text(" THE RULE LANGUAGE ")) << term.screen_text();
-  ASSERT_TRUE(term.find_text("LESSON 10 : BACKWARDS AND FORWARDS")) << term.screen_text();
+  ASSERT_TRUE(term.wait_for_text("LESSON 10 : BACKWARDS AND FORWARDS")) << term.screen_text();
 
   for (std::size_t i = 0; i < cards.size(); ++i) {
     SCOPED_TRACE(cards[i].header);

@@ -316,6 +316,8 @@ TEST_F(SharedFolder, AMissingTutorDirectoryIsSaidOnceAndEndsTheRun) {
       << "ZUNPATH = " << missing.string() << "\nCOLORPATH = DEFAULT\nKEYPATH = DEFAULT\n";
   harness::Terminal term(launch());
   ASSERT_TRUE(term.wait_for_text("does not exist, which ZUNPATH in")) << term.screen_text();
+  // The rest of the message may still be on its way.
+  term.settle();
   EXPECT_TRUE(term.find_text(missing.string())) << term.screen_text();
   EXPECT_TRUE(term.find_text("Set ZUNPATH in")) << "the configuration is the user's own";
   EXPECT_FALSE(term.find_text("Please enter your last name.")) << term.screen_text();

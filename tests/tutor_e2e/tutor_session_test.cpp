@@ -96,8 +96,8 @@ TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
   // The answer as the student typed it, his own string in it, as the fact list after a reset.
   ASSERT_TRUE(term.wait_for_text("After a reset the fact list holds:", milliseconds(15000)))
       << term.screen_text();
-  EXPECT_TRUE(term.find_text("f-0 (animal dog \"Rex\")")) << term.screen_text();
-  EXPECT_TRUE(term.find_text("f-1 (animal cat \"Tom\")")) << term.screen_text();
+  EXPECT_TRUE(term.wait_for_text("f-0 (animal dog \"Rex\")")) << term.screen_text();
+  EXPECT_TRUE(term.wait_for_text("f-1 (animal cat \"Tom\")")) << term.screen_text();
   ASSERT_TRUE(reach_continue_question(term));
   term.key(harness::Key::kDown);
   term.enter();  // NO: the tutor ends with the model saved
@@ -288,8 +288,10 @@ TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
   // The student's own rule runs with the problem's facts.
   ASSERT_TRUE(term.wait_for_text("YOUR ANSWER RAN with the facts", milliseconds(15000)))
       << term.screen_text();
-  EXPECT_TRUE(term.find_text("(animal dog Rex) (owner Rex Ann)")) << term.screen_text();
-  EXPECT_TRUE(term.find_text("It printed nothing.")) << term.screen_text();
+  EXPECT_TRUE(term.wait_for_text("(animal dog Rex) (owner Rex Ann)")) << term.screen_text();
+  EXPECT_TRUE(term.wait_for_text("It printed nothing.")) << term.screen_text();
+  // What happened: the student's rule, in the order he typed its patterns, fired on both facts.
+  EXPECT_TRUE(term.wait_for_text("fired      dog-owner on f-1,f-0")) << term.screen_text();
   ASSERT_TRUE(reach_continue_question(term)) << term.screen_text();
   // The line's other entry puts "=>" on the next line, under the patterns.
   auto arrow = term.find_text("  =>");

@@ -9,8 +9,8 @@
 
 #include "engine/core/regular_file.h"
 #include "tools/lesson/lesson_program.h"
-#include "tools/lesson/lesson_walk.h"
 #include "tools/lesson/lesson_teaching.h"
+#include "tools/lesson/lesson_walk.h"
 
 namespace dorva::tools {
 
@@ -42,6 +42,28 @@ std::vector<std::string> normalised(std::vector<std::string> lines) {
   return out;
 }
 
+// How a run ended, within a finding's sentence.
+std::string lowered(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(text[0]));
+  return text;
+}
+
+// Where a program's output first differs from the lines `said` that a text or a run gives, as
+// "at its line N it prints ... WHERE ..." (WHERE: "where the text says"); nothing when they agree.
+std::optional<std::string> other_output(const std::vector<std::string>& said,
+                                        const std::string& output, const std::string& where) {
+  const std::vector<std::string> expected = normalised(said);
+  const std::vector<std::string> actual = normalised(split_output(output));
+  if (expected == actual) return std::nullopt;
+  std::size_t k = 0;
+  while (k < expected.size() && k < actual.size() && expected[k] == actual[k]) ++k;
+  auto line_or_end = [](const std::vector<std::string>& v, std::size_t i) {
+    return i < v.size() ? "\"" + v[i] + "\"" : std::string("nothing more");
+  };
+  return "at its line " + std::to_string(k + 1) + " it prints " + line_or_end(actual, k) + " " +
+         where + " " + line_or_end(expected, k);
+}
+
 void run_examples(const LessonText& text, const std::string& file, const CourseOptions& options,
                   Diagnostics& d) {
   for (const Example& example : text.examples) {
@@ -54,23 +76,13 @@ void run_examples(const LessonText& text, const std::string& file, const CourseO
     request.timeout_ms = options.example_timeout_ms;
     ProgramRun run = run_program_isolated(example.program, request);
     if (!run.finished || run.status != 0) {
-      std::string ending = run.ending;
-      if (!ending.empty()) ending[0] = static_cast<char>(std::tolower(ending[0]));
-      d.add(file, example.line, "the example did not run to its end: " + ending);
+      d.add(file, example.line, "the example did not run to its end: " + lowered(run.ending));
       continue;
     }
-    const std::vector<std::string> expected = normalised(example.prints);
-    const std::vector<std::string> actual = normalised(split_output(run.output));
-    if (expected == actual) continue;
-    std::size_t k = 0;
-    while (k < expected.size() && k < actual.size() && expected[k] == actual[k]) ++k;
-    auto line_or_end = [](const std::vector<std::string>& v, std::size_t i) {
-      return i < v.size() ? "\"" + v[i] + "\"" : std::string("nothing more");
-    };
-    d.add(file, example.prints_line,
-          "the example prints something else: at its line " + std::to_string(k + 1) +
-              " it prints " + line_or_end(actual, k) + " where the text says " +
-              line_or_end(expected, k));
+    if (std::optional<std::string> other =
+            other_output(example.prints, run.output, "where the text says")) {
+      d.add(file, example.prints_line, "the example prints something else: " + *other);
+    }
   }
 }
 
@@ -105,23 +117,16 @@ void check_form_run(const Problem& p, const std::string& program, const std::str
   request.timeout_ms = options.example_timeout_ms;
   const ProgramRun result = run_program_isolated(program, request);
   if (!result.finished || result.status != 0) {
-    std::string ending = result.ending;
-    if (!ending.empty()) ending[0] = static_cast<char>(std::tolower(ending[0]));
-    d.add(p.file, run.line, form + " did not run to its end: " + ending);
+    d.add(p.file, run.line, form + " did not run to its end: " + lowered(result.ending));
     return;
   }
-  const std::vector<std::string> expected = normalised(run.prints);
-  const std::vector<std::string> actual = normalised(split_output(result.output));
-  if (expected != actual) {
-    std::size_t k = 0;
-    while (k < expected.size() && k < actual.size() && expected[k] == actual[k]) ++k;
-    auto line_or_end = [](const std::vector<std::string>& v, std::size_t i) {
-      return i < v.size() ? "\"" + v[i] + "\"" : std::string("nothing more");
-    };
+  if (std::optional<std::string> other =
+          other_output(run.prints, result.output, "where the run says")) {
     d.add(p.file, run.prints_line != 0 ? run.prints_line : run.line,
-          form + " prints something else: at its line " + std::to_string(k + 1) +
-              " it prints " + line_or_end(actual, k) + " where the run says " +
-              line_or_end(expected, k));
+          form + " prints something else: " + *other);
+  }
+  if (p.holds_rule && result.firings == 0) {
+    d.add(p.file, run.line, form + " fires no rule with the run's facts");
   }
   const std::set<std::string> left = facts_left(result.final_facts);
   for (const std::string& fact : run.leaves) {
@@ -148,8 +153,8 @@ void check_run(const Problem& p, const CourseOptions& options, Diagnostics& d) {
   if (std::optional<Walk> other = other_walk(p)) {
     const std::string program = walk_program(p, *other);
     if (!program.empty()) {
-      check_form_run(p, program, "the answer in another form (" + other->description + ")",
-                     options, d);
+      check_form_run(p, program, "the answer in another form (" + other->description + ")", options,
+                     d);
     }
   }
 }
@@ -173,7 +178,8 @@ void build_card(const LessonSource& source, Lesson& lesson, Diagnostics& d) {
         d.add(source.file, l.number, "an example with no code after \"example:\"");
       } else if (std::optional<Diagnostic> bad =
                      check_program(source.file, language::program_of_answer(code).text)) {
-        d.add(source.file, l.number, "the card's example is not valid rule language: " + bad->message);
+        d.add(source.file, l.number,
+              "the card's example is not valid rule language: " + bad->message);
       }
     }
     lesson.card.push_back(l.text);

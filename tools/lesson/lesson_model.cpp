@@ -230,8 +230,8 @@ class ProblemBuilder {
         } else if (text == "@end" && part != kEnded) {
           part = kEnded;
         } else {
-          error(l.number, "expected @prints, then @leaves, then @end in a run, found " +
-                              std::string(text));
+          error(l.number,
+                "expected @prints, then @leaves, then @end in a run, found " + std::string(text));
         }
         continue;
       }

@@ -88,7 +88,7 @@ ProgramRun run_program_isolated(const std::string& text, const RunRequest& reque
   }
   io::SandboxLimits limits;
   limits.wall_ms = request.timeout_ms;
-  limits.cpu_seconds = std::max(1, request.timeout_ms / 1000);
+  limits.cpu_seconds = request.timeout_ms / 1000 + 1;
   // Compared whole, so kept whole up to a size no lesson text comes near.
   limits.kept_lines = 10000;
   limits.line_bytes = 4096;
@@ -103,6 +103,7 @@ ProgramRun run_program_isolated(const std::string& text, const RunRequest& reque
   for (const std::string& line : result.output.lines) run.output += line + "\n";
   for (const std::string& line : result.trace.lines) {
     if (line.rfind("E ", 0) == 0) run.final_facts.push_back(line.substr(2));
+    if (line.rfind("T FIRE ", 0) == 0) ++run.firings;
   }
   return run;
 }

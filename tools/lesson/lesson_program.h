@@ -25,6 +25,7 @@ struct ProgramRun {
   std::string ending;     // how it ended, when not simply with status 0 (io::describe_end)
   std::string output;     // what it printed (standard output, where "t" and "werror" go)
   std::vector<std::string> final_facts;  // "f-N (fields)", the working memory at its end
+  int firings = 0;                       // rules fired
 };
 
 struct RunRequest {

@@ -78,6 +78,15 @@ std::vector<std::string> sample_tokens(const Level& level) {
   return texts;
 }
 
+// The first line the answer's run prints, as the tutor's report shows it; empty for none.
+std::string first_printed(const Problem& p) {
+  if (!p.run) return {};
+  for (const std::string& line : p.run->prints) {
+    if (!trim(line).empty()) return std::string(trim(line));
+  }
+  return {};
+}
+
 void type(Walk& walk, std::string text) {
   if (!text.empty()) walk.steps.push_back({WalkStep::kType, std::move(text), {}});
 }
@@ -138,7 +147,7 @@ Walk author_walk(const Problem& p, ForeseenErrors foreseen) {
     walk.levels.push_back(text);
     level_end(p, level, walk);
   }
-  walk.steps.push_back({WalkStep::kFinished, {}, {}});
+  walk.steps.push_back({WalkStep::kFinished, first_printed(p), {}});
   return walk;
 }
 
@@ -232,7 +241,7 @@ std::optional<Walk> other_walk(const Problem& p) {
     type(walk, walk.levels.back() + (level.needs_blank ? " " : ""));
     level_end(p, level, walk);
   }
-  walk.steps.push_back({WalkStep::kFinished, {}, {}});
+  walk.steps.push_back({WalkStep::kFinished, first_printed(p), {}});
   return walk;
 }
 

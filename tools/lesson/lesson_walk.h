@@ -25,7 +25,7 @@ struct WalkStep {
     kWaitForAnswer,  // the screen is split: the tutor reads the answer now
     kType,           // the characters of `text`
     kMessage,        // a message box showing `text` (and `more`): wait for it, close it
-    kFinished,       // the question that ends a problem
+    kFinished,       // the answer's run (`text`: a line it prints, if any), then the question
   };
   Kind kind = kType;
   std::string text;

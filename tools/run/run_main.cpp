@@ -12,8 +12,9 @@
 //
 //   K facts          the answer holds facts only (with --answer; its run is its fact list)
 //   S f-N (fields)   in working memory after the reset
-//   A f-N (fields)   asserted during the run
-//   R f-N (fields)   retracted during the run
+//   T LINE           what the run did, as the engine's trace tells it (inference/trace.h):
+//                    "==> f-N (fields)" asserted, "<== f-N (fields)" retracted,
+//                    "FIRE n RULE: f-1,f-2" a rule fired on those facts, in the engine's order
 //   E f-N (fields)   in working memory at the end
 //
 // Statuses: 0 the run ended; 3 the program is not valid rule language (the reason, "LINE:
@@ -23,18 +24,16 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/fact.h"
 #include "engine/core/regular_file.h"
-#include "engine/core/symbol_table.h"
-#include "engine/core/utilities.h"
 #include "engine/inference/agenda.h"
 #include "engine/inference/fact_list.h"
 #include "engine/inference/knowledge_base.h"
+#include "engine/inference/trace.h"
 #include "io/sandbox.h"
 #include "language/answer_program.h"
 #include "language/network_builder.h"
@@ -46,36 +45,19 @@ namespace {
 
 using namespace dorva;
 
+// As the engine's trace writes a fact: f-N (fields).
 std::string fact_text(const core::Fact* fact) {
-  std::string text = "f-" + std::to_string(fact->id) + " (";
-  for (int i = 0; i < fact->field_count; ++i) {
-    const core::FieldElement& field = fact->fields[i];
-    if (i > 0) text += ' ';
-    if (field.type == core::kNumber) {
-      text += core::format_number(field.value.number);
-    } else if (field.type == core::kString) {
-      text += '"';
-      text += core::symbol_text(field.value.symbol);
-      text += '"';
-    } else if (field.type == core::kWord) {
-      text += core::symbol_text(field.value.symbol);
-    } else {
-      text += "?";
-    }
-  }
-  return text + ")";
+  return "f-" + std::to_string(fact->id) + " " + inference::fact_fields_text(*fact);
 }
 
 struct Snapshot {
   std::vector<std::pair<int, std::string>> facts;  // number, text
-  std::set<int> numbers;
 };
 
 Snapshot snapshot() {
   Snapshot s;
   for (core::Fact* f = inference::next_fact(nullptr); f != nullptr; f = inference::next_fact(f)) {
     s.facts.emplace_back(f->id, fact_text(f));
-    s.numbers.insert(f->id);
   }
   return s;
 }
@@ -142,18 +124,22 @@ int main(int argc, char** argv) {
   for (const auto& [number, fact] : start.facts) trace_line(trace, 'S', fact);
   if (trace != nullptr) std::fflush(trace);
 
+  // Facts and firings as they happen; written at once, so that a run stopped at its limit has
+  // told what it did until then.
+  inference::LineTrace watch([trace](std::string_view line) {
+    if (trace == nullptr) return;
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    std::fprintf(trace, "T %.*s\n", static_cast<int>(line.size()), line.data());
+    std::fflush(trace);
+  });
+  watch.selection().facts = true;
+  watch.selection().rules = true;
+  inference::set_trace_sink(&watch);
   inference::run_rules(-1);
+  inference::set_trace_sink(nullptr);
   std::fflush(stdout);
 
-  // What changed, told by the facts' numbers: a number is never given twice.
-  const Snapshot end = snapshot();
-  for (const auto& [number, fact] : start.facts) {
-    if (end.numbers.count(number) == 0) trace_line(trace, 'R', fact);
-  }
-  for (const auto& [number, fact] : end.facts) {
-    if (start.numbers.count(number) == 0) trace_line(trace, 'A', fact);
-  }
-  for (const auto& [number, fact] : end.facts) trace_line(trace, 'E', fact);
+  for (const auto& [number, fact] : snapshot().facts) trace_line(trace, 'E', fact);
   if (trace != nullptr) std::fclose(trace);
   return 0;
 }

@@ -7,10 +7,10 @@
 #include "engine/core/configuration.h"
 #include "engine/core/evaluator.h"
 #include "engine/core/fact.h"
-#include "engine/core/symbol_table.h"
-#include "engine/inference/fact_list.h"
 #include "engine/core/regular_file.h"
+#include "engine/core/symbol_table.h"
 #include "engine/core/utilities.h"
+#include "engine/inference/fact_list.h"
 #include "tutor/screen/commands.h"
 #include "tutor/screen/input_loop.h"
 #include "tutor/screen/key_table.h"
@@ -59,7 +59,8 @@ class RunWait final : public Modal {
   int idle_ms() const override { return 10; }
   Next on_idle() override { return sandbox_.step(0) ? Next::kStay : Next::kDone; }
   Next on_key(KeyPress key) override {
-    if (key.code != kKeyHelp && (key.code < 32 || key.code > 126)) execute_command(key.code, nullptr);
+    if (key.code != kKeyHelp && (key.code < 32 || key.code > 126))
+      execute_command(key.code, nullptr);
     return Next::kStay;
   }
 
@@ -67,9 +68,29 @@ class RunWait final : public Modal {
   io::Sandbox& sandbox_;
 };
 
+// A line of the engine's trace as the student reads it: "asserted", "retracted", "fired".
+std::string in_words(const std::string& trace) {
+  if (trace.rfind("==> ", 0) == 0) return "asserted   " + trace.substr(4);
+  if (trace.rfind("<== ", 0) == 0) return "retracted  " + trace.substr(4);
+  if (trace.rfind("FIRE ", 0) == 0) {
+    // "FIRE n RULE: f-1,f-2"
+    const std::size_t name = trace.find(' ', 5);
+    if (name != std::string::npos) {
+      std::string rest = trace.substr(name + 1);
+      const std::size_t colon = rest.find(": ");
+      if (colon != std::string::npos) {
+        rest = rest.substr(0, colon) + " on " + rest.substr(colon + 2);
+      }
+      if (!rest.empty() && rest.back() == ':') rest.pop_back();
+      return "fired      " + rest;
+    }
+  }
+  return trace;
+}
+
 std::string read_facts(const std::string& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(core::open_regular_file(path.c_str(), "r"),
-                                                        std::fclose);
+                                                       std::fclose);
   std::string text;
   if (file) core::read_rest(file.get(), text);
   return text;
@@ -85,7 +106,8 @@ std::string current_problem() {
     }
     const core::FieldElement& id = f->fields[1];
     if (id.type == core::kNumber) return core::format_number(id.value.number);
-    if (id.type == core::kWord || id.type == core::kString) return core::symbol_text(id.value.symbol);
+    if (id.type == core::kWord || id.type == core::kString)
+      return core::symbol_text(id.value.symbol);
   }
   return {};
 }
@@ -108,14 +130,8 @@ std::vector<std::string> run_report(const io::SandboxResult& result,
       case 'S':
         start.push_back(rest);
         break;
-      case 'A':
-        happened.push_back("asserted   " + rest);
-        break;
-      case 'R':
-        happened.push_back("retracted  " + rest);
-        break;
-      case 'F':
-        happened.push_back("fired      " + rest);
+      case 'T':
+        happened.push_back(in_words(rest));
         break;
       case 'E':
         end.push_back(rest);
@@ -144,7 +160,8 @@ std::vector<std::string> run_report(const io::SandboxResult& result,
       report.push_back(fitted("      " + line));
       ++shown;
     }
-    const long left = static_cast<long>(result.output.lines.size()) - shown + result.output.left_out;
+    const long left =
+        static_cast<long>(result.output.lines.size()) - shown + result.output.left_out;
     if (left > 0) report.push_back(more_lines(left));
   }
   if (!ending.empty()) report.push_back(ending);
@@ -193,9 +210,10 @@ double dv_run_answer() {
   replace_window_record(0);
   redraw_window_text(0);
   if (runner.empty()) {
-    hold_print(0, "  Your answer cannot be run here: the runner dorva-run is not installed.\n");
+    hold_print(0, "\n   Your answer cannot be run here: the runner dorva-run is not installed.\n \n"
+                  "   Press ENTER to go on.");
   } else {
-    print_to_window(0, "\n  Running your answer ...\n");
+    print_to_window(0, "\n   Running your answer ...");
     if (sandbox.start(runner, args)) {
       const Ending ending = run_modal(*std::make_unique<RunWait>(sandbox));
       sandbox.stop();
@@ -205,14 +223,17 @@ double dv_run_answer() {
     replace_window_record(0);
     redraw_window_text(0);
     reset_hold_counters();
-    // Every line after a line end, so that all keep the same margin.
+    // The window drops the character after a line end (a blank, or a second line end): every
+    // line comes after one and a blank more, so that all keep the lesson texts' margin of two.
     std::string text;
     for (const std::string& line : run_report(sandbox.result(), limits, facts)) {
-      text += "\n  " + line;
+      text += "\n   " + line;
     }
-    hold_print(0, text);
+    hold_print(0, text + "\n \n   Press ENTER to go on.");
   }
-  hold_print(0, "\n\n  Press ENTER to go on.");
+  // The report is the window to read: the scrolling keys move it while the tutor waits.
+  const int active = e.active_window;
+  set_active_window(0);
   std::array<bool, 368> accepted{};
   accepted[13] = true;
   int key = 0;
@@ -220,6 +241,7 @@ double dv_run_answer() {
     key = get_keystroke(0, accepted);
     honour_quit();
   } while (key == kKeystrokeHelp);
+  if (active >= 0) set_active_window(active);
   return key == 13 ? 1.0 : 0.0;
 }
 

@@ -6,8 +6,8 @@
 // other files, when the lesson gives any), while the tutor waits through the input loop: the
 // quit key and a resize work as ever, and a quit stops the run first. The report goes into the
 // system window, scrolling as every text there does: what the program printed (its first lines
-// and how many more), then in a few lines what happened (facts asserted and retracted, in
-// order), or for an answer of facts only the fact list after a reset; a run that failed or was
+// and how many more), then in a few lines what happened (facts asserted and retracted, rules
+// fired, in the engine's order), or for an answer of facts only the fact list after a reset; a run that failed or was
 // stopped says so plainly. The tutor then waits for Enter.
 //
 // The configuration can turn the runs off (core::Configuration::run_answers).

@@ -127,7 +127,7 @@ class CardBox final : public View, public Modal {
 std::string read_cards() {
   const std::string path = core::tutor_file_path(core::lesson_folder(), "cards.txt");
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(core::open_regular_file(path.c_str(), "r"),
-                                                        std::fclose);
+                                                       std::fclose);
   std::string text;
   if (file) core::read_rest(file.get(), text);
   return text;

@@ -1,6 +1,4 @@
 // The rule-language functions this layer registers. A row: name, C name, letter, function.
-#include "tutor/screen/answer_run.h"
-#include "tutor/screen/language_help.h"
 #include "tutor/screen/screen_functions.h"
 
 #include <array>
@@ -14,8 +12,10 @@
 #include "engine/core/regular_file.h"
 #include "engine/core/run_state.h"
 #include "engine/core/utilities.h"
+#include "tutor/screen/answer_run.h"
 #include "tutor/screen/boxes.h"
 #include "tutor/screen/commands.h"
+#include "tutor/screen/language_help.h"
 #include "tutor/screen/screen_environment.h"
 #include "tutor/screen/tutor_session.h"
 #include "tutor/screen/tutor_tokens.h"

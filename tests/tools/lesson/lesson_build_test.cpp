@@ -223,7 +223,7 @@ std::vector<std::string> steps(const Walk& walk) {
         out.push_back("message " + s.text + " / " + s.more);
         break;
       case WalkStep::kFinished:
-        out.push_back("finished");
+        out.push_back(s.text.empty() ? "finished" : "finished " + s.text);
         break;
     }
   }
@@ -245,13 +245,13 @@ TEST_F(LessonBuild, WalksTypeTheAnswerItsErrorsAndAnotherLegalForm) {
           "type =>", "type printout ",
           "message The entry printout should be replaced. / First retract, then print.",
           "type (retract ?p)", "type (printout t \"Hi \" ?name crlf))", "wait Done.", "enter",
-          "finished"}));
+          "finished Hi Rex"}));
   // Without the foreseen errors: only right tokens, the texts read as before.
   EXPECT_EQ(steps(author_walk(greet, ForeseenErrors::kLeftOut)),
             (std::vector<std::string>{"wait Write the rule greet.", "enter", "answer",
                                       "type ?p <- (pet ?name)", "type (owner ?name ?)", "type =>",
                                       "type (retract ?p)", "type (printout t \"Hi \" ?name crlf))",
-                                      "wait Done.", "enter", "finished"}));
+                                      "wait Done.", "enter", "finished Hi Rex"}));
   // The patterns the other way round and ?name renamed; ?p keeps its name, since the tutor
   // tells the patterns apart by their first tokens.
   std::optional<Walk> other = other_walk(greet);
@@ -260,7 +260,7 @@ TEST_F(LessonBuild, WalksTypeTheAnswerItsErrorsAndAnotherLegalForm) {
             (std::vector<std::string>{"wait Write the rule greet.", "enter", "answer",
                                       "type (owner ?name2 ?)", "type ?p <- (pet ?name2)", "type =>",
                                       "type (retract ?p)", "type (printout t \"Hi \" ?name2 crlf))",
-                                      "wait Done.", "enter", "finished"}));
+                                      "wait Done.", "enter", "finished Hi Rex"}));
   // What each walk leaves in the user window, on the answer's lines (the code, its comments
   // aside): the shown first line kept, the other form's patterns in their places, and its own
   // variable name throughout.

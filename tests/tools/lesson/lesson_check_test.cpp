@@ -131,7 +131,9 @@ const BadSource kBadSources[] = {
      lesson(
          "  text\n    @example\n      (deffacts f (go))\n      (defrule r (go) => (while (> 1 0) "
          "do (bind ?x 1)))\n    @prints\n    @end\n  answer\n    (a b)\n"),
-     4, "the program was stopped: it was still running after 1 second"},
+     // Stopped by the time limit or by the processor-time one, both of 1 s: whichever comes
+     // first depends on the machine's load.
+     4, "the example did not run to its end: the program was stopped: it "},
     {"a run whose answer prints something else",
      lesson("  answer\n    (defrule r (car ?c) => (printout t ?c crlf))\n  run\n    (car red)\n"
             "    @prints\n      blue\n"),
