@@ -72,6 +72,22 @@ const PlacedMistake kPlaced[] = {
     {"a-fact-list", 1, 4, "five", "Here comes a number, such as 7, not a word."},
     // (printout t "The car is " ...): a ( where the logical name belongs
     {"first-variable", 4, 2, "(", "Here comes the logical name t"},
+    // (child cy bob) typed (child ann ...: the word that comes is another word, not "a word"
+    {"parents-turned", 2, 2, "ann", "first another"},
+    // the debug problem's tempting wrong mend: the rule that works, typed for the broken one
+    {"no-tea", 1, 2, "boil-water", "The rule to mend is make-tea"},
+    {"no-dinner", 1, 2, "cook", "The rule to mend is shop"},
+    // (retract ?g) (retract ?b) in the other order, which the task does not ask for
+    {"check-out", 5, 2, "?b", "the guest's fact first"},
+    // (not (paid ?name)) typed as (paid ...): not opens a not pattern, it is no function
+    {"everybody-reminded", 3, 1, "paid", "first the word not"},
+    // predict problems: the call written where the fact holds its value, and a fact that a
+    // later firing retracts
+    {"which-cost-first", 1, 3, "(", "not the call itself"},
+    {"which-key", 1, 2, "(", "the name that gensym gives"},
+    {"what-the-queue-leaves", 1, 1, "queue", "retracted at the first firing"},
+    // the relation in the plural, where the text names it city
+    {"words-numbers-strings", 1, 1, "cities", "The relation is city"},
 };
 
 struct Check {
@@ -181,8 +197,8 @@ const Problem* problem_named(const char* name) {
 }
 
 // The traps of the editing itself: ALT-= says what the answer leaves open, a ) after the
-// finished statement is one too many, and ENTER inside a string is told instead of becoming a
-// blank.
+// finished statement (or after the whole answer) is one too many, and ENTER inside a string is
+// told instead of becoming a blank.
 TEST(EditingTraps, OpenStatementsExtraCloseAndEnterInAString) {
   if (!course().read.findings.empty()) GTEST_SKIP() << "the course has findings";
   const Problem* first = problem_named("first-fact");
@@ -202,6 +218,8 @@ TEST(EditingTraps, OpenStatementsExtraCloseAndEnterInAString) {
   term.type(")");
   ASSERT_TRUE(term.wait_for_text("This ) is one too many", e2e::kWalkPatience))
       << term.screen_text();
+  // The box closes with ESC alone: its text must say so before it sends the student to ENTER.
+  EXPECT_TRUE(term.find_text("Press ESC, then ENTER to go on.")) << term.screen_text();
   term.escape();
   ASSERT_TRUE(term.wait_until([&] { return !e2e::message_box(term); }, e2e::kWalkPatience));
   term.enter();
@@ -219,12 +237,38 @@ TEST(EditingTraps, OpenStatementsExtraCloseAndEnterInAString) {
   ASSERT_TRUE(again.wait_for_text("A string stays on one line", e2e::kWalkPatience))
       << again.screen_text();
   again.escape();
-  again.type("m\" 3)");
+  // This problem has no text after its answer: the ) typed after the last one is told too,
+  // instead of going silently to the wait after the run.
+  again.type("m\" 3))");
   ASSERT_TRUE(again.wait_until(
       [&] { return again.find_text("(animal cat \"Tom\" 3)").has_value(); }, e2e::kWalkPatience))
       << "ENTER put nothing into the string " << again.screen_text();
+  ASSERT_TRUE(again.wait_for_text("This ) is one too many: the answer is", e2e::kWalkPatience))
+      << again.screen_text();
+  again.escape();
+  ASSERT_TRUE(again.wait_for_text("YOUR ANSWER RAN", e2e::kWalkPatience)) << again.screen_text();
   again.ctrl('c');
   again.wait_exit(e2e::kWalkPatience);
+}
+
+// A held text longer than the window on 80x25 shows its first window of lines, and the arrow
+// says there is more. Once ENTER opens the answer window, the end of the text, the task the
+// answer is typed for, must be in sight (what-the-planner-has: a program of 17 lines, then the
+// task).
+TEST(EditingTraps, TheTaskOfALongTextIsInSightWhileTheAnswerIsTyped) {
+  if (!course().read.findings.empty()) GTEST_SKIP() << "the course has findings";
+  const Problem* planner = problem_named("what-the-planner-has");
+  ASSERT_NE(planner, nullptr);
+  const fs::path dir = fs::temp_directory_path() / ("dorva-long-" + std::to_string(::getpid()));
+  e2e::MistakeRun run(*planner, course().files, dir, DORVAZUN);
+  harness::Terminal term(run.launch());
+  std::string why;
+  ASSERT_TRUE(run.open_answer(term, why)) << why;
+  EXPECT_TRUE(term.wait_for_text("Type the have facts in the order they are asserted.",
+                                 e2e::kWalkPatience))
+      << term.screen_text();
+  term.ctrl('c');
+  term.wait_exit(e2e::kWalkPatience);
 }
 
 std::string lesson_name(const testing::TestParamInfo<int>& param) {

@@ -209,11 +209,16 @@ TEST_F(WholeCourse, ANewStudentWorksEveryLessonInOrderToTheCongratulations) {
   std::unique_ptr<harness::Terminal> term = start();
   ASSERT_NO_FATAL_FAILURE(log_in(*term, kStudent));
   std::string welcome;
+  std::string what_to_press;
   for (const std::string& line : course().course.introduction->lines) {
-    welcome = std::string(tools::trim(line));
-    if (!welcome.empty()) break;
+    const std::string text(tools::trim(line));
+    if (text.empty()) continue;
+    if (welcome.empty()) welcome = text;
+    what_to_press = text;
   }
   ASSERT_TRUE(term->wait_for_text(welcome, kWalkPatience)) << term->screen_text();
+  // The whole introduction is in sight, down to what to press, without scrolling.
+  ASSERT_TRUE(term->wait_for_text(what_to_press, kWalkPatience)) << term->screen_text();
   term->enter();
 
   for (std::size_t l = 0; l < lessons.size(); ++l) {

@@ -16,6 +16,11 @@ namespace dorva::tools {
 
 namespace {
 
+// The introduction is the first text of a cleared window, which keeps its first row empty: on
+// the smallest screen (80x25) the tutor's window then shows 20 of its lines at once, and a
+// longer one hides its end, what to press included.
+constexpr std::size_t kIntroductionLines = 20;
+
 std::vector<std::string> split_output(std::string_view text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -233,6 +238,12 @@ Course load_course(const std::vector<std::string>& sources, const CourseOptions&
       // The introduction waits for ENTER, which leads to the first lesson.
       if (auto wrong = close_text(*course.introduction, TextClosing::kGoOn)) {
         d.add(file, source.line, *wrong);
+      }
+      if (const std::size_t n = course.introduction->lines.size(); n > kIntroductionLines) {
+        d.add(file, source.line,
+              "the introduction is " + std::to_string(n) + " lines long, its closing line "
+              "included: the tutor's window shows " + std::to_string(kIntroductionLines) +
+              " of them on an 80x25 screen, so its end would be hidden");
       }
       course.introduction_source = file;
       if (source.text.empty()) d.add(file, source.line, "the introduction has no text");

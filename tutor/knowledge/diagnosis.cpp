@@ -146,8 +146,34 @@ int token_kind(std::string_view text) {
   return 0;
 }
 
+namespace {
+
+// "a word" where the student has typed a word says nothing: the one expected is another.
+std::string another_of_the_kind(const std::string& words, std::string_view typed) {
+  if (typed.empty() || typed == "(" || typed == ")") return words;
+  const int kind = token_kind(typed);
+  const bool number = is_number(typed);
+  if (words == "a word" && kind == 0 && !number) return "another word";
+  if (words == "a number" && kind == 0 && number) return "another number";
+  if (words == "a string, in double quotes" && kind == 1) return "another string";
+  if (words == "a variable, a name that begins with ?" && kind == 5) return "another variable";
+  return words;
+}
+
+std::string words_of(std::string_view text, int type, std::string_view prev,
+                     std::string_view next);
+
+}  // namespace
+
 std::string course_words(std::string_view text, int type, std::string_view prev,
-                         std::string_view next) {
+                         std::string_view next, std::string_view typed) {
+  return another_of_the_kind(words_of(text, type, prev, next), typed);
+}
+
+namespace {
+
+std::string words_of(std::string_view text, int type, std::string_view prev,
+                     std::string_view next) {
   if (text == "(") {
     if (next == "defrule") return "a ( that begins the rule";
     if (next == "deffacts") return "a ( that begins the deffacts";
@@ -181,11 +207,17 @@ std::string course_words(std::string_view text, int type, std::string_view prev,
   if (prev == "deffacts") return "the name of the deffacts";
   if (prev == "printout" && text == "t") return "the logical name t (the screen)";
   if (construct(text)) return "the word " + std::string(text);
+  // Words that open a not pattern, a test or a declaration, which are no calls of a function.
+  if (text == "not" || text == "test" || text == "declare" || text == "salience") {
+    return "the word " + std::string(text);
+  }
   if (prev == "(" && language_word(text)) return "the name of the function";
   if (prev == "(") return "the relation's name, a word";
   if (language_word(text)) return "the word " + std::string(text);
   return "a word";
 }
+
+}  // namespace
 
 std::string kind_advice(std::string_view typed, std::string_view expected, int type,
                         std::string_view prev, std::string_view next) {
@@ -308,10 +340,14 @@ double dv_language_word() {
 }
 
 core::HashNode* dv_course_words() {
-  if (!args_exactly("course-words", 4)) return core::add_symbol("");
-  return core::add_symbol(advice_lines(course_words(
-                              text_arg(1), static_cast<int>(core::rfloat(2)), text_arg(3),
-                              text_arg(4)))
+  if (core::arg_num_check("course-words", core::kAtLeast, 4) == -1 ||
+      core::arg_num_check("course-words", core::kNoMoreThan, 5) == -1) {
+    return core::add_symbol("");
+  }
+  const std::string typed = core::num_args() == 5 ? std::string(text_arg(5)) : std::string();
+  return core::add_symbol(advice_lines(course_words(text_arg(1),
+                                                    static_cast<int>(core::rfloat(2)),
+                                                    text_arg(3), text_arg(4), typed))
                               .c_str());
 }
 

@@ -43,8 +43,10 @@ int token_kind(std::string_view text);
 // What the expected token `text` (of type `type`) is, in the course's words, without naming a
 // word of the task: "a ( that begins a fact or a pattern", "the rule's name", "a number". `prev`
 // and `next` are the expected tokens before and after it in the statement (empty if none).
+// Given the token the student typed instead, a bare kind that token has already ("a word" for
+// a word) becomes "another word", so that the advice never asks for what was typed.
 std::string course_words(std::string_view text, int type, std::string_view prev,
-                         std::string_view next);
+                         std::string_view next, std::string_view typed = {});
 
 // The advice for `typed` where `expected` (of type `type`) belongs and the two are of different
 // kinds, or where a ( belongs: "Write the word without quotes: rain.", "A variable begins with
@@ -64,7 +66,7 @@ std::string advice_lines(std::string_view text);
 //   (near-miss typed expected)                        1 or 0
 //   (language-word word)                              1 or 0
 //   (number-token token)                              1 or 0
-//   (course-words text type prev next)                string
+//   (course-words text type prev next [typed])        string
 //   (kind-advice typed expected type prev next)       string
 //   (near-miss-advice typed expected)                 string
 //   (advice item ...)                                 the items joined (crlf a line end, numbers

@@ -324,6 +324,18 @@ double dv_get_keystroke() {
   return code;
 }
 
+// (take-extra-closes user): the ")" keys typed ahead after the answer's end (see
+// take_typed_ahead_closes); their number.
+double dv_take_extra_closes() {
+  if (core::num_args() != 1) return 0.0;
+  const int n = user_window_arg(1);
+  if (!env().open || user_missing(n)) return 0.0;
+  honour_quit();
+  const int count = take_typed_ahead_closes(n);
+  honour_quit();
+  return count;
+}
+
 double dv_get_mode() { return env().ega_mode ? 1.0 : 0.0; }
 
 double dv_set_mode() {
@@ -376,6 +388,7 @@ core::FunctionEntry kScreenFunctions[] = {
     {"window-lines", "dv_window_lines", 'f', fn_f(dv_window_lines), nullptr},
     {"window-columns", "dv_window_columns", 'f', fn_f(dv_window_columns), nullptr},
     {"get-keystroke", "dv_get_keystroke", 'f', fn_f(dv_get_keystroke), nullptr},
+    {"take-extra-closes", "dv_take_extra_closes", 'f', fn_f(dv_take_extra_closes), nullptr},
     {"get-mode", "dv_get_mode", 'f', fn_f(dv_get_mode), nullptr},
     {"set-mode", "dv_set_mode", 'f', fn_f(dv_set_mode), nullptr},
     {"forbid-change-mode", "dv_forbid_change_mode", 'f', fn_f(dv_forbid_change_mode), nullptr},

@@ -43,6 +43,7 @@ double dv_window_cursor_x();
 double dv_window_lines();
 double dv_window_columns();
 double dv_get_keystroke();
+double dv_take_extra_closes();
 double dv_get_mode();
 double dv_set_mode();
 double dv_forbid_change_mode();

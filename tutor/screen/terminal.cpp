@@ -832,6 +832,8 @@ void Window::refresh() {
 // ---------------------------------------------------------------------------------------------
 // Input
 
+void push_back_input(const InputEvent& event) { state().presses.push_front(event); }
+
 void discard_mouse_presses() { state().presses.clear(); }
 
 void report_motion(bool on) {

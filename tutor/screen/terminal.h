@@ -179,7 +179,9 @@ inline constexpr int kUnknownKey = 260;
 // a terminal whose input has gone. Ctrl-Z (and the suspend key) is no event: the terminal is
 // given back and the process stopped for the shell; on fg the screen is drawn again.
 InputEvent read_input(Window& w, int timeout_ms);
-// Drops queued mouse presses.
+// Puts an event back, to be the next read_input returns.
+void push_back_input(const InputEvent& event);
+// Drops queued mouse presses (and events put back).
 void discard_mouse_presses();
 // Enables or disables pointer motion reports (menus follow the pointer).
 void report_motion(bool on);

@@ -150,6 +150,37 @@ class KeystrokeReader final : public Reader {
   const std::array<bool, 368>& accepted_;
 };
 
+// Reads what is already typed, never waiting: the ")" keys at its head.
+class TypedAheadCloses final : public Modal {
+ public:
+  explicit TypedAheadCloses(int n) : n_(n) {}
+  Window* input_window() override { return bring_forward(n_); }
+  int idle_ms() const override { return 0; }
+  Next on_idle() override { return Next::kDone; }
+  Next on_key(KeyPress key) override {
+    if (key.raw == ')') {
+      ++count_;
+      return Next::kStay;
+    }
+    InputEvent back;
+    back.kind = InputKind::kKey;
+    back.code = key.raw;
+    back.character = key.character;
+    back.width = key.width;
+    push_back_input(back);
+    return Next::kDone;
+  }
+  Next on_press(const InputEvent& press) override {
+    push_back_input(press);
+    return Next::kDone;
+  }
+  int count() const { return count_; }
+
+ private:
+  const int n_;
+  int count_ = 0;
+};
+
 }  // namespace
 
 int window_getc(int n, const TokenInput* tokens) {
@@ -178,6 +209,13 @@ int get_keystroke(int n, const std::array<bool, 368>& accepted) {
   reset_hold_counters();
   KeystrokeReader reader(n, accepted);
   return run_modal(reader) == Ending::kDone ? reader.result() : -1;
+}
+
+int take_typed_ahead_closes(int n) {
+  if (!env().open || env().text_window(n) == nullptr) return 0;
+  TypedAheadCloses reader(n);
+  run_modal(reader);
+  return reader.count();
 }
 
 }  // namespace dorva::screen

@@ -26,4 +26,9 @@ void clear_push_back();
 inline constexpr int kKeystrokeHelp = -2;
 int get_keystroke(int n, const std::array<bool, 368>& accepted);
 
+// Takes, without waiting, the ")" keys already typed in window n and not yet read, up to the
+// first other key or press, which is left to be read next; how many were taken. (After the
+// answer's last ")" a second one would otherwise go to whatever reads keys next.)
+int take_typed_ahead_closes(int n);
+
 }  // namespace dorva::screen

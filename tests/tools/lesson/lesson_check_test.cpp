@@ -310,6 +310,16 @@ TEST(LessonCheck, TheCourseIsCheckedAcrossItsSources) {
   found = findings({{"a.lesson", intro}, {"b.lesson", intro}});
   ASSERT_EQ(found.size(), 1u) << joined(found);
   EXPECT_NE(found[0].find("b.lesson:1: a second introduction"), std::string::npos);
+
+  // The introduction is seen whole on the smallest screen, its closing line included: 19 lines
+  // and "Press ENTER to begin." fit, one line more does not.
+  std::string fitting = "introduction\n";
+  for (int n = 1; n <= 19; ++n) fitting += "  line " + std::to_string(n) + "\n";
+  EXPECT_TRUE(findings({{"a.lesson", fitting + "  Press ENTER to begin.\n"}}).empty());
+  found = findings({{"a.lesson", fitting + "  line 20\n  Press ENTER to begin.\n"}});
+  ASSERT_EQ(found.size(), 1u) << joined(found);
+  EXPECT_NE(found[0].find("a.lesson:1: the introduction is 21 lines long"), std::string::npos)
+      << found[0];
 }
 
 // A source that opens but cannot be read is a finding with its reason, never an empty lesson.

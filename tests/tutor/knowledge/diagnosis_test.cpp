@@ -56,6 +56,8 @@ TEST(Diagnosis, CourseWordsNameWhatBelongsWithoutTheTasksWords) {
       {"go-at-green", 0, "defrule", "(", "the rule's name"},
       {"light", 0, "(", "green", "the relation's name, a word"},
       {"assert", 0, "(", "(", "the name of the function"},
+      {"not", 0, "(", "(", "the word not"},
+      {"declare", 0, "(", "(", "the word declare"},
       {"12", 0, "age", ")", "a number"},
       {"crlf", 0, "?x", ")", "crlf, which ends the line"},
       {"=>", 0, "=>", "=>", "the arrow =>, which ends the conditions"},
@@ -66,6 +68,26 @@ TEST(Diagnosis, CourseWordsNameWhatBelongsWithoutTheTasksWords) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(course_words(c.text, c.type, c.prev, c.next), c.words) << c.text;
+  }
+  // Where the student typed a token of the very kind named, the one expected is another of it:
+  // "ann comes later in this statement: first a word" would ask for what was typed.
+  struct Typed {
+    const char* text;
+    int type;
+    const char* prev;
+    const char* typed;
+    const char* words;
+  } const typed[] = {
+      {"bob", 0, "cy", "ann", "another word"},
+      {"12", 0, "age", "7", "another number"},
+      {"\"Hello\"", 1, "t", "\"Bye\"", "another string"},
+      {"?name", 5, "dog", "?doctor", "another variable"},
+      {"bob", 0, "cy", "\"ann\"", "a word"},
+      {"12", 0, "age", "twelve", "a number"},
+      {"go-at-green", 0, "defrule", "stop", "the rule's name"},
+  };
+  for (const Typed& c : typed) {
+    EXPECT_EQ(course_words(c.text, c.type, c.prev, ")", c.typed), c.words) << c.typed;
   }
 }
 
