@@ -292,6 +292,8 @@ TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
   EXPECT_TRUE(term.wait_for_text("It printed nothing.")) << term.screen_text();
   // What happened: the student's rule, in the order he typed its patterns, fired on both facts.
   EXPECT_TRUE(term.wait_for_text("fired      dog-owner on f-1,f-0")) << term.screen_text();
+  // ... and its variable under the name the student gave it.
+  EXPECT_TRUE(term.wait_for_text("with ?n = Rex")) << term.screen_text();
   ASSERT_TRUE(reach_continue_question(term)) << term.screen_text();
   // The line's other entry puts "=>" on the next line, under the patterns.
   auto arrow = term.find_text("  =>");

@@ -14,7 +14,9 @@
 //   S f-N (fields)   in working memory after the reset
 //   T LINE           what the run did, as the engine's trace tells it (inference/trace.h):
 //                    "==> f-N (fields)" asserted, "<== f-N (fields)" retracted,
-//                    "FIRE n RULE: f-1,f-2" a rule fired on those facts, in the engine's order
+//                    "FIRE n RULE: f-1,f-2" a rule fired on those facts, in the engine's order,
+//                    and after a firing "  with ?x = v, ..." the values its variables took, under
+//                    the names the program gives them
 //   E f-N (fields)   in working memory at the end
 //
 // Statuses: 0 the run ended; 3 the program is not valid rule language (the reason, "LINE:
@@ -24,14 +26,19 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/fact.h"
 #include "engine/core/regular_file.h"
+#include "engine/core/symbol_table.h"
+#include "engine/core/utilities.h"
 #include "engine/inference/agenda.h"
 #include "engine/inference/fact_list.h"
+#include "engine/inference/join_network.h"
 #include "engine/inference/knowledge_base.h"
 #include "engine/inference/trace.h"
 #include "io/sandbox.h"
@@ -61,6 +68,87 @@ Snapshot snapshot() {
   }
   return s;
 }
+
+// One field as the fact list shows it.
+std::string field_text(const core::FieldElement& field) {
+  if (field.type == core::kNumber) return core::format_number(field.value.number);
+  if (field.type == core::kString)
+    return "\"" + std::string(core::symbol_text(field.value.symbol)) + "\"";
+  if (field.type == core::kWord) return core::symbol_text(field.value.symbol);
+  return "?";
+}
+
+// Where each variable of a rule is first bound: its pattern and its field. Only variables of
+// single fields with no multi-field element before them, whose place in the fact is fixed.
+struct Binding {
+  std::string name;
+  std::size_t pattern = 0;
+  std::size_t field = 0;
+};
+
+std::vector<Binding> bindings_of(const language::Rule& rule) {
+  std::vector<Binding> found;
+  std::set<std::string> seen;
+  for (std::size_t p = 0; p < rule.patterns.size(); ++p) {
+    const language::Pattern& pattern = rule.patterns[p];
+    bool fixed = !pattern.negated;
+    for (std::size_t f = 0; f < pattern.fields.size(); ++f) {
+      const language::Field& field = pattern.fields[f];
+      if (field.multi) fixed = false;
+      for (const std::vector<language::Term>& alternatives : field.conjuncts) {
+        for (const language::Term& term : alternatives) {
+          if (term.kind != language::Term::kVariable || term.negated) continue;
+          if (!seen.insert(term.variable).second) continue;
+          if (fixed && !field.multi && alternatives.size() == 1) {
+            found.push_back({(term.multi ? "$?" : "?") + term.variable, p, f});
+          }
+        }
+      }
+    }
+  }
+  return found;
+}
+
+// The engine's trace, and after each firing the values of the rule's variables.
+class RunTrace final : public inference::TraceSink {
+ public:
+  RunTrace(std::FILE* out, const language::SourceUnit& unit)
+      : out_(out), lines_([this](std::string_view line) {
+          if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+          emit(line);
+        }) {
+    lines_.selection().facts = true;
+    lines_.selection().rules = true;
+    for (const language::Rule& rule : unit.rules) bindings_.emplace(rule.name, bindings_of(rule));
+  }
+  void fact_asserted(const core::Fact& fact) override { lines_.fact_asserted(fact); }
+  void fact_retracted(const core::Fact& fact) override { lines_.fact_retracted(fact); }
+  void rule_fired(const inference::Activation& activation, long count) override {
+    lines_.rule_fired(activation, count);
+    const auto rule = bindings_.find(activation.rule_name);
+    if (rule == bindings_.end() || rule->second.empty()) return;
+    const inference::PartialMatch& basis = *activation.basis;
+    std::string with;
+    for (const Binding& b : rule->second) {
+      if (b.pattern >= basis.count) continue;
+      const core::Fact* fact = basis.elements[b.pattern].fact;
+      if (fact == nullptr || b.field >= static_cast<std::size_t>(fact->field_count)) continue;
+      with +=
+          (with.empty() ? "  with " : ", ") + b.name + " = " + field_text(fact->fields[b.field]);
+    }
+    if (!with.empty()) emit(with);
+  }
+
+ private:
+  void emit(std::string_view line) {
+    if (out_ == nullptr) return;
+    std::fprintf(out_, "T %.*s\n", static_cast<int>(line.size()), line.data());
+    std::fflush(out_);
+  }
+  std::FILE* out_;
+  inference::LineTrace lines_;
+  std::map<std::string, std::vector<Binding>> bindings_;
+};
 
 void trace_line(std::FILE* trace, char kind, const std::string& text) {
   if (trace != nullptr) std::fprintf(trace, "%c %s\n", kind, text.c_str());
@@ -126,14 +214,7 @@ int main(int argc, char** argv) {
 
   // Facts and firings as they happen; written at once, so that a run stopped at its limit has
   // told what it did until then.
-  inference::LineTrace watch([trace](std::string_view line) {
-    if (trace == nullptr) return;
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    std::fprintf(trace, "T %.*s\n", static_cast<int>(line.size()), line.data());
-    std::fflush(trace);
-  });
-  watch.selection().facts = true;
-  watch.selection().rules = true;
+  RunTrace watch(trace, *parsed.unit);
   inference::set_trace_sink(&watch);
   inference::run_rules(-1);
   inference::set_trace_sink(nullptr);

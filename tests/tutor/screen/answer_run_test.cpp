@@ -26,9 +26,10 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 TEST(RunReport, SaysWhatTheAnswerPrintedAndWhatHappenedInWords) {
-  const io::SandboxResult r = exited(
-      {"The car is blue"}, {"S f-0 (car blue)", "T FIRE 1 show-colour: f-0", "T <== f-0 (car blue)",
-                            "T ==> f-1 (seen blue)", "E f-1 (seen blue)"});
+  const io::SandboxResult r =
+      exited({"The car is blue"},
+             {"S f-0 (car blue)", "T FIRE 1 show-colour: f-0", "T   with ?colour = blue",
+              "T <== f-0 (car blue)", "T ==> f-1 (seen blue)", "E f-1 (seen blue)"});
   EXPECT_EQ(joined(run_report(r, io::SandboxLimits{}, "(car blue)\n")),
             "YOUR ANSWER RAN with the facts\n"
             "      (car blue)\n"
@@ -36,6 +37,7 @@ TEST(RunReport, SaysWhatTheAnswerPrintedAndWhatHappenedInWords) {
             "      The car is blue\n"
             "What happened:\n"
             "      fired      show-colour on f-0\n"
+            "        with ?colour = blue\n"
             "      retracted  f-0 (car blue)\n"
             "      asserted   f-1 (seen blue)\n");
 }
