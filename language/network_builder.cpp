@@ -240,6 +240,7 @@ class NetworkBuilder {
   void build_rule(const Rule& rule) {
     if (rule.patterns.empty()) fail(rule.line, "expected at least one pattern in " + rule.name);
     rule_ = &rule;
+    twin_ = nullptr;
     bindings_.clear();
     fact_variables_.clear();
     bound_by_bind_.clear();
@@ -555,9 +556,25 @@ class NetworkBuilder {
         if (j->pattern == end && j->rhs_kind == rhs && same_expression(j->test, test)) return j;
       }
     }
+    // A join that cannot be shared stands just before the one it would have shared (its twin):
+    // an assertion then reaches it where it would have reached the shared one.
+    Join* twin = nullptr;
+    if (!options_.share_joins && (previous == nullptr || twin_ != nullptr)) {
+      for (JoinCell* c = previous ? twin_->successors : end->join_list; c; c = c->next) {
+        Join* j = c->item;
+        if (j->pattern == end && j->lhs_kind == (previous ? '+' : 'e') && j->rhs_kind == rhs &&
+            same_expression(j->test, test)) {
+          twin = j;
+          break;
+        }
+      }
+    }
+    twin_ = twin;
     Join& join = kb_.joins_.emplace_back();
     join = Join{nullptr, previous ? '+' : 'e', rhs, test, nullptr, 0, nullptr, end};
-    push_front(&end->join_list, &join);
+    JoinCell** link = &end->join_list;
+    while (twin != nullptr && (*link)->item != twin) link = &(*link)->next;
+    push_front(link, &join);
     if (previous) push_front(&previous->successors, &join);
     if (part_ != nullptr && part_->first_new == kNone) part_->first_new = part_->joins.size();
     return &join;
@@ -568,6 +585,7 @@ class NetworkBuilder {
   CompiledKnowledgeBase& kb_;
   BuildOptions options_;
   inference::RulePart* part_ = nullptr;
+  Join* twin_ = nullptr;  // the join the rule's last one would have shared, if any
   std::string file_;
   const Rule* rule_ = nullptr;
   std::map<std::string, Binding> bindings_;

@@ -93,7 +93,7 @@ struct BuildOptions {
     kEngineEphemeral,  // the running table, held by nothing (a call evaluated once)
   } symbols = kOwnTable;
   // Whether a rule may share the joins of rules already there (see rule_changes.h: only while
-  // the network is idle).
+  // the network is idle). A join not shared goes just before the one it would have shared.
   bool share_joins = true;
 };
 

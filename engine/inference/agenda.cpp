@@ -121,11 +121,30 @@ int32_t newest_fact(const Activation* activation) {
   return newest;
 }
 
-// Older than an activation being primed at the current time.
-bool older_than_primed(const Activation* at) {
+struct Source {
+  const PartialMatch* entry = nullptr;
+  const Join* join = nullptr;
+} g_source;
+
+// Of one fact's assertion: whether the walk reached `a` (its entry into its join) before `b`.
+bool reached_before(const Activation* a, const Activation* b) {
+  if (a->source != b->source) return walk_order(a->source, b->source);
+  for (const JoinCell* c = a->source->holder.end_node->join_list; c != nullptr; c = c->next) {
+    if (c->item == b->source_join) return false;
+    if (c->item == a->source_join) return true;
+  }
+  return false;
+}
+
+// Older than `primed`, an activation being primed at the current time.
+bool older_than_primed(const Activation* at, const Activation* primed) {
   const int32_t newest = newest_fact(at);
   if (at->priming == g_priming.number) return newest <= g_priming.time;
-  return newest < g_priming.time;
+  if (newest != g_priming.time || at->event != newest || at->source == nullptr ||
+      primed->source == nullptr) {
+    return newest < g_priming.time;
+  }
+  return reached_before(at, primed);
 }
 
 // Places `activation` among those of its salience, walking from the oldest (or from the cursor)
@@ -160,7 +179,9 @@ void insert_primed(Activation* activation) {
   Activation* at = g_priming.cursor != nullptr && g_priming.cursor->salience == salience
                        ? g_priming.cursor
                        : last;
-  while (at != nullptr && at->salience == salience && older_than_primed(at)) at = prev_of(at);
+  while (at != nullptr && at->salience == salience && older_than_primed(at, activation)) {
+    at = prev_of(at);
+  }
   if (at == nullptr || at->salience != salience) {
     link_before(activation, first);  // older than none of its salience
     if (indexed_matching()) table[i].first = activation;
@@ -194,6 +215,9 @@ void add_activation(const char* rule_name, int salience, core::ExprNode* actions
   activation->rule_name = rule_name;
   activation->salience = static_cast<int16_t>(salience);
   activation->priming = g_priming.number;
+  activation->source = g_source.entry;
+  activation->source_join = g_source.join;
+  activation->event = g_source.entry != nullptr ? g_source.entry->elements[0].id : -1;
   basis->home = MatchHome::kActivation;
   basis->holder.activation = activation;
   if (g_priming.number != 0) {
@@ -255,6 +279,10 @@ void clear_agenda() {
 }
 
 Activation* agenda_head() { return g_agenda; }
+
+void set_activation_source(const PartialMatch* alpha_entry, const Join* join) {
+  g_source = {alpha_entry, join};
+}
 
 void begin_priming() {
   // 0 means none; after a wrap an activation older than 2^32 primings could be mistaken for

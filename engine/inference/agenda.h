@@ -26,6 +26,12 @@ struct Activation {
   int16_t salience;
   uint32_t priming = 0;  // the priming that placed it (see begin_priming), 0: none
   Activation* next;
+  // What made it: the fact whose assertion did (-1: the reset, or not an assertion), and the
+  // alpha entry of that fact and the join it entered from the right (null when not an
+  // assertion). Priming places by them.
+  int32_t event = -1;
+  const PartialMatch* source = nullptr;
+  const Join* source_join = nullptr;
 };
 
 void add_activation(const char* rule_name, int salience, core::ExprNode* actions,
@@ -36,12 +42,17 @@ void remove_activations_of_fact(int32_t id);
 // Takes one activation off the agenda; the caller owns it (and its basis) afterwards.
 void unlink_activation(Activation* activation);
 void clear_agenda();
+// Set by the assertion walk while `alpha_entry` enters `join` from the right (nulls after):
+// the activations made meanwhile remember it.
+void set_activation_source(const PartialMatch* alpha_entry, const Join* join);
 
 // Priming a rule in a running world (rule_changes.h): between begin_priming and end_priming,
 // each activation added goes where it would be had the rule been there when fact `time` (set
 // before each replayed fact; -1 for the reset's seeding) was asserted: among the activations of
-// its salience, just older than every one that holds a fact newer than `time` or was made when
-// `time` itself was asserted, and newer than those made by this priming before it. Walks are
+// its salience: older than every one that holds a fact newer than `time`, newer than every one
+// made before `time` was asserted and than those made by this priming before it, and among
+// those made when `time` was asserted, where the assertion's walk would have reached its join
+// (pattern_network.h, walk_order; then the end node's join list). Walks are
 // resumed where the last one stopped, so priming stays linear in the activations it makes.
 void begin_priming();
 void set_priming_time(int32_t time);

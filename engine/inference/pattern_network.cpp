@@ -8,6 +8,7 @@
 #include "engine/core/evaluator.h"
 #include "engine/core/function_registry.h"
 #include "engine/core/memory_pool.h"
+#include "engine/inference/agenda.h"
 #include "engine/inference/join_network.h"
 #include "engine/inference/knowledge_base.h"
 #include "engine/inference/match_memory.h"
@@ -113,8 +114,10 @@ void record_match(core::Fact* fact, PatternNode* end_node) {
   PartialMatch* entry = new_alpha_entry(end_node, fact, copy_markers(g_markers));
   alpha_insert(end_node, entry);
   for (const JoinCell* join = end_node->join_list; join != nullptr; join = join->next) {
+    set_activation_source(entry, join->item);
     enter_join(entry, join->item, kRight);
   }
+  set_activation_source(nullptr, nullptr);
 }
 
 // Drives the fact through the alternatives starting at `node`, which test element `element`;
@@ -178,6 +181,48 @@ void visit_end_nodes(PatternNode* node, void (*fn)(PatternNode*, void*), void* c
 }
 
 }  // namespace
+
+namespace {
+
+int32_t segment_end(const Marker* markers, int element) {
+  for (const Marker* m = markers; m != nullptr; m = m->next) {
+    if (m->element == element) return m->end;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool walk_order(const PartialMatch* a, const PartialMatch* b) {
+  std::vector<const PatternNode*> path_a;
+  std::vector<const PatternNode*> path_b;
+  for (const PatternNode* n = a->holder.end_node; n != nullptr; n = n->last_level) {
+    path_a.push_back(n);
+  }
+  for (const PatternNode* n = b->holder.end_node; n != nullptr; n = n->last_level) {
+    path_b.push_back(n);
+  }
+  const Marker* markers_a = a->elements[0].markers;
+  const Marker* markers_b = b->elements[0].markers;
+  // From the root down: the first level where the paths part, or a segment differs, decides.
+  for (std::size_t d = 0; d < path_a.size() && d < path_b.size(); ++d) {
+    const PatternNode* na = path_a[path_a.size() - 1 - d];
+    const PatternNode* nb = path_b[path_b.size() - 1 - d];
+    if (na != nb) {
+      for (const PatternNode* n = na->same_level; n != nullptr; n = n->same_level) {
+        if (n == nb) return true;
+      }
+      return false;
+    }
+    if (na->type == kMultiFieldNode) {
+      const int element = static_cast<int>(d) + 1;
+      const int32_t ea = segment_end(markers_a, element);
+      const int32_t eb = segment_end(markers_b, element);
+      if (ea != eb) return ea < eb;
+    }
+  }
+  return false;
+}
 
 void install_pattern_network(PatternNode* root) { g_root = root; }
 PatternNode* pattern_network_root() { return g_root; }

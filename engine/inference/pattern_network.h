@@ -87,6 +87,9 @@ void visit_matches(core::Fact* fact, PatternNode* root,
                    void* context);
 // The end nodes and every node above them, sorted for visit_matches.
 std::vector<const PatternNode*> paths_to(const std::vector<const PatternNode*>& end_nodes);
+// Two alpha entries of one fact: true when driving the fact reaches `a` before `b` (depth
+// first: alternatives in order, a multi-field node's shorter segments first).
+bool walk_order(const PartialMatch* a, const PartialMatch* b);
 
 // Element-to-field mapping: the 1-based field where element k starts and, for a multi-field
 // element, its segment length (1 for a single field). Inline: every variable test of a join scan

@@ -67,8 +67,11 @@ void replay_match(core::Fact* fact, PatternNode* end_node, const Marker* markers
   replay->previous_cell = cell;
   replay->reached.push_back(entry);
   for (const JoinCell* jc = end_node->join_list; jc != nullptr; jc = jc->next) {
-    if (contains(part.joins, part.first_new, jc->item)) enter_join(entry, jc->item, kRight);
+    if (!contains(part.joins, part.first_new, jc->item)) continue;
+    set_activation_source(entry, jc->item);
+    enter_join(entry, jc->item, kRight);
   }
+  set_activation_source(nullptr, nullptr);
 }
 
 void take_out_of_match_list(PartialMatch* entry) {

@@ -46,10 +46,13 @@ bool network_is_idle();
 // Primes the new part of a rule just linked into the installed network: its joins indexed, a
 // negated first pattern seeded if a reset happened, then working memory replayed. Its
 // activations come in the order loading the rule first would give, and each goes where it would
-// stand among the others of its salience: by the fact whose assertion made it (agenda.h,
-// begin_priming). One thing history does not tell: among activations made by the assertion of
-// one fact, the new rule's are placed older than those of the rules already there, which is
-// where the network's order (new joins and nodes first) mostly puts them.
+// stand among the others of its salience: by the fact whose assertion made it and, among those
+// that assertion made, by where its walk through the network reached the rule's join (agenda.h,
+// begin_priming). That holds because the rule's nodes and joins stand where loading it first
+// would have put them (a join that could not be shared stands just before the one it would have
+// shared). Not reproduced: where loading first would have shared two or more joins in a row and
+// one assertion makes several partial matches through them, the shared joins pass each on to
+// both rules in turn, where the rules' own joins give first all of one rule's, then the other's.
 void prime_rule(const RulePart& part);
 
 // Takes the rule out: its activations, its own joins, and the pattern nodes left without joins

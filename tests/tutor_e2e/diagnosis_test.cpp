@@ -85,6 +85,8 @@ const PlacedMistake kPlaced[] = {
     // later firing retracts
     {"which-cost-first", 1, 3, "(", "not the call itself"},
     {"which-key", 1, 2, "(", "the name that gensym gives"},
+    // a right form the answer model cannot take: the advice says so
+    {"wrong-average", 4, 5, "+", "Halving each mark"},
     {"what-the-queue-leaves", 1, 1, "queue", "retracted at the first firing"},
     // the relation in the plural, where the text names it city
     {"words-numbers-strings", 1, 1, "cities", "The relation is city"},
@@ -252,10 +254,10 @@ TEST(EditingTraps, OpenStatementsExtraCloseAndEnterInAString) {
 }
 
 // A held text longer than the window on 80x25 shows its first window of lines, and the arrow
-// says there is more. Once ENTER opens the answer window, the end of the text, the task the
-// answer is typed for, must be in sight (what-the-planner-has: a program of 17 lines, then the
-// task).
-TEST(EditingTraps, TheTaskOfALongTextIsInSightWhileTheAnswerIsTyped) {
+// says there is more. The first ENTER shows the rest, down to its closing line, and the answer
+// window opens only at the second, with the end of the text, the task, in sight
+// (what-the-planner-has: a program of 17 lines, then the task).
+TEST(EditingTraps, ALongTextIsShownWholeBeforeTheAnswer) {
   if (!course().read.findings.empty()) GTEST_SKIP() << "the course has findings";
   const Problem* planner = problem_named("what-the-planner-has");
   ASSERT_NE(planner, nullptr);
@@ -263,10 +265,22 @@ TEST(EditingTraps, TheTaskOfALongTextIsInSightWhileTheAnswerIsTyped) {
   e2e::MistakeRun run(*planner, course().files, dir, DORVAZUN);
   harness::Terminal term(run.launch());
   std::string why;
-  ASSERT_TRUE(run.open_answer(term, why)) << why;
-  EXPECT_TRUE(term.wait_for_text("Type the have facts in the order they are asserted.",
-                                 e2e::kWalkPatience))
+  ASSERT_TRUE(run.log_in(term, why)) << why;
+  const std::string task = "Type the have facts in the order they are asserted.";
+  ASSERT_TRUE(term.wait_for_text("PREDICT : WHAT THE PLANNER HAS", e2e::kWalkPatience))
       << term.screen_text();
+  ASSERT_TRUE(term.settle());
+  EXPECT_FALSE(term.find_text(task)) << "the text fits the window: " << term.screen_text();
+  term.enter();
+  ASSERT_TRUE(term.wait_for_text("Press ENTER to start.", e2e::kWalkPatience))
+      << term.screen_text();
+  EXPECT_TRUE(term.find_text(task)) << term.screen_text();
+  EXPECT_FALSE(term.find_text("╠")) << "the answer window opened unread " << term.screen_text();
+  term.enter();
+  ASSERT_TRUE(term.wait_until([&] { return term.find_text("╠").has_value(); },
+                              e2e::kWalkPatience))
+      << term.screen_text();
+  EXPECT_TRUE(term.find_text(task)) << term.screen_text();
   term.ctrl('c');
   term.wait_exit(e2e::kWalkPatience);
 }

@@ -20,6 +20,26 @@ std::string first_line(const Problem& p, const std::string& entry) {
   return {};
 }
 
+// The tutor holds a text at one window of lines: on the smallest screen (80x25) 20 lines for the
+// first text of a problem, 19 for a second one below it (a blank line parts them). The ENTER
+// after a longer one first shows the rest, and a second ENTER goes on.
+constexpr std::size_t kFirstHeldLines = 20;
+constexpr std::size_t kSecondHeldLines = 19;
+
+const LessonText* text_of(const Problem& p, const std::string& entry) {
+  for (const LessonText& t : p.texts) {
+    if (t.entry == entry) return &t;
+  }
+  return nullptr;
+}
+
+std::string last_line(const LessonText& t) {
+  for (auto line = t.lines.rbegin(); line != t.lines.rend(); ++line) {
+    if (!trim(*line).empty()) return std::string(trim(*line));
+  }
+  return {};
+}
+
 const TextUse* use_of(const Problem& p, int level, TextMode mode, int order = -1) {
   for (const TextUse& u : p.text_uses) {
     if (u.level == level && u.mode == mode && (order < 0 || u.order == order)) return &u;
@@ -34,16 +54,33 @@ void opening(const Problem& p, Walk& walk) {
     std::string line = first_line(p, u->entry);
     if (!line.empty()) walk.steps.push_back({WalkStep::kWaitForText, line, {}});
   };
+  // The ENTER after a held text; for one longer than the window, the ENTER that shows its
+  // rest first, and the wait for its last line.
+  auto enter_after = [&](const TextUse* u, std::size_t fits) {
+    const LessonText* t = u ? text_of(p, u->entry) : nullptr;
+    walk.steps.push_back({WalkStep::kEnter, {}, {}});
+    if (t && t->lines.size() > fits) {
+      walk.steps.push_back({WalkStep::kWaitForText, last_line(*t), {}});
+      walk.steps.push_back({WalkStep::kEnter, {}, {}});
+    }
+  };
   const int first = p.levels.front().id;
+  const TextUse* last_held = nullptr;
+  std::size_t last_fits = kFirstHeldLines;
   if (const TextUse* one = use_of(p, first, TextMode::kHold, 1)) {
     wait_for(one);
-    walk.steps.push_back({WalkStep::kEnter, {}, {}});
-    wait_for(use_of(p, first, TextMode::kHold, 2));
+    enter_after(one, kFirstHeldLines);
+    last_held = use_of(p, first, TextMode::kHold, 2);
+    last_fits = kSecondHeldLines;
+    wait_for(last_held);
   } else {
-    wait_for(use_of(p, first, TextMode::kHold, 0));
+    last_held = use_of(p, first, TextMode::kHold, 0);
+    wait_for(last_held);
   }
-  wait_for(use_of(p, first, TextMode::kScroll));
-  walk.steps.push_back({WalkStep::kEnter, {}, {}});
+  const TextUse* scrolled = use_of(p, first, TextMode::kScroll);
+  wait_for(scrolled);
+  if (scrolled) last_held = nullptr;
+  enter_after(last_held, last_fits);
   walk.steps.push_back({WalkStep::kWaitForAnswer, {}, {}});
 }
 

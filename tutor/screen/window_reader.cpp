@@ -111,6 +111,7 @@ class KeystrokeReader final : public Reader {
 
   Next on_key(KeyPress key) override {
     const int code = asked_code(key.raw);
+    if (code == 13 && accepted(code) && showed_rest_of_held_text()) return Next::kStay;
     if (accepted(code)) return deliver(code);
     if (code >= 32 && code <= 126) return Next::kStay;
     // No token is being read: the information key says what this wait is for instead.
@@ -131,6 +132,19 @@ class KeystrokeReader final : public Reader {
   int asked_code(int raw) const {
     if (raw == 13 && !accepted(13) && accepted(10)) return 10;
     return raw;
+  }
+  // A held text longer than the window shows its first window of lines, the arrow at the
+  // bottom saying there is more. Before the answer window opens, the first ENTER shows the rest
+  // (and the text's closing line, which says ENTER again), instead of leaving it unread.
+  bool showed_rest_of_held_text() const {
+    if (n_ != 0 || !env().single_mode()) return false;
+    WindowRecord* r = window_record(0);
+    if (r == nullptr) return false;
+    bool hidden = false;
+    for (int k = r->bottom() + 1; k <= r->last(); ++k) hidden = hidden || r->line(k).used > 1;
+    if (!hidden) return false;
+    if (r->view_to_end()) redraw_window_text(0);
+    return true;
   }
   bool accepted(int code) const {
     return code >= 0 && code < static_cast<int>(accepted_.size()) &&

@@ -337,9 +337,8 @@ namespace {
 // Rules joining a running world: a random program loaded whole before the facts (the full-scan
 // reference) against the same rules defined one at a time after them, each primed from working
 // memory, with rules defined and undefined in between (and one of the program's rules undefined
-// at the end, missing from the reference). Each rule's activations, in agenda order, must be the
-// same; where every rule has a salience of its own (so the agenda's order is theirs), every
-// firing and the facts after the run must be the same too.
+// at the end, missing from the reference). The whole agenda, every firing and the facts after
+// the run must be the same.
 
 // The facts of a partial match (not-markers are numbered differently in the two worlds).
 std::string fact_ids(const inference::PartialMatch* pm) {
@@ -351,16 +350,11 @@ std::string fact_ids(const inference::PartialMatch* pm) {
   return text;
 }
 
-// Each rule's activations in agenda order, rule by rule.
-std::string agenda_by_rule(int rules) {
+// The agenda, first to last: each activation's rule and facts.
+std::string agenda_in_order() {
   std::string text;
-  for (int r = 0; r < rules; ++r) {
-    const std::string name = "R" + std::to_string(r);
-    text += name + ":";
-    for (const auto* a = inference::agenda_head(); a != nullptr; a = a->next) {
-      if (name == a->rule_name) text += " (" + fact_ids(a->basis) + ")";
-    }
-    text += "\n";
+  for (const auto* a = inference::agenda_head(); a != nullptr; a = a->next) {
+    text += std::string(a->rule_name) + "(" + fact_ids(a->basis) + ")\n";
   }
   return text;
 }
@@ -397,9 +391,9 @@ bool too_long() {
   return false;
 }
 
-// What a world shows: each rule's activations, then (with `run`) up to 40 firings and the facts.
-std::string observe(int rules, bool run) {
-  std::string trace = agenda_by_rule(rules);
+// What a world shows: the agenda, then (with `run`) up to 40 firings and the facts.
+std::string observe(bool run) {
+  std::string trace = agenda_in_order();
   if (!run) return trace;
   for (int k = 0; k < 40 && inference::agenda_head() != nullptr && !too_long(); ++k) {
     const inference::Activation* next = inference::agenda_head();
@@ -418,43 +412,6 @@ void assert_random_facts(uint32_t seed, int count) {
   for (int i = 0; i < count; ++i) inference::assert_fact(random_fact(random));
 }
 
-// Ends with `table` installed again, once the compiled table (which goes with the knowledge base)
-// holds nothing ephemeral.
-std::string loaded_whole(const Program& program, uint32_t seed, bool run, core::HashNode** table) {
-  std::string source;
-  for (std::size_t i = 0; i < program.rules.size(); ++i) {
-    if (static_cast<int>(i) != program.undefined) source += program.rules[i];
-  }
-  language::ParseResult parsed = language::parse_source("random.dvr", source);
-  EXPECT_TRUE(parsed.unit) << parsed.error->message;
-  if (!parsed.unit) return "";
-  core::remove_ephemeral_symbols();
-  language::BuildResult built =
-      language::build_knowledge_base({*parsed.unit}, knowledge::system_function_list());
-  EXPECT_TRUE(built.kb) << built.error->message;
-  if (!built.kb) return "";
-  const inference::KnowledgeBase kb = built.kb->roots();
-  inference::set_match_strategy(inference::MatchStrategy::kFullScan);
-  inference::install_knowledge_base(kb);
-  std::string trace;
-  {
-    CaptureRouter capture({"werror", "stdout"});
-    inference::reset_engine();
-    assert_random_facts(seed, program.facts);
-    capture.clear();
-    trace = observe(static_cast<int>(program.rules.size()), run);
-    trace += "werror " + capture.text("werror") + "\n";
-    inference::reset_engine();
-    inference::clear_join_memories(kb.pattern_root);
-    inference::clear_agenda();
-  }
-  inference::set_match_strategy(inference::MatchStrategy::kIndexed);
-  inference::install_knowledge_base({nullptr, nullptr, nullptr, core::function_list()});
-  core::remove_ephemeral_symbols();
-  core::install_symbol_table(table);
-  return trace;
-}
-
 void define(language::World& world, const std::string& text) {
   language::TopLevelParse parsed = language::parse_top_level("typed", text);
   ASSERT_FALSE(parsed.error) << parsed.error->message;
@@ -462,6 +419,31 @@ void define(language::World& world, const std::string& text) {
   core::remove_ephemeral_symbols();
   auto error = world.define_rule("typed", parsed.forms[0].rule);
   ASSERT_FALSE(error) << error->message << "\n" << text;
+}
+
+// The rules loaded before the reset and the facts (the network is then dorva-kbc's: see
+// world_test), run by the full-scan reference; the program's undefined rule goes after the facts.
+// It was there while the facts were asserted, as in the other world: what it left in the
+// network's order (the place of the pattern nodes and joins it made first) is the same in both.
+std::string loaded_first(const Program& program, uint32_t seed, bool run) {
+  inference::set_match_strategy(inference::MatchStrategy::kFullScan);
+  std::string trace;
+  {
+    language::World world;
+    CaptureRouter capture({"werror", "stdout"});
+    for (const std::string& rule : program.rules) define(world, rule);
+    world.reset();
+    assert_random_facts(seed, program.facts);
+    if (program.undefined >= 0) {
+      EXPECT_TRUE(world.undefine_rule("R" + std::to_string(program.undefined)));
+    }
+    capture.clear();
+    trace = observe(run);
+    trace += "werror " + capture.text("werror") + "\n";
+    world.clear();
+  }
+  inference::set_match_strategy(inference::MatchStrategy::kIndexed);
+  return trace;
 }
 
 std::string one_at_a_time(const Program& program, uint32_t seed, bool run) {
@@ -482,7 +464,7 @@ std::string one_at_a_time(const Program& program, uint32_t seed, bool run) {
     EXPECT_TRUE(world.undefine_rule("R" + std::to_string(program.undefined)));
   }
   capture.clear();
-  std::string trace = observe(static_cast<int>(program.rules.size()), run);
+  std::string trace = observe(run);
   trace += "werror " + capture.text("werror") + "\n";
   world.clear();
   return trace;
@@ -498,27 +480,19 @@ class RulesJoiningTest : public FullScanReferenceTest {
   }
 };
 
-TEST_F(RulesJoiningTest, EachRuleGetsTheActivationsItWouldHaveHadLoadedFirst) {
-  for (uint32_t seed = 1; seed <= 1000; ++seed) {
-    const Program program = random_program(seed, false);
-    const std::string reference = loaded_whole(program, seed, false, table_);
-    const std::string primed = one_at_a_time(program, seed, false);
-    std::string source;
-    for (const std::string& r : program.rules) source += r;
-    ASSERT_EQ(primed, reference) << "seed " << seed << " undefined R" << program.undefined
-                                 << "\n" << source;
-  }
-}
-
-TEST_F(RulesJoiningTest, RulesOfTheirOwnSalienceRunAsIfLoadedFirst) {
-  for (uint32_t seed = 1; seed <= 1000; ++seed) {
-    const Program program = random_program(seed, true);
-    const std::string reference = loaded_whole(program, seed, true, table_);
-    const std::string primed = one_at_a_time(program, seed, true);
-    std::string source;
-    for (const std::string& r : program.rules) source += r;
-    ASSERT_EQ(primed, reference) << "seed " << seed << " undefined R" << program.undefined
-                                 << "\n" << source;
+// Saliences shared by several rules (the agenda's order among them is then the order in which
+// the assertions' walks made the activations) and saliences of each rule's own.
+TEST_F(RulesJoiningTest, RulesDefinedOneAtATimeRunAsIfLoadedFirst) {
+  for (const bool own_saliences : {false, true}) {
+    for (uint32_t seed = 1; seed <= 1000; ++seed) {
+      const Program program = random_program(seed, own_saliences);
+      const std::string reference = loaded_first(program, seed, true);
+      const std::string primed = one_at_a_time(program, seed, true);
+      std::string source;
+      for (const std::string& r : program.rules) source += r;
+      ASSERT_EQ(primed, reference) << "seed " << seed << " undefined R" << program.undefined
+                                   << "\n" << source;
+    }
   }
 }
 
