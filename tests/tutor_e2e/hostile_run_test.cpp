@@ -38,11 +38,7 @@ class HostileRun : public e2e::TutorSession {
   // The first problem typed to its end; the run begins.
   static void finish_first_problem(harness::Terminal& term) {
     open_first_problem(term, "hostile");
-    term.type("(animal dog \"Rex\")");
-    ASSERT_TRUE(term.wait_for_text("Well done.")) << term.screen_text();
-    term.enter();
-    ASSERT_TRUE(term.wait_for_text("; an animal of your own:")) << term.screen_text();
-    term.type("(animal cat \"Tom\")");
+    type_first_problem(term);
   }
 };
 

@@ -93,15 +93,19 @@ class TutorSession : public ::testing::Test {
     ASSERT_TRUE(term.wait_for_text("; a fact about a dog:")) << term.screen_text();
   }
 
-  // Types the first problem's two facts, from its answer window to the question after it.
-  static void answer_first_problem(harness::Terminal& term) {
+  // Types the first problem's two facts, from its answer window to its last token.
+  static void type_first_problem(harness::Terminal& term) {
     term.type("(animal dog \"Rex\")");
     ASSERT_TRUE(term.wait_for_text("Well done.")) << term.screen_text();
     term.enter();
     ASSERT_TRUE(term.wait_for_text("; an animal of your own:")) << term.screen_text();
     term.type("(animal cat \"Tom\")");
-    ASSERT_TRUE(reach_continue_question(term))
-        << term.screen_text();
+  }
+
+  // Types the first problem's two facts, from its answer window to the question after it.
+  static void answer_first_problem(harness::Terminal& term) {
+    ASSERT_NO_FATAL_FAILURE(type_first_problem(term));
+    ASSERT_TRUE(reach_continue_question(term)) << term.screen_text();
   }
 
   // Waits for a message box's text and closes the box.

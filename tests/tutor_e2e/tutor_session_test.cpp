@@ -455,11 +455,7 @@ TEST_F(TutorSession, RunsTurnedOffInTheConfigurationAreNotShown) {
   harness::Terminal term(launch());
   ASSERT_TRUE(term.started()) << term.error();
   open_first_problem(term, "Runless");
-  term.type("(animal dog \"Rex\")");
-  ASSERT_TRUE(term.wait_for_text("Well done.")) << term.screen_text();
-  term.enter();
-  ASSERT_TRUE(term.wait_for_text("; an animal of your own:")) << term.screen_text();
-  term.type("(animal cat \"Tom\")");
+  ASSERT_NO_FATAL_FAILURE(type_first_problem(term));
   ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
       << term.screen_text();
   EXPECT_FALSE(term.find_text("YOUR ANSWER RAN")) << term.screen_text();
