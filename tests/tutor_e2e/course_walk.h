@@ -42,6 +42,23 @@ inline LoadedCourse load_lesson_sources(const std::filesystem::path& dir) {
   return loaded;
 }
 
+// The course of a test program read once, with the lesson files it builds to (none when the
+// sources have findings). Every caller of one program names the same folder: the first call's
+// is the one read.
+struct BuiltCourse {
+  LoadedCourse read;
+  std::vector<tools::OutputFile> files;
+};
+
+inline const BuiltCourse& built_course(const std::filesystem::path& dir) {
+  static const BuiltCourse* built = [&dir] {
+    auto* c = new BuiltCourse{load_lesson_sources(dir), {}};
+    if (c->read.findings.empty()) c->files = tools::course_files(c->read.course);
+    return c;
+  }();
+  return *built;
+}
+
 // A message box or a menu is open.
 inline bool message_box(const harness::Terminal& term) {
   return term.find_text("TO CANCEL").has_value();

@@ -26,19 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using tools::Problem;
 
-struct LoadedCourse {
-  e2e::LoadedCourse read;
-  std::vector<tools::OutputFile> files;
-};
-
-const LoadedCourse& course() {
-  static const LoadedCourse* loaded = [] {
-    auto* c = new LoadedCourse{e2e::load_lesson_sources(LESSON_SOURCES), {}};
-    if (c->read.findings.empty()) c->files = tools::course_files(c->read.course);
-    return c;
-  }();
-  return *loaded;
-}
+const e2e::BuiltCourse& course() { return e2e::built_course(LESSON_SOURCES); }
 
 std::vector<const Problem*> problems() {
   if (!course().read.findings.empty()) return {};

@@ -20,19 +20,7 @@ namespace fs = std::filesystem;
 using e2e::MistakeKind;
 using tools::Problem;
 
-struct LoadedCourse {
-  e2e::LoadedCourse read;
-  std::vector<tools::OutputFile> files;
-};
-
-const LoadedCourse& course() {
-  static const LoadedCourse* loaded = [] {
-    auto* c = new LoadedCourse{e2e::load_lesson_sources(LESSON_SOURCES), {}};
-    if (c->read.findings.empty()) c->files = tools::course_files(c->read.course);
-    return c;
-  }();
-  return *loaded;
-}
+const e2e::BuiltCourse& course() { return e2e::built_course(LESSON_SOURCES); }
 
 // The advice each kind of mistake must get (any one of the texts).
 const std::map<MistakeKind, std::vector<std::string>> kAdvice = {

@@ -32,19 +32,7 @@ using tools::Walk;
 using e2e::kWalkPatience;
 using e2e::message_box;
 
-struct LoadedCourse {
-  e2e::LoadedCourse read;
-  std::vector<tools::OutputFile> files;
-};
-
-const LoadedCourse& course() {
-  static const LoadedCourse* loaded = [] {
-    auto* c = new LoadedCourse{e2e::load_lesson_sources(LESSON_SOURCES), {}};
-    if (c->read.findings.empty()) c->files = tools::course_files(c->read.course);
-    return c;
-  }();
-  return *loaded;
-}
+const e2e::BuiltCourse& course() { return e2e::built_course(LESSON_SOURCES); }
 
 struct Case {
   const Problem* problem = nullptr;
