@@ -335,6 +335,7 @@ std::string describe_end(const SandboxResult& result, const SandboxLimits& limit
       if (result.status == 0) return {};
       if (result.status == kRunnerRefusedProgram) return "The program is not valid rule language.";
       if (result.status == 1) return "The program was stopped: it ran out of memory.";
+      if (result.status == kRunnerRefusedFiles) return "The run's files could not be made.";
       return "The program stopped with status " + std::to_string(result.status) + ".";
     case RunEnd::kTimedOut:
       return "The program was stopped: it was still running after " +
@@ -360,6 +361,66 @@ std::string describe_end(const SandboxResult& result, const SandboxLimits& limit
       }
   }
   return {};
+}
+
+bool plain_run_file_name(std::string_view name) {
+  return !name.empty() && name.front() != '.' && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos && name.size() <= 255;
+}
+
+void add_run_file_args(const std::vector<RunFile>& files, std::vector<std::string>& args) {
+  for (const RunFile& f : files) {
+    args.push_back("--file");
+    args.push_back(f.name);
+    args.push_back(f.text);
+  }
+}
+
+std::string run_files_text(const std::vector<RunFile>& files) {
+  std::string out;
+  for (const RunFile& f : files) {
+    const long lines = std::count(f.text.begin(), f.text.end(), '\n') +
+                       (!f.text.empty() && f.text.back() != '\n' ? 1 : 0);
+    out += "FILE " + f.name + " " + std::to_string(lines) + "\n" + f.text;
+    if (!f.text.empty() && f.text.back() != '\n') out += '\n';
+  }
+  return out;
+}
+
+std::vector<RunFile> parse_run_files(std::string_view text) {
+  std::vector<RunFile> files;
+  auto next_line = [&text](std::string_view& line) {
+    if (text.empty()) return false;
+    std::size_t end = text.find('\n');
+    line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    return true;
+  };
+  std::string_view header;
+  while (next_line(header)) {
+    if (header.rfind("FILE ", 0) != 0) break;
+    header.remove_prefix(5);
+    const std::size_t blank = header.rfind(' ');
+    if (blank == std::string_view::npos) break;
+    RunFile f{std::string(header.substr(0, blank)), {}};
+    long count = 0;
+    const std::string_view number = header.substr(blank + 1);
+    if (number.empty() || number.size() > 6 ||
+        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      break;
+    }
+    count = std::stol(std::string(number));
+    std::string_view line;
+    long read = 0;
+    while (read < count && next_line(line)) {
+      f.text.append(line);
+      f.text += '\n';
+      ++read;
+    }
+    if (read < count || !plain_run_file_name(f.name)) break;
+    files.push_back(std::move(f));
+  }
+  return files;
 }
 
 }  // namespace dorva::io

@@ -108,8 +108,25 @@ class Sandbox {
   std::chrono::steady_clock::time_point started_{};
 };
 
+// A file a run finds in its directory before the program starts (a lesson's "@file"): a plain
+// name (no '/', no ".." and no leading dot) and its text, at most kRunFileBytes of all files.
+struct RunFile {
+  std::string name;
+  std::string text;
+};
+inline constexpr std::size_t kRunFileBytes = 64 * 1024;
+bool plain_run_file_name(std::string_view name);
+// The runner's arguments that create `files`: "--file NAME TEXT" for each.
+void add_run_file_args(const std::vector<RunFile>& files, std::vector<std::string>& args);
+// The files as a lesson set stores them (prbN.files): for each, a line "FILE NAME N" and then
+// its N lines. `parse_run_files` reads that back; a malformed entry ends the reading.
+std::string run_files_text(const std::vector<RunFile>& files);
+std::vector<RunFile> parse_run_files(std::string_view text);
+
 // The runner's status for a program that is not valid rule language (its reason in the output).
 inline constexpr int kRunnerRefusedProgram = 3;
+// Its status for a run's file that may not or cannot be made (the reason in the output).
+inline constexpr int kRunnerRefusedFiles = 4;
 
 // Starts `program` and waits for its end.
 SandboxResult run_sandboxed(const std::string& program, const std::vector<std::string>& args,

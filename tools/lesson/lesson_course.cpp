@@ -119,6 +119,7 @@ void check_form_run(const Problem& p, const std::string& program, const std::str
   RunRequest request;
   request.answer = true;
   request.facts = run.facts;
+  request.files = run.files;
   request.timeout_ms = options.example_timeout_ms;
   const ProgramRun result = run_program_isolated(program, request);
   if (!result.finished || result.status != 0) {
@@ -362,6 +363,10 @@ std::vector<OutputFile> course_files(const Course& course) {
         if (!trim(line).empty()) facts += std::string(trim(line)) + "\n";
       }
       files.push_back({base + ".run", facts});
+    }
+    // The files its answer reads, made in the run's directory.
+    if (p->run && !p->run->files.empty()) {
+      files.push_back({base + ".files", io::run_files_text(p->run->files)});
     }
   }
   return files;

@@ -206,7 +206,8 @@ class ProblemBuilder {
     }
   }
 
-  // Facts up to the first directive, then @prints, @leaves and @end, each at most once.
+  // Facts up to the first directive, then files (@file NAME and its lines, any number), then
+  // @prints, @leaves and @end, each at most once.
   void read_run(const Item& item) {
     if (p_.run) {
       error(item.line, "a second run for the problem");
@@ -215,13 +216,27 @@ class ProblemBuilder {
     if (!trim(item.head).empty()) error(item.line, "expected \"run\" alone on its line");
     RunSection run;
     run.line = item.line;
-    enum { kFacts, kPrints, kLeaves, kEnded } part = kFacts;
+    enum { kFacts, kFile, kPrints, kLeaves, kEnded } part = kFacts;
     std::vector<SourceLine> facts;
+    std::vector<std::vector<std::string>> file_lines;
     int first_line = 0;
     for (const SourceLine& l : dedent(item.body)) {
       const std::string_view text = trim(l.text);
       if (!text.empty() && text.front() == '@') {
-        if (text == "@prints" && run.prints_line == 0 && part < kPrints) {
+        if (text.rfind("@file", 0) == 0 && (text.size() == 5 || text[5] == ' ') &&
+            part <= kFile) {
+          part = kFile;
+          const std::string name(trim(text.substr(5)));
+          if (!io::plain_run_file_name(name)) {
+            error(l.number, "@file names a plain file of the run's directory (no /, no .., "
+                            "no leading dot), not " + quoted(name));
+          } else if (std::any_of(run.files.begin(), run.files.end(),
+                                 [&name](const io::RunFile& f) { return f.name == name; })) {
+            error(l.number, "a second @file " + name + " in the run");
+          }
+          run.files.push_back({name, {}});
+          file_lines.emplace_back();
+        } else if (text == "@prints" && run.prints_line == 0 && part < kPrints) {
           part = kPrints;
           run.prints_line = l.number;
         } else if (text == "@leaves" && run.leaves_line == 0 && part < kLeaves) {
@@ -230,8 +245,8 @@ class ProblemBuilder {
         } else if (text == "@end" && part != kEnded) {
           part = kEnded;
         } else {
-          error(l.number,
-                "expected @prints, then @leaves, then @end in a run, found " + std::string(text));
+          error(l.number, "expected @file, then @prints, then @leaves, then @end in a run, found " +
+                              std::string(text));
         }
         continue;
       }
@@ -239,6 +254,9 @@ class ProblemBuilder {
         case kFacts:
           if (first_line == 0) first_line = l.number;
           facts.push_back(l);
+          break;
+        case kFile:
+          file_lines.back().push_back(l.text);
           break;
         case kPrints:
           run.prints.push_back(l.text);
@@ -250,6 +268,24 @@ class ProblemBuilder {
           if (!text.empty()) error(l.number, "a line after @end in a run");
           break;
       }
+    }
+    // A file's lines without their common indentation and the blank lines at its end.
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < run.files.size(); ++k) {
+      std::vector<std::string>& lines = file_lines[k];
+      while (!lines.empty() && trim(lines.back()).empty()) lines.pop_back();
+      std::size_t indent = std::string::npos;
+      for (const std::string& line : lines) {
+        if (!trim(line).empty()) indent = std::min(indent, line.find_first_not_of(' '));
+      }
+      for (const std::string& line : lines) {
+        run.files[k].text += (line.size() > indent ? line.substr(indent) : std::string()) + "\n";
+      }
+      total += run.files[k].text.size();
+    }
+    if (total > io::kRunFileBytes) {
+      error(run.line, "the run's files hold more than " + std::to_string(io::kRunFileBytes) +
+                          " bytes");
     }
     // On their source lines, so that a finding names the line.
     for (int n = 1; n < first_line; ++n) run.facts += "\n";

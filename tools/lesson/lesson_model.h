@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "io/sandbox.h"
 #include "tools/lesson/lesson_source.h"
 
 namespace dorva::tools {
@@ -134,6 +135,7 @@ struct RunSection {
   int prints_line = 0;
   std::vector<std::string> leaves;  // facts that must be in working memory at the end
   int leaves_line = 0;
+  std::vector<io::RunFile> files;  // made in the run's directory before it starts (@file)
 };
 
 struct Problem {

@@ -94,6 +94,7 @@ ProgramRun run_program_isolated(const std::string& text, const RunRequest& reque
   limits.line_bytes = 4096;
   std::vector<std::string> args;
   if (request.answer) args.push_back("--answer");
+  io::add_run_file_args(request.files, args);
   args.push_back(text);
   if (!request.facts.empty()) args.push_back(request.facts);
   const io::SandboxResult result = io::run_sandboxed(runner, args, limits, request.input);

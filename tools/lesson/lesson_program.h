@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/sandbox.h"
 #include "language/answer_program.h"
 
 #include "tools/lesson/lesson_source.h"
@@ -32,6 +33,7 @@ struct RunRequest {
   bool answer = false;  // the text is an answer as typed (language/answer_program.h)
   std::string facts;    // facts it runs with, asserted at the reset after its own
   std::string input;    // its standard input
+  std::vector<io::RunFile> files;  // made in its directory before it starts
   int timeout_ms = 2000;
 };
 

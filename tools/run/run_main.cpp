@@ -2,8 +2,12 @@
 // program of rule language and runs it headless in its working directory, with its files
 // confined there and `system` refused, as `dorva-kbc run` would run it otherwise.
 //
-//   dorva-run [--answer] PROGRAM [FACTS]
+//   dorva-run [--answer] [--file NAME TEXT]... PROGRAM [FACTS]
 //
+// Each --file makes the regular file NAME, holding TEXT, in the working directory before the
+// program is built: a plain name only (io::plain_run_file_name), made new (never over a file or
+// through a link), all of them at most io::kRunFileBytes; anything else ends the runner with
+// status 4 (the reason on standard output) before the program runs.
 // PROGRAM is the program's text; with --answer it is an answer as a student types it (facts and
 // calls on their own, maybe left open: language/answer_program.h). FACTS, when given, are facts
 // (or deffacts) the program is run with, asserted at the reset after the program's own. What
@@ -20,12 +24,14 @@
 //   E f-N (fields)   in working memory at the end
 //
 // Statuses: 0 the run ended; 3 the program is not valid rule language (the reason, "LINE:
-// what", on standard output); otherwise the engine's own ends (1 out of memory, 2 a token too
+// what", on standard output); 4 a --file refused; otherwise the engine's own ends (1 out of memory, 2 a token too
 // long, 5 an internal error).
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -155,8 +161,39 @@ void trace_line(std::FILE* trace, char kind, const std::string& text) {
 }
 
 int usage() {
-  std::fputs("usage: dorva-run [--answer] PROGRAM [FACTS]\n", stderr);
+  std::fputs("usage: dorva-run [--answer] [--file NAME TEXT]... PROGRAM [FACTS]\n", stderr);
   return 2;
+}
+
+// Makes the run's files in the working directory; false, said on standard output, when one
+// may not or cannot be made.
+bool make_files(const std::vector<io::RunFile>& files) {
+  std::size_t total = 0;
+  for (const io::RunFile& f : files) total += f.text.size();
+  if (total > io::kRunFileBytes) {
+    std::printf("The run's files are larger than %zu bytes.\n", io::kRunFileBytes);
+    return false;
+  }
+  for (const io::RunFile& f : files) {
+    if (!io::plain_run_file_name(f.name)) {
+      std::printf("A run's file has a plain name, not %s.\n", f.name.c_str());
+      return false;
+    }
+    const int fd =
+        ::open(f.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool written = fd >= 0;
+    for (std::size_t done = 0; written && done < f.text.size();) {
+      const ssize_t n = ::write(fd, f.text.data() + done, f.text.size() - done);
+      if (n <= 0) written = false; else done += static_cast<std::size_t>(n);
+    }
+    if (fd >= 0 && ::close(fd) != 0) written = false;
+    if (!written) {
+      std::printf("The run's file %s could not be made: %s.\n", f.name.c_str(),
+                  std::strerror(errno));
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -168,7 +205,14 @@ int main(int argc, char** argv) {
     answer = true;
     args.erase(args.begin());
   }
+  std::vector<io::RunFile> files;
+  while (!args.empty() && args.front() == "--file") {
+    if (args.size() < 3) return usage();
+    files.push_back({std::string(args[1]), std::string(args[2])});
+    args.erase(args.begin(), args.begin() + 3);
+  }
   if (args.empty() || args.size() > 2) return usage();
+  if (!make_files(files)) return io::kRunnerRefusedFiles;
 
   language::start_engine();
   // From here on no file outside the working directory, and no other program.

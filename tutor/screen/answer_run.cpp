@@ -205,7 +205,15 @@ double dv_run_answer() {
   io::SandboxLimits limits;
   io::Sandbox sandbox(limits);
   const std::string runner = io::runner_program_path();
-  std::vector<std::string> args = {"--answer", answer};
+  std::vector<std::string> args = {"--answer"};
+  // The files the problem's answer reads (prbN.files, when the lesson gives any).
+  if (!id.empty()) {
+    io::add_run_file_args(
+        io::parse_run_files(
+            read_facts(core::tutor_file_path(core::lesson_folder(), "prb" + id + ".files"))),
+        args);
+  }
+  args.push_back(answer);
   if (!facts.empty()) args.push_back(facts);
   replace_window_record(0);
   redraw_window_text(0);

@@ -3,7 +3,8 @@
 // The answer is taken as it stands in the user window: what the student typed, with his
 // variable names and the words and strings he chose, and the lines the tutor showed there. It
 // runs in the sandbox (io/sandbox.h) with the problem's run facts (prbN.run beside the problem's
-// other files, when the lesson gives any), while the tutor waits through the input loop: the
+// other files, when the lesson gives any) and in a directory holding the files it reads
+// (prbN.files, when the lesson gives any), while the tutor waits through the input loop: the
 // quit key and a resize work as ever, and a quit stops the run first. The report goes into the
 // system window, scrolling as every text there does: what the program printed (its first lines
 // and how many more), then in a few lines what happened (facts asserted and retracted, rules

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "io/sandbox.h"
 #include "tools/lesson/lesson_course.h"
 #include "tools/lesson/lesson_tokens.h"
 #include "tools/lesson/lesson_walk.h"
@@ -49,6 +50,10 @@ problem greet
     Done.
   run
     (pet Rex) (owner Rex Ann)
+    @file pets.txt
+      Rex
+
+        Ann
     @prints
       Hi Rex
     @end
@@ -334,6 +339,14 @@ TEST_F(LessonBuild, TheCommandLineWritesNothingWhenACheckFails) {
   // The facts the tutor runs the first problem's answer with; the second has no run.
   EXPECT_EQ(read(out / "prb1.run"), "(pet Rex) (owner Rex Ann)\n");
   EXPECT_FALSE(fs::exists(out / "prb2.run"));
+  // And the files its run finds in its directory, which the tutor reads back as they were given.
+  EXPECT_EQ(read(out / "prb1.files"), "FILE pets.txt 3\nRex\n\n  Ann\n");
+  const std::vector<io::RunFile> files = io::parse_run_files(read(out / "prb1.files"));
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].name, "pets.txt");
+  EXPECT_EQ(files[0].text, "Rex\n\n  Ann\n");
+  EXPECT_TRUE(io::parse_run_files("FILE ../x 1\ny\n").empty());
+  EXPECT_FALSE(fs::exists(out / "prb2.files"));
   // Without an introduction a build is refused, and so is a source with a finding.
   fs::remove_all(out);
   EXPECT_EQ(tool("build -o \"" + out.string() + "\" \"" + (dir_ / "03.lesson").string() + "\""), 1);

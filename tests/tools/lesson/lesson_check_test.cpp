@@ -11,6 +11,7 @@
 
 #include "io/sandbox.h"
 #include "tools/lesson/lesson_course.h"
+#include "tools/lesson/lesson_program.h"
 
 namespace dorva::tools {
 namespace {
@@ -150,6 +151,22 @@ const BadSource kBadSources[] = {
      "a run gives facts (or deffacts) only"},
     {"a run with bad facts", lesson("  answer\n    (a b)\n  run\n    (a b\n"), 6,
      "the facts of the run are not valid rule language"},
+    {"a run's file named by a path",
+     lesson("  answer\n    (defrule r (a) => (assert (b)))\n  run\n    (a)\n    @file ../x.txt\n"
+            "      y\n"),
+     7, "@file names a plain file of the run's directory (no /, no .., no leading dot), not "
+        "\"../x.txt\""},
+    {"a run's file with a leading dot",
+     lesson("  answer\n    (defrule r (a) => (assert (b)))\n  run\n    (a)\n    @file .profile\n"),
+     7, "not \".profile\""},
+    {"a run's file twice",
+     lesson("  answer\n    (defrule r (a) => (assert (b)))\n  run\n    (a)\n    @file w\n"
+            "    @file w\n"),
+     8, "a second @file w in the run"},
+    {"a run's file after its output",
+     lesson("  answer\n    (defrule r (a) => (assert (b)))\n  run\n    (a)\n    @leaves\n"
+            "      (b)\n    @file w\n"),
+     9, "expected @file, then @prints, then @leaves, then @end in a run, found @file w"},
     {"an error at a token the answer lacks",
      lesson("  answer\n    (a b)\n  error B at c: w\n"
             "    Advice.\n"),
@@ -385,6 +402,57 @@ TEST(LessonCheck, ARuleNeedsARun) {
             std::string::npos)
       << found[0];
   EXPECT_TRUE(findings({{"a.lesson", lesson("  answer\n    (a b)\n")}}, true).empty());
+}
+
+// A run's @file is in the run's directory when the answer runs, in the check as in the tutor:
+// the answer reads its words (lines without their common indentation, blank lines kept) and
+// prints them; without the file the same run fails its @prints.
+TEST(LessonCheck, ARunFindsItsFiles) {
+  const std::string answer =
+      "  answer\n"
+      "    (defrule show (phase show) =>\n"
+      "      (open \"words.txt\" in \"r\")\n"
+      "      (bind ?w (read in))\n"
+      "      (while (neq ?w EOF) do (printout t ?w crlf) (bind ?w (read in)))\n"
+      "      (close in))\n"
+      "  run\n"
+      "    (phase show)\n";
+  const std::string prints = "    @prints\n      red\n      green\n      blue\n";
+  EXPECT_EQ(joined(findings({{"a.lesson", lesson(answer + "    @file words.txt\n      red green\n"
+                                                            "\n        blue\n\n" + prints)}})),
+            "");
+  const std::vector<std::string> without = findings({{"a.lesson", lesson(answer + prints)}});
+  ASSERT_EQ(without.size(), 1u) << joined(without);
+  EXPECT_NE(without[0].find("prints something else: at its line 1 it prints \"Function open was "
+                            "unable to open file words.txt\""),
+            std::string::npos)
+      << without[0];
+}
+
+// The runner itself refuses a file it is asked to make outside its directory or over another.
+TEST(LessonCheck, TheRunnerMakesOnlyPlainNewFiles) {
+  const std::string program = "(defrule r (initial-fact) => (printout t ran crlf))";
+  struct Case {
+    std::vector<io::RunFile> files;
+    const char* prints;
+  };
+  const Case cases[] = {
+      {{{"../escape.txt", "x\n"}}, "A run's file has a plain name, not ../escape.txt."},
+      {{{"/tmp/escape.txt", "x\n"}}, "A run's file has a plain name, not /tmp/escape.txt."},
+      {{{".hidden", "x\n"}}, "A run's file has a plain name, not .hidden."},
+      {{{"a", "x\n"}, {"a", "y\n"}}, "The run's file a could not be made: File exists."},
+      {{{"big", std::string(io::kRunFileBytes + 1, 'x')}}, "The run's files are larger than"},
+  };
+  for (const Case& c : cases) {
+    RunRequest request;
+    request.files = c.files;
+    const ProgramRun run = run_program_isolated(program, request);
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.status, io::kRunnerRefusedFiles) << c.prints;
+    EXPECT_EQ(run.output.rfind(c.prints, 0), 0u) << run.output;
+    EXPECT_EQ(run.firings, 0);
+  }
+  EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "escape.txt"));
 }
 
 TEST(LessonCheck, AnExampleRunsConfinedInTheSandbox) {
