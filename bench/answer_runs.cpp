@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     tools::RunRequest request;
     request.answer = true;
     if (p->run) request.facts = p->run->facts;
+    if (p->run) request.files = p->run->files;
     std::vector<double> ms;
     for (int i = 0; i < reps; ++i) {
       const auto start = std::chrono::steady_clock::now();

@@ -212,8 +212,8 @@ class MistakeRun {
     fs::create_directories(dir_);
     const std::string base = "prb" + std::to_string(problem.number);
     for (const tools::OutputFile& f : files) {
-      if (f.name == base + ".dat" || f.name == base + ".txt" || f.name == base + ".run" || f.name == base + ".files" ||
-          f.name == "new-student.dat") {
+      if (f.name == base + ".dat" || f.name == base + ".txt" || f.name == base + ".run" ||
+          f.name == base + ".files" || f.name == "new-student.dat") {
         std::ofstream(dir_ / f.name, std::ios::binary) << f.content;
       }
     }

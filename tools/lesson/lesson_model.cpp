@@ -223,8 +223,7 @@ class ProblemBuilder {
     for (const SourceLine& l : dedent(item.body)) {
       const std::string_view text = trim(l.text);
       if (!text.empty() && text.front() == '@') {
-        if (text.rfind("@file", 0) == 0 && (text.size() == 5 || text[5] == ' ') &&
-            part <= kFile) {
+        if (text.rfind("@file", 0) == 0 && (text.size() == 5 || text[5] == ' ') && part <= kFile) {
           part = kFile;
           const std::string name(trim(text.substr(5)));
           if (!io::plain_run_file_name(name)) {

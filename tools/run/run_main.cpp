@@ -24,8 +24,8 @@
 //   E f-N (fields)   in working memory at the end
 //
 // Statuses: 0 the run ended; 3 the program is not valid rule language (the reason, "LINE:
-// what", on standard output); 4 a --file refused; otherwise the engine's own ends (1 out of memory, 2 a token too
-// long, 5 an internal error).
+// what", on standard output); 4 a --file refused; otherwise the engine's own ends (1 out of memory,
+// 2 a token too long, 5 an internal error).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -184,7 +184,11 @@ bool make_files(const std::vector<io::RunFile>& files) {
     bool written = fd >= 0;
     for (std::size_t done = 0; written && done < f.text.size();) {
       const ssize_t n = ::write(fd, f.text.data() + done, f.text.size() - done);
-      if (n <= 0) written = false; else done += static_cast<std::size_t>(n);
+      if (n <= 0) {
+        written = false;
+      } else {
+        done += static_cast<std::size_t>(n);
+      }
     }
     if (fd >= 0 && ::close(fd) != 0) written = false;
     if (!written) {

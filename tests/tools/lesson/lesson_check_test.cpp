@@ -413,7 +413,8 @@ TEST(LessonCheck, ARunFindsItsFiles) {
       "    (defrule show (phase show) =>\n"
       "      (open \"words.txt\" in \"r\")\n"
       "      (bind ?w (read in))\n"
-      "      (while (neq ?w EOF) do (printout t ?w crlf) (bind ?w (read in)))\n"
+      "      (while (neq ?w EOF) do\n"
+      "        (printout t ?w crlf) (bind ?w (read in)))\n"
       "      (close in))\n"
       "  run\n"
       "    (phase show)\n";
@@ -422,7 +423,7 @@ TEST(LessonCheck, ARunFindsItsFiles) {
                                                             "\n        blue\n\n" + prints)}})),
             "");
   const std::vector<std::string> without = findings({{"a.lesson", lesson(answer + prints)}});
-  ASSERT_EQ(without.size(), 1u) << joined(without);
+  ASSERT_EQ(without.size(), 2u) << joined(without);  // the answer and its other form
   EXPECT_NE(without[0].find("prints something else: at its line 1 it prints \"Function open was "
                             "unable to open file words.txt\""),
             std::string::npos)

@@ -122,8 +122,8 @@ class Solvability : public testing::TestWithParam<Case> {
     const Problem& p = *GetParam().problem;
     const std::string base = "prb" + std::to_string(p.number);
     for (const tools::OutputFile& f : course().files) {
-      if (f.name == base + ".dat" || f.name == base + ".txt" || f.name == base + ".run" || f.name == base + ".files" ||
-          f.name == "new-student.dat") {
+      if (f.name == base + ".dat" || f.name == base + ".txt" || f.name == base + ".run" ||
+          f.name == base + ".files" || f.name == "new-student.dat") {
         std::ofstream(dir_ / f.name, std::ios::binary) << f.content;
       }
     }
