@@ -360,7 +360,8 @@ TEST_F(SharedFolder, ASaveThatFailsIsSeenAndTheOldModelStaysWhole) {
   log_in(term, "smith");
   work_problem_one_from_restart(term);
   ASSERT_TRUE(term.wait_for_text("Your progress could not be saved in")) << term.screen_text();
-  EXPECT_TRUE(term.find_text("(File too large).")) << term.screen_text();
+  // The box's reason comes lines after its first: wait for it too rather than race the drawing.
+  EXPECT_TRUE(term.wait_for_text("(File too large).")) << term.screen_text();
   term.escape();
   expect_end(term, 7);
   EXPECT_TRUE(term.find_text("dorvazun: Your progress could not be saved in"))
