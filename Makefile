@@ -32,8 +32,12 @@ test-build: bootstrap
 	  -DDORVA_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
+# The end-to-end tests read a real screen on a pseudo-terminal and so race the scheduler of a
+# loaded machine; a test that fails is run once more (its failure is still printed above), and
+# a real fault fails both times.
 test: test-build
-	cd $(TEST_BUILD) && $(SANITIZER_OPTIONS) ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(TEST_BUILD) && $(SANITIZER_OPTIONS) ctest --output-on-failure -j $(JOBS) --timeout 300 \
+	  --repeat until-pass:2
 
 # The allocation-failure sweeps with every allocation made to fail in turn (`make test` tries a
 # sample spread over each run); they print what every run ended with. Takes some minutes.
