@@ -24,6 +24,7 @@ namespace dorva::inference {
 
 struct Activation;
 struct JoinIndex;
+struct TestPlan;
 struct PartialMatch;
 
 // Field order: fact id, fact, markers. A not-marker has no fact and a negative id. The elements
@@ -92,9 +93,16 @@ struct Join {
   JoinIndex* index = nullptr;  // equality index over both inputs, or null: full scans
   // Negated entry joins: what was passed on with the not-marker (children linked kLeft).
   PartialMatch* passed = nullptr;
+  const TestPlan* plan = nullptr;  // `test` decoded, where plan_join_test could
 };
 
 void enter_join(PartialMatch* pm, Join* join, int side);
+// Installation: a join test made only of ((eq_vars) ...) and ((neq_vars) ...) calls, alone or
+// under "&&", is decoded once into the join's plan (a scan runs it on every candidate); any
+// other test is evaluated as it stands. release_join_plans frees the plans of every join planned
+// before, which must all be planned again or gone.
+void plan_join_test(Join* join);
+void release_join_plans();
 // Withdraws a retracted fact: its alpha entries, every partial match and activation that holds
 // it, and the negations it blocked (released once it has left every alpha memory).
 void withdraw_fact(core::Fact* fact);

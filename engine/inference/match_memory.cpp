@@ -305,6 +305,7 @@ void forget_indexes(PatternNode* end_node, void*) {
   end_node->alpha_slots = 0;
   for (const JoinCell* jc = end_node->join_list; jc != nullptr; jc = jc->next) {
     jc->item->index = nullptr;
+    plan_join_test(jc->item);
   }
 }
 
@@ -348,12 +349,14 @@ bool indexed_matching() { return g_indexed; }
 
 void build_join_indexes(PatternNode* root) {
   release_owned_indexes();
+  release_join_plans();
   g_indexed = g_requested == MatchStrategy::kIndexed;
   for_each_end_node(root, &forget_indexes, nullptr);
   if (g_indexed) for_each_end_node(root, &index_entry_joins, nullptr);
 }
 
 void index_new_join(Join* join, int depth) {
+  plan_join_test(join);
   if (g_indexed && join->index == nullptr) index_added_join(join, depth);
 }
 
@@ -366,6 +369,7 @@ namespace {
 constexpr uint8_t kSeparate = 2;    // the elements have a block of their own
 constexpr uint8_t kAlphaEntry = 4;  // index links follow the record
 constexpr uint8_t kDoomedMark = 8;  // collected for removal
+constexpr uint8_t kMarkers = 16;    // an element has markers of its own
 
 std::size_t head_size(uint8_t layout, int slots) {
   return sizeof(PartialMatch) + sizeof(IndexLink) * static_cast<std::size_t>(slots) +
@@ -439,10 +443,8 @@ PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* m
   PartialMatch* pm = allocate(1, kAlphaEntry, slots);
   pm->holder.end_node = end_node;
   for (int i = 0; i < slots; ++i) index_links(pm)[i] = IndexLink{nullptr, nullptr};
-  BindingElement& e = pm->elements[0];
-  e.id = fact->id;
-  e.fact = fact;
-  e.markers = markers;
+  pm->elements[0] = {fact->id, fact, markers};
+  if (markers != nullptr) pm->layout |= kMarkers;
   // The match-list cell that records the match goes with the entry.
   auto* cell = reinterpret_cast<MatchCell*>(reinterpret_cast<char*>(index_links(pm) + slots));
   cell->node = end_node;
@@ -452,15 +454,21 @@ PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* m
   return pm;
 }
 
-void copy_elements(PartialMatch* pm, int first, const BindingElement* from, int count) {
+void copy_elements(PartialMatch* pm, int first, const PartialMatch* from) {
   BindingElement* to = pm->elements + first;
+  const BindingElement* source = from->elements;
+  const int count = from->count;
+  for (int k = 0; k < count; ++k) to[k] = source[k];
+  if ((from->layout & kMarkers) == 0) return;
+  pm->layout |= kMarkers;
   for (int k = 0; k < count; ++k) {
-    const Marker* markers = from[k].markers;
-    to[k] = {from[k].id, from[k].fact, markers != nullptr ? copy_markers(markers) : nullptr};
+    if (source[k].markers != nullptr) to[k].markers = copy_markers(source[k].markers);
   }
 }
 
-void set_not_marker(PartialMatch* pm, int i, int32_t id) { pm->elements[i] = {id, nullptr, nullptr}; }
+void set_not_marker(PartialMatch* pm, int i, int32_t id) {
+  pm->elements[i] = {id, nullptr, nullptr};
+}
 
 bool mark_doomed(PartialMatch* pm) {
   if ((pm->layout & kDoomedMark) != 0) return false;
@@ -469,8 +477,10 @@ bool mark_doomed(PartialMatch* pm) {
 }
 
 void return_partial_match(PartialMatch* pm) {
-  for (int i = 0; i < pm->count; ++i) {
-    if (Marker* markers = pm->elements[i].markers; markers != nullptr) return_markers(markers);
+  if ((pm->layout & kMarkers) != 0) {
+    for (int i = 0; i < pm->count; ++i) {
+      if (Marker* markers = pm->elements[i].markers; markers != nullptr) return_markers(markers);
+    }
   }
   detach(pm);
   if (PartialMatch* first = pm->children; first != nullptr) {

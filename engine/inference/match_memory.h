@@ -41,12 +41,12 @@ void set_match_strategy(MatchStrategy strategy);
 // salience table.
 bool indexed_matching();
 
-// Installation: derives the indexes of every join under `root`, discarding those of the network
-// installed before.
+// Installation: derives the indexes and test plans of every join under `root`, discarding those
+// of the network installed before.
 void build_join_indexes(PatternNode* root);
 // A join added to the installed network (a rule defined while it runs), `depth` its pattern
-// number, with an empty beta memory: keyed as installation would key it where that is safe
-// (its pattern's memory is empty, or already keyed alike); else it scans in full.
+// number, with an empty beta memory: planned, and keyed as installation would key it where that is
+// safe (its pattern's memory is empty, or already keyed alike); else it scans in full.
 void index_new_join(Join* join, int depth);
 
 // ---- records
@@ -62,8 +62,8 @@ PartialMatch* new_partial_match(int count);
 // A new alpha entry of an end node, with room for the node's index links, recorded at the head of
 // the fact's match list (the cell lives in the entry and goes with it).
 PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* markers);
-// Elements first.. of `pm` become copies of the `count` elements at `from` (markers too).
-void copy_elements(PartialMatch* pm, int first, const BindingElement* from, int count);
+// Elements first.. of `pm` become copies of the elements of `from` (markers too).
+void copy_elements(PartialMatch* pm, int first, const PartialMatch* from);
 // Element i of `pm` becomes the not-marker `id`.
 void set_not_marker(PartialMatch* pm, int i, int32_t id);
 // Returns a partial match to the pool with its markers, taking it out of its parents' lists;
