@@ -40,17 +40,16 @@ int32_t take_not_marker_id() { return g_not_marker_counter--; }
 // (a release: a child of `left` or, for a negated entry join, of its list `passed`).
 PartialMatch* combined(PartialMatch* left, PartialMatch* entry, PartialMatch** passed) {
   const int count = (left != nullptr ? left->count : 0) + 1;
-  PartialMatch* pm = new_partial_match(count);
+  PartialMatch* pm = new_partial_match(count,
+                                       passed != nullptr ? passed
+                                       : left != nullptr ? &left->children
+                                                         : nullptr,
+                                       entry);
   if (left != nullptr) copy_elements(pm, 0, left);
   if (entry != nullptr) {
     copy_elements(pm, count - 1, entry);
   } else {
     set_not_marker(pm, count - 1, take_not_marker_id());
-  }
-  if (passed != nullptr) {
-    add_to_list(passed, pm);
-  } else {
-    add_child(pm, left, entry);
   }
   return pm;
 }
@@ -229,10 +228,7 @@ void pass_on(PartialMatch* pm, const JoinCell* successors) {
       enter_join(pm, cell->item, kLeft);
       continue;
     }
-    PartialMatch* copy = new_partial_match(pm->count);
-    copy_elements(copy, 0, pm);
-    add_sibling(copy, pm);
-    enter_join(copy, cell->item, kLeft);
+    enter_join(new_copy(pm), cell->item, kLeft);
   }
 }
 
@@ -293,9 +289,8 @@ void activate(PartialMatch* pm, const Join* terminal) {
 void enter_entry_from_right(PartialMatch* entry, Join* join) {
   if (join->rhs_kind != '-') {
     if (!test_join(join, nullptr, entry)) return;
-    PartialMatch* pm = new_partial_match(1);
+    PartialMatch* pm = new_partial_match(1, nullptr, entry);
     copy_elements(pm, 0, entry);
-    add_child(pm, nullptr, entry);
     pass_on(pm, join->successors);
     return;
   }
@@ -626,7 +621,7 @@ void clear_join_tree(Join* join) {
   join->negation_state = 0;
   beta_clear(join);
   // Activations that still hold the not-marker go later, in a list without a head.
-  if (join->passed != nullptr) join->passed->siblings[kLeft].link = nullptr;
+  if (join->passed != nullptr) drop_list_head(join->passed, kLeft);
   join->passed = nullptr;
   for (const JoinCell* s = join->successors; s != nullptr; s = s->next) clear_join_tree(s->item);
 }

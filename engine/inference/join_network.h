@@ -47,12 +47,6 @@ enum class MatchHome : uint8_t {
 
 enum JoinSide { kLeft = 0, kRight = 1 };
 
-// A partial match's place in one list of children (see match_memory.h: the tree).
-struct SiblingLinks {
-  PartialMatch* next = nullptr;
-  PartialMatch** link = nullptr;  // the link that points at this one; null: in no list
-};
-
 // Field order: elements, negation count, next; the bookkeeping fills the padding and follows.
 //
 // The partial matches the engine keeps form a tree by what each was made from: a partial match
@@ -75,8 +69,7 @@ struct PartialMatch {
     Activation* activation;  // kActivation
     PatternNode* end_node;   // kAlphaMemory
   } holder{nullptr};
-  PartialMatch* children = nullptr;  // newest first
-  SiblingLinks siblings[2];          // [kLeft] among the left parent's, [kRight] the entry's
+  PartialMatch* children = nullptr;  // newest first (match_memory.h: the tree)
 };
 
 // Field order: beta memory, lhs kind, rhs kind, test, extra test, negation state, successors,

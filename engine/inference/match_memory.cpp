@@ -371,9 +371,23 @@ constexpr uint8_t kAlphaEntry = 4;  // index links follow the record
 constexpr uint8_t kDoomedMark = 8;  // collected for removal
 constexpr uint8_t kMarkers = 16;    // an element has markers of its own
 
+// A partial match's place in one list of children.
+struct SiblingLinks {
+  PartialMatch* next;
+  PartialMatch** link;  // the link that points at this one; null: in no list, or no head
+};
+
+// Every partial match but an alpha entry (which has no parents) has both pairs, at one place:
+// [kLeft] among its left parent's children, [kRight] among its alpha entry's.
+SiblingLinks* sibling_links(const PartialMatch* pm, int side) {
+  char* after = reinterpret_cast<char*>(const_cast<PartialMatch*>(pm)) + sizeof(PartialMatch);
+  return reinterpret_cast<SiblingLinks*>(after) + side;
+}
+
 std::size_t head_size(uint8_t layout, int slots) {
+  if ((layout & kAlphaEntry) == 0) return sizeof(PartialMatch) + 2 * sizeof(SiblingLinks);
   return sizeof(PartialMatch) + sizeof(IndexLink) * static_cast<std::size_t>(slots) +
-         ((layout & kAlphaEntry) != 0 ? sizeof(MatchCell) : 0);
+         sizeof(MatchCell);
 }
 
 std::size_t elements_size(int count) {
@@ -401,27 +415,26 @@ PartialMatch* allocate(int count, uint8_t layout, int slots) {
   pm->link = nullptr;
   pm->holder.join = nullptr;
   pm->children = nullptr;
-  pm->siblings[kLeft] = SiblingLinks{};
-  pm->siblings[kRight] = SiblingLinks{};
   return pm;
 }
 
 void push_child(PartialMatch** list, PartialMatch* pm, int side) {
   PartialMatch* first = *list;
-  pm->siblings[side] = {first, list};
-  if (first != nullptr) first->siblings[side].link = &pm->siblings[side].next;
+  *sibling_links(pm, side) = {first, list};
+  if (first != nullptr) sibling_links(first, side)->link = &sibling_links(pm, side)->next;
   *list = pm;
 }
 
 void unlink_sibling(PartialMatch* pm, int side) {
-  SiblingLinks& links = pm->siblings[side];
-  if (links.link != nullptr) *links.link = links.next;
-  if (links.next != nullptr) links.next->siblings[side].link = links.link;
-  links = SiblingLinks{};
+  SiblingLinks* links = sibling_links(pm, side);
+  if (links->link != nullptr) *links->link = links->next;
+  if (links->next != nullptr) sibling_links(links->next, side)->link = links->link;
+  *links = {nullptr, nullptr};
 }
 
 // Out of both parents' lists, keeping its own children.
 void detach(PartialMatch* pm) {
+  if ((pm->layout & kAlphaEntry) != 0) return;
   unlink_sibling(pm, kLeft);
   unlink_sibling(pm, kRight);
 }
@@ -436,7 +449,37 @@ void discard_subtree(PartialMatch* pm) {
 
 }  // namespace
 
-PartialMatch* new_partial_match(int count) { return allocate(count, 0, 0); }
+PartialMatch* new_partial_match(int count, PartialMatch** left, PartialMatch* entry) {
+  PartialMatch* pm = allocate(count, 0, 0);
+  if (left != nullptr) {
+    push_child(left, pm, kLeft);
+  } else {
+    *sibling_links(pm, kLeft) = {nullptr, nullptr};
+  }
+  if (entry != nullptr) {
+    push_child(&entry->children, pm, kRight);
+  } else {
+    *sibling_links(pm, kRight) = {nullptr, nullptr};
+  }
+  return pm;
+}
+
+PartialMatch* new_copy(const PartialMatch* source) {
+  PartialMatch* copy = allocate(source->count, 0, 0);
+  copy_elements(copy, 0, source);
+  for (int side : {kLeft, kRight}) {
+    SiblingLinks* at = sibling_links(source, side);
+    SiblingLinks* links = sibling_links(copy, side);
+    if (at->link == nullptr) {  // in no list, or its list has gone: so is the copy
+      *links = {nullptr, nullptr};
+      continue;
+    }
+    *links = {at->next, &at->next};
+    if (at->next != nullptr) sibling_links(at->next, side)->link = &links->next;
+    at->next = copy;
+  }
+  return copy;
+}
 
 PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* markers) {
   const int slots = end_node->alpha_slots;
@@ -483,9 +526,7 @@ void return_partial_match(PartialMatch* pm) {
     }
   }
   detach(pm);
-  if (PartialMatch* first = pm->children; first != nullptr) {
-    first->siblings[child_side(pm)].link = nullptr;
-  }
+  if (pm->children != nullptr) drop_list_head(pm->children, child_side(pm));
   const int slots = (pm->layout & kAlphaEntry) != 0 ? pm->holder.end_node->alpha_slots : 0;
   const std::size_t head = head_size(pm->layout, slots);
   if ((pm->layout & kSeparate) != 0) {
@@ -503,22 +544,11 @@ int child_side(const PartialMatch* parent) {
   return (parent->layout & kAlphaEntry) != 0 ? kRight : kLeft;
 }
 
-void add_child(PartialMatch* pm, PartialMatch* left, PartialMatch* entry) {
-  if (left != nullptr) push_child(&left->children, pm, kLeft);
-  if (entry != nullptr) push_child(&entry->children, pm, kRight);
+PartialMatch* next_sibling(const PartialMatch* pm, int side) {
+  return sibling_links(pm, side)->next;
 }
 
-void add_to_list(PartialMatch** list, PartialMatch* pm) { push_child(list, pm, kLeft); }
-
-void add_sibling(PartialMatch* copy, PartialMatch* source) {
-  for (int side : {kLeft, kRight}) {
-    SiblingLinks& at = source->siblings[side];
-    if (at.link == nullptr) continue;
-    copy->siblings[side] = {at.next, &at.next};
-    if (at.next != nullptr) at.next->siblings[side].link = &copy->siblings[side].next;
-    at.next = copy;
-  }
-}
+void drop_list_head(PartialMatch* first, int side) { sibling_links(first, side)->link = nullptr; }
 
 void discard_descendants(PartialMatch** list) {
   // Each subtree leaves the list first.
