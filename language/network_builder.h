@@ -66,6 +66,8 @@ class CompiledKnowledgeBase {
   std::deque<inference::JoinCell> cells_;
   std::deque<inference::Deffacts> deffacts_;
   std::deque<std::string> deffacts_names_;
+  std::deque<std::vector<core::FieldElement>> deffacts_fields_;  // the compact deffacts' values
+  std::deque<std::vector<int32_t>> deffacts_sizes_;
   inference::PatternNode* root_ = nullptr;
   inference::Deffacts* first_deffacts_ = nullptr;
   core::FunctionEntry* functions_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <initializer_list>
-#include <iterator>
 #include <utility>
 
 #include "engine/core/expression.h"
@@ -184,23 +183,21 @@ class Parser {
     if (peek_is(io::kTokWord)) d.name = reader_.next().text;
     if (peek_is(io::kTokString)) reader_.next();  // comment
     for (;;) {
-      SourceToken token = reader_.next();
-      if (token.kind == io::kTokRightParen) break;
-      if (token.kind != io::kTokLeftParen) fail(token, "\"(\" to begin a fact or \")\"");
-      // Gathered in a scratch list that keeps its room, then stored at its own size.
-      std::vector<Constant>& fact = fact_fields_;
-      fact.clear();
+      const SourceToken& open = reader_.take();
+      if (open.kind == io::kTokRightParen) break;
+      if (open.kind != io::kTokLeftParen) fail(open, "\"(\" to begin a fact or \")\"");
+      const int open_line = open.line;
+      const std::size_t first = d.fields.size();
       for (;;) {
-        SourceToken field = reader_.next();
+        const SourceToken& field = reader_.take();
         if (field.kind == io::kTokRightParen) break;
         if (!is_constant_kind(field.kind)) {
           fail(field, "a word, string or number as a fact field, or \")\"");
         }
-        fact.push_back(constant_of(field));
+        d.fields.push_back(constant_of(field));
       }
-      if (fact.empty()) fail_at(token.line, "expected at least one field in the fact");
-      d.facts.emplace_back(std::make_move_iterator(fact.begin()),
-                           std::make_move_iterator(fact.end()));
+      if (d.fields.size() == first) fail_at(open_line, "expected at least one field in the fact");
+      d.sizes.push_back(static_cast<int32_t>(d.fields.size() - first));
     }
     return d;
   }
@@ -458,7 +455,6 @@ class Parser {
   }
 
   SourceReader reader_;
-  std::vector<Constant> fact_fields_;  // the fields of the fact being read
   int depth_ = 0;  // calls being read, the outermost included
 };
 

@@ -77,7 +77,9 @@ struct Rule {
 
 struct DeffactsSource {
   std::string name;
-  std::vector<std::vector<Constant>> facts;
+  // Every fact's fields one after another: fact i has the next `sizes[i]` of them (at least 1).
+  std::vector<Constant> fields;
+  std::vector<int32_t> sizes;
   int line = 0;
 };
 

@@ -60,6 +60,13 @@ const SourceToken& SourceReader::peek() {
   return peeked_;
 }
 
+const SourceToken& SourceReader::take() {
+  if (!has_peeked_) fill();
+  has_peeked_ = false;
+  last_end_ = peeked_.end;
+  return peeked_;
+}
+
 SourceToken SourceReader::next() {
   if (!has_peeked_) fill();
   has_peeked_ = false;

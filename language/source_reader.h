@@ -43,6 +43,8 @@ class SourceReader {
 
   const SourceToken& peek();
   SourceToken next();
+  // next() without the copy: the token stays valid until the next call of any of the three.
+  const SourceToken& take();
   const std::string& file() const { return file_; }
   const std::string& text() const { return text_; }
   // The offset just after the last token taken with next().

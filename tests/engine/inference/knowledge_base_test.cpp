@@ -17,7 +17,7 @@ class KnowledgeBaseTest : public EngineFixture {
   inference::Deffacts* deffacts(std::vector<ExprNode*> actions) {
     inference::Deffacts* head = nullptr;
     for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
-      head = &records_.emplace_back(inference::Deffacts{"", nullptr, *it, head});
+      head = &records_.emplace_back(inference::Deffacts{"", nullptr, *it, head, nullptr, nullptr, 0});
     }
     return head;
   }
