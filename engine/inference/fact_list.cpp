@@ -56,6 +56,16 @@ class FactSet {
     return find(hash_of_(fact), [fact](const Fact* f) { return f == fact; }) != nullptr;
   }
 
+  // Starts loading the slot where a probe for `hash` begins, so that its cache miss overlaps
+  // other work (the two sets of the fact list are probed one after the other).
+  void prefetch(uint64_t hash) const {
+    if (capacity_ == 0) return;
+    const uint32_t i = home(mixed(hash));
+    __builtin_prefetch(&slots_[i], 1);
+    if constexpr (kTagged) __builtin_prefetch(&tags_[i], 1);
+  }
+  uint64_t hash(const Fact* fact) const { return hash_of_(fact); }
+
   void insert(Fact* fact) {
     if (count_ + 1 > room()) grow();
     place(fact, mixed(hash_of_(fact)));
@@ -328,6 +338,8 @@ void return_fact(Fact* fact) { core::return_mem(fact, fact_block_size(fact->fiel
 Fact* assert_fact(Fact* fact) {
   FactListState& s = state();
   const uint64_t hash = content_hash(fact);
+  s.by_content.prefetch(hash);
+  s.by_address.prefetch(s.by_address.hash(fact));
   if (s.by_content.find_or_insert(fact, hash,
                                   [fact](const Fact* f) { return same_fact(f, fact); })) {
     return_fact(fact);
