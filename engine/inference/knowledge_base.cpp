@@ -113,6 +113,9 @@ void assert_compact_facts(const Deffacts& d) {
 }  // namespace
 
 void deffacts_reset() {
+  long compact = 0;
+  for (const Deffacts* d = g_deffacts; d != nullptr; d = d->next) compact += d->fact_count;
+  reserve_facts(compact);
   for (const Deffacts* d = g_deffacts; d != nullptr; d = d->next) {
     if (d->fact_count > 0) {
       assert_compact_facts(*d);
