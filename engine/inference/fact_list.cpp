@@ -356,12 +356,6 @@ void return_fact(Fact* fact) { core::return_mem(fact, fact_block_size(fact->fiel
 // ---------------------------------------------------------------------------------------------
 // Assert and retract
 
-void prefetch_fact_slots(const Fact* fact) {
-  FactListState& s = state();
-  s.by_content.prefetch(content_hash(fact));
-  s.by_address.prefetch(s.by_address.hash(fact));
-}
-
 Fact* assert_fact(Fact* fact) {
   FactListState& s = state();
   const uint64_t hash = content_hash(fact);

@@ -22,9 +22,6 @@ Fact* create_fact(int field_count);
 void return_fact(Fact* fact);  // record and field array back to the pool; symbols untouched
 std::size_t fact_block_size(int field_count);
 Fact* assert_fact(Fact* fact);  // null (and the fact reclaimed) for a duplicate
-// A hint for a caller that knows the next fact it will assert (complete, not yet asserted):
-// starts loading what asserting it will look at first, so that the wait overlaps other work.
-void prefetch_fact_slots(const Fact* fact);
 // False, touching nothing, if the fact is no longer in the fact list: retracted earlier in this
 // firing, or reclaimed after an earlier one (the record is then not read). A kept pointer whose
 // record the pool has since given to a newer fact names that newer fact; holders that keep

@@ -96,27 +96,16 @@ bool reset_done() { return g_reset_done; }
 
 namespace {
 
-Fact* compact_fact(const core::FieldElement* fields, int32_t size) {
-  Fact* fact = create_fact(size);
-  std::copy(fields, fields + size, fact->fields);
-  return fact;
-}
-
 // As (progn (assert ...) ...) would: progn looks at the halt flag before each of its calls, a
-// lone assert does not. Each fact is made one step ahead of its assertion, so that its slots in
-// the fact list's indexes are on their way while the one before it goes through the network.
+// lone assert does not.
 void assert_compact_facts(const Deffacts& d) {
   const core::FieldElement* fields = d.fields;
-  Fact* next = d.fact_count > 0 ? compact_fact(fields, d.sizes[0]) : nullptr;
   for (int32_t i = 0; i < d.fact_count; ++i) {
-    if (d.fact_count > 1 && core::halt_requested()) {
-      return_fact(next);
-      return;
-    }
-    Fact* fact = next;
-    fields += d.sizes[i];
-    next = i + 1 < d.fact_count ? compact_fact(fields, d.sizes[i + 1]) : nullptr;
-    if (next != nullptr) prefetch_fact_slots(next);
+    if (d.fact_count > 1 && core::halt_requested()) return;
+    const int32_t size = d.sizes[i];
+    Fact* fact = create_fact(size);
+    std::copy(fields, fields + size, fact->fields);
+    fields += size;
     assert_fact(fact);
   }
 }
