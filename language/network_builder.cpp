@@ -119,19 +119,19 @@ class NetworkBuilder {
 
   // ---------------------------------------------------------------- symbols and nodes
 
-  core::HashNode* intern(const std::string& text) {
+  core::HashNode* intern(std::string_view text) {
     auto found = kb_.symbols_.find(text);
     if (found != kb_.symbols_.end()) return found->second;
     if (options_.symbols != BuildOptions::kOwnTable) {
       // The running table: a kept symbol is held once by the knowledge base, for good.
-      core::HashNode* node = core::add_symbol(std::string_view(text));
+      core::HashNode* node = core::add_symbol(text);
       if (options_.symbols == BuildOptions::kEngineKept) {
         core::inc_symbol_count(node);
         kb_.symbols_.emplace(text, node);
       }
       return node;
     }
-    kb_.texts_.push_back(text);
+    kb_.texts_.emplace_back(text);
     int bucket = core::hash_bucket(text);
     core::HashNode& node = kb_.hash_nodes_.emplace_back();
     node.count = 1;  // compiled symbols are never reclaimed
@@ -158,7 +158,7 @@ class NetworkBuilder {
     n->value.index = static_cast<int16_t>(value);
     return n;
   }
-  ExprNode* symbol_node(int16_t type, const std::string& text) {
+  ExprNode* symbol_node(int16_t type, std::string_view text) {
     ExprNode* n = node(type);
     n->value.symbol = intern(text);
     return n;
@@ -228,14 +228,14 @@ class NetworkBuilder {
   void compact_facts(const DeffactsSource& source, inference::Deffacts& record) {
     std::vector<core::FieldElement>& fields = kb_.deffacts_fields_.emplace_back();
     fields.reserve(source.fields.size());
-    for (const Constant& c : source.fields) {
+    for (const FactField& c : source.fields) {
       core::FieldElement& f = fields.emplace_back();
       f.type = c.type;
       if (c.type == core::kNumber) {
         f.value.symbol = nullptr;  // the whole datum defined, as a fact's fields are
         f.value.number = c.number;
       } else {
-        f.value.symbol = intern(c.text);
+        f.value.symbol = intern(source.text_of(c));
       }
     }
     std::vector<int32_t>& sizes = kb_.deffacts_sizes_.emplace_back(source.sizes);
@@ -253,7 +253,12 @@ class NetworkBuilder {
       ExprNode* assert_call = call(assert_entry, {});
       ExprNode** link = &assert_call->args;
       for (int32_t i = 0; i < size; ++i, ++c) {
-        *link = constant_node(*c);
+        if (c->type == core::kNumber) {
+          *link = node(core::kNumber);
+          (*link)->value.number = c->number;
+        } else {
+          *link = symbol_node(c->type, source.text_of(*c));
+        }
         link = &(*link)->next_arg;
       }
       asserts.push_back(assert_call);

@@ -182,19 +182,26 @@ class Parser {
     d.line = line;
     if (peek_is(io::kTokWord)) d.name = reader_.next().text;
     if (peek_is(io::kTokString)) reader_.next();  // comment
+    // Facts are most of a large source: read without a SourceToken for each of their tokens.
     for (;;) {
-      const SourceToken& open = reader_.take();
-      if (open.kind == io::kTokRightParen) break;
-      if (open.kind != io::kTokLeftParen) fail(open, "\"(\" to begin a fact or \")\"");
-      const int open_line = open.line;
+      if (reader_.take_if(io::kTokRightParen)) break;
+      int open_line = 0;
+      if (!reader_.take_if(io::kTokLeftParen, &open_line)) {
+        fail(reader_.peek(), "\"(\" to begin a fact or \")\"");
+      }
       const std::size_t first = d.fields.size();
-      for (;;) {
-        const SourceToken& field = reader_.take();
-        if (field.kind == io::kTokRightParen) break;
-        if (!is_constant_kind(field.kind)) {
-          fail(field, "a word, string or number as a fact field, or \")\"");
-        }
-        d.fields.push_back(constant_of(field));
+      for (ConstantView c; reader_.take_constant(&c);) {
+        FactField& field = d.fields.emplace_back();
+        field.type = c.kind == io::kTokNumber   ? core::kNumber
+                     : c.kind == io::kTokString ? core::kString
+                                                : core::kWord;
+        field.number = c.number;
+        field.offset = d.texts.size();
+        field.length = static_cast<uint32_t>(c.text.size());
+        d.texts.append(c.text);
+      }
+      if (!reader_.take_if(io::kTokRightParen)) {
+        fail(reader_.peek(), "a word, string or number as a fact field, or \")\"");
       }
       if (d.fields.size() == first) fail_at(open_line, "expected at least one field in the fact");
       d.sizes.push_back(static_cast<int32_t>(d.fields.size() - first));

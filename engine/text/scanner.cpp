@@ -20,6 +20,8 @@ class Input {
   explicit Input(const char* name) : name_(name) {}
   explicit Input(TextCursor* cursor) : cursor_(cursor) {}
 
+  bool wants_number_text() const { return cursor_ == nullptr || cursor_->number_text; }
+
   int get() {
     if (cursor_ == nullptr) return getc_router(name_);
     TextCursor& t = *cursor_;
@@ -203,6 +205,11 @@ void read_number(Input& in, Token* token, bool negative) {
       float number = static_cast<float>(negative ? -value : value);
       token->kind = kTokNumber;
       token->number = number;
+      if (!in.wants_number_text()) {
+        token->text = "";
+        token->printed_form = "";
+        return;
+      }
       // The number's text lives in the token buffer, like every assembled token.
       const char* printed = core::format_number(number);
       std::memcpy(token_buffer, printed, std::strlen(printed) + 1);
