@@ -29,7 +29,7 @@ manifest() {  # manifest DEPENDENCIES
 }
 install() {  # install DEPENDENCIES
   manifest "$1" > "$scratch/package.json"
-  (cd "$scratch" && npm_config_nodedir="$nodedir" npm install --no-audit --no-fund --silent)
+  (cd "$scratch" && npm_config_nodedir="$nodedir" npm install --no-audit --no-fund --loglevel=error)
 }
 both='"nools": "0.4.4", "durable": "2.0.35"'
 # A failed build of durable is not tried again on every run: remove BUILD-DIR/bench-peer for that.
