@@ -230,15 +230,23 @@ class NetworkBuilder {
     std::vector<core::Datum>& values = kb_.deffacts_values_.emplace_back();
     types.reserve(source.fields.size());
     values.reserve(source.fields.size());
+    // Facts of one relation follow one another: the last text looked up is the likeliest next.
+    std::string_view last_text;
+    core::HashNode* last_symbol = nullptr;
     for (const FactField& c : source.fields) {
       types.push_back(c.type);
       core::Datum& v = values.emplace_back();
       if (c.type == core::kNumber) {
         v.symbol = nullptr;  // the whole datum defined, as a fact's fields are
         v.number = c.number;
-      } else {
-        v.symbol = intern(source.text_of(c));
+        continue;
       }
+      const std::string_view text = source.text_of(c);
+      if (last_symbol == nullptr || text != last_text) {
+        last_symbol = intern(text);
+        last_text = text;
+      }
+      v.symbol = last_symbol;
     }
     std::vector<int32_t>& sizes = kb_.deffacts_sizes_.emplace_back(source.sizes);
     record.types = types.data();
