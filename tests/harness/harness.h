@@ -139,6 +139,17 @@ class Terminal {
   // Text within one row.
   bool wait_for_row_text(int row, std::string_view text, milliseconds timeout = milliseconds(5000));
 
+  // Pumps until the program waits for input with everything it wrote on the screen (true), or
+  // the timeout passes (false); a program that has ended counts as waiting. Text that appears
+  // is no proof that the frame bringing it is complete: the rest of it may still be on its way.
+  // Waiting is read from /proc: every process of the program (it and its descendants) is
+  // asleep in a read, poll or wait with no short timeout (a short one is the escape delay or a
+  // timed step about to happen), and stays asleep, not once woken, while the harness drains
+  // the pseudo-terminal. Where /proc tells nothing of this, a quiet period stands in for it.
+  bool wait_idle(milliseconds timeout = milliseconds(5000));
+  // wait_for_text, then wait_idle: the text, and the whole of the frame that brought it.
+  bool wait_for_frame(std::string_view text, milliseconds timeout = milliseconds(5000));
+
   // ---- Input --------------------------------------------------------------------------------
 
   void send_bytes(std::string_view bytes);  // raw bytes, unencoded

@@ -62,13 +62,6 @@ void expect_menu_on(harness::Terminal& term, std::string_view item, std::string_
       << term.screen_text();
 }
 
-// From the restart question to the lesson menu.
-void restart_into_menu(harness::Terminal& term) {
-  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-  term.key(Key::kDown);
-  term.enter();  // NO
-}
-
 // Lesson 2's required problem, from its first text to the question after it.
 void answer_lesson_two(harness::Terminal& term) {
   ASSERT_TRUE(term.wait_for_text(kLessonTwoText)) << term.screen_text();
@@ -84,11 +77,7 @@ void answer_lesson_two(harness::Terminal& term) {
 TEST_F(LessonChoice, TheMenuOpensOnTheLessonOffered) {
   write_model("jones.dat", kLessonOneDone);
   harness::Terminal term(launch());
-  log_in(term, "jones");
-  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-  term.enter();
-  dismiss(term, "LESSON 1 HAS BEEN COMPLETED.");
-  ASSERT_TRUE(term.wait_for_text("LOADING LESSON 2 -- OK?"));
+  restart_into_lesson_two(term, "jones");
   term.key(Key::kDown);
   term.enter();  // NO: the menu, on lesson 2
   expect_menu_on(term, kLessonTwo, kLessonOne);
@@ -135,9 +124,7 @@ TEST_F(LessonChoice, TheEndOfTheCourseLeadsToAReview) {
               {"(current-lesson 2)", "(current-problem 1)", "(problems-required 1)",
                "(problems-required 2 3)", "(problem-description required 3 none)"});
   harness::Terminal term(launch());
-  log_in(term, "jones");
-  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-  term.enter();
+  restart(term, "jones");
   answer_lesson_two(term);
   term.enter();  // YES
   ASSERT_TRUE(term.wait_for_text("LESSON 2 HAS BEEN COMPLETED.")) << term.screen_text();
@@ -157,9 +144,7 @@ TEST_F(LessonChoice, TheEndOfTheCourseLeadsToAReview) {
 TEST_F(LessonChoice, AStudentWhoFinishedTheCourseReviewsALesson) {
   write_model("jones.dat", kCourseDone);
   harness::Terminal term(launch());
-  log_in(term, "jones");
-  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-  term.enter();
+  restart(term, "jones");
   dismiss(term, "LESSON 2 HAS BEEN COMPLETED.");
   dismiss(term, "CONGRATULATIONS -- YOU ARE FINISHED");
   ASSERT_TRUE(term.wait_for_text("WOULD YOU LIKE TO REVIEW A LESSON?")) << term.screen_text();

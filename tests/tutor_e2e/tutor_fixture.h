@@ -62,6 +62,30 @@ class TutorSession : public ::testing::Test {
     term.enter();
   }
 
+  // A returning student: from the name box to YES at the restart question.
+  static void restart(harness::Terminal& term, std::string_view name) {
+    log_in(term, name);
+    ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"))
+        << term.screen_text();
+    term.enter();
+  }
+
+  // A returning student who has finished lesson 1: from the name box to the question that
+  // loads lesson 2.
+  static void restart_into_lesson_two(harness::Terminal& term, std::string_view name) {
+    ASSERT_NO_FATAL_FAILURE(restart(term, name));
+    dismiss(term, "LESSON 1 HAS BEEN COMPLETED.");
+    ASSERT_TRUE(term.wait_for_text("LOADING LESSON 2 -- OK?")) << term.screen_text();
+  }
+
+  // From the restart question to the lesson menu (NO).
+  static void restart_into_menu(harness::Terminal& term) {
+    ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"))
+        << term.screen_text();
+    term.key(harness::Key::kDown);
+    term.enter();
+  }
+
   // A model file's lines, sorted: the rules write them in no order that anything depends on.
   static std::vector<std::string> sorted_lines(const fs::path& file) {
     std::ifstream in(file);

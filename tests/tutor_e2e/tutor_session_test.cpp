@@ -119,10 +119,7 @@ TEST_F(TutorSession, ANameWithAPathStaysInsideTheTutorDirectory) {
   harness::Terminal term(launch());
   ASSERT_TRUE(term.started());
   log_in(term, "../up");
-  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"))
-      << term.screen_text();
-  term.key(harness::Key::kDown);
-  term.enter();  // NO: the lesson menu; leaving it and saying YES to quitting ends the run
+  restart_into_menu(term);  // the lesson menu; leaving it and saying YES to quitting ends the run
   ASSERT_TRUE(
       term.wait_for_text("CAUTION -- LOADING A LESSON OUT OF SEQUENCE IS NOT RECOMMENDED."));
   term.escape();
@@ -208,11 +205,7 @@ TEST_F(TutorSession, ReturningStudentRestartsOrChoosesALesson) {
   write_model("jones.dat", kAfterFirstProblem);
   {
     harness::Terminal term(launch());
-    log_in(term, "jones");
-    ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-    term.enter();  // YES: the next problem of lesson 1, which has none left
-    dismiss(term, "LESSON 1 HAS BEEN COMPLETED.");
-    ASSERT_TRUE(term.wait_for_text("LOADING LESSON 2 -- OK?"));
+    restart_into_lesson_two(term, "jones");
     term.enter();
     ASSERT_TRUE(term.wait_for_text("LESSON 2 : FOLLOWING THE RULES"));
     term.ctrl('c');  // the quit key
@@ -221,9 +214,7 @@ TEST_F(TutorSession, ReturningStudentRestartsOrChoosesALesson) {
   {
     harness::Terminal term(launch());
     log_in(term, "jones");
-    ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-    term.key(harness::Key::kDown);
-    term.enter();  // NO: the lesson menu
+    restart_into_menu(term);  // the lesson menu
     ASSERT_TRUE(
         term.wait_for_text("CAUTION -- LOADING A LESSON OUT OF SEQUENCE IS NOT RECOMMENDED."));
     EXPECT_TRUE(term.wait_for_text("LESSON 10 : BACKWARDS AND FORWARDS"));
@@ -240,11 +231,7 @@ TEST_F(TutorSession, ReturningStudentRestartsOrChoosesALesson) {
 TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
   write_model("jones.dat", kAfterFirstProblem);
   harness::Terminal term(launch());
-  log_in(term, "jones");
-  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-  term.enter();
-  dismiss(term, "LESSON 1 HAS BEEN COMPLETED.");
-  ASSERT_TRUE(term.wait_for_text("LOADING LESSON 2 -- OK?"));
+  restart_into_lesson_two(term, "jones");
   term.enter();
   // Two held texts, one after the other.
   ASSERT_TRUE(term.wait_for_text("LESSON 2 : FOLLOWING THE RULES"));
@@ -325,9 +312,7 @@ TEST_F(TutorSession, AWeaknessBringsItsExtraProblemWithACombinationInTheOtherOrd
              "(student-weakness variables-in-rules 3)\n";
   }
   harness::Terminal term(launch());
-  log_in(term, "brown");
-  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-  term.enter();
+  restart(term, "brown");
   // The weakness counted three times brings its extra problem once the lesson's required ones
   // are done.
   ASSERT_TRUE(term.wait_for_text("Type a fact point holding the numbers 1 and 2"));
@@ -391,11 +376,7 @@ TEST_F(TutorSession, ACorruptModelFileLoadsWhatItCan) {
              "(student-weakness wildcards\n";
   }
   harness::Terminal term(launch());
-  log_in(term, "jones");
-  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-  term.enter();
-  dismiss(term, "LESSON 1 HAS BEEN COMPLETED.");
-  ASSERT_TRUE(term.wait_for_text("LOADING LESSON 2 -- OK?"));
+  restart_into_lesson_two(term, "jones");
   term.enter();
   ASSERT_TRUE(term.wait_for_text("LESSON 2 : FOLLOWING THE RULES"));
   term.alt('q');  // the other quit key
@@ -409,9 +390,7 @@ TEST_F(TutorSession, AModelFileThatLeadsNowhereEndsTheRunWithTheTerminalRestored
     model << "(current-lesson 1)\n(current-problem 1\n(problems-required 1)\n";
   }
   harness::Terminal term(launch());
-  log_in(term, "jones");
-  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-  term.enter();  // no rule can choose a problem: the run ends without end-tutor
+  restart(term, "jones");  // no rule can choose a problem: the run ends without end-tutor
   expect_end(term, 8);
   EXPECT_TRUE(term.find_text("the tutor stopped before its end")) << term.screen_text();
 }
