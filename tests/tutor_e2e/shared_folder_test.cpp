@@ -340,7 +340,8 @@ TEST_F(SharedFolder, TheAdviceForAnUnwritableStartNamesAPlaceTheStudentCanWrite)
   l.cwd = "/";
   l.env = {"PATH=/nonexistent-dorva", "HOME=" + home.string()};
   harness::Terminal term(l);
-  ASSERT_TRUE(term.wait_for_text("cannot be written (Permission denied).")) << term.screen_text();
+  // The advice is the box's last lines: the whole box is read.
+  ASSERT_TRUE(term.wait_for_frame("cannot be written (Permission denied).")) << term.screen_text();
   EXPECT_FALSE(term.find_text("in the current directory")) << term.screen_text();
   if (fs::exists("/etc/dorvazun.cfg")) {
     // An administrator's configuration is found: his to change.
