@@ -260,7 +260,7 @@ TEST(EditingTraps, ALongTextIsShownWholeBeforeTheAnswer) {
   const std::string task = "Type the have facts in the order they are asserted.";
   ASSERT_TRUE(term.wait_for_text("PREDICT : WHAT THE PLANNER HAS", e2e::kWalkPatience))
       << term.screen_text();
-  ASSERT_TRUE(term.settle());
+  ASSERT_TRUE(term.wait_idle());
   EXPECT_FALSE(term.find_text(task)) << "the text fits the window: " << term.screen_text();
   term.enter();
   ASSERT_TRUE(term.wait_for_text("Press ENTER to start.", e2e::kWalkPatience))

@@ -15,6 +15,7 @@ namespace dorva {
 namespace {
 
 using LessonChoice = e2e::TutorSession;
+using e2e::kLessonOneDone;
 using harness::Key;
 
 constexpr std::string_view kMenuTitle =
@@ -26,16 +27,6 @@ constexpr std::string_view kLessonOneText = "LESSON 1 : JUST THE FACTS";
 constexpr std::string_view kLessonTwoText = "LESSON 2 : FOLLOWING THE RULES";
 constexpr std::string_view kExtraProblemText = "The fields of a fact keep their places";
 
-// Lesson 1 done (its extra problem not), lesson 2's required problem to do.
-const std::vector<std::string> kLessonOneDone = {
-    "(current-lesson 1)",
-    "(current-problem 1)",
-    "(problem-description extra 2 template-develop-relation)",
-    "(problem-description extra 4 variables-in-rules)",
-    "(problem-description required 3 none)",
-    "(problems-required 1)",
-    "(problems-required 2 3)",
-};
 // Both sample lessons done: the course is finished.
 const std::vector<std::string> kCourseDone = {
     "(current-lesson 2)",
@@ -56,7 +47,7 @@ int item_background(const harness::Terminal& term, std::string_view item) {
 void expect_menu_on(harness::Terminal& term, std::string_view item, std::string_view other) {
   ASSERT_TRUE(term.wait_for_text(kMenuTitle)) << term.screen_text();
   ASSERT_TRUE(term.wait_for_text(item));
-  ASSERT_TRUE(term.settle());
+  ASSERT_TRUE(term.wait_idle());
   EXPECT_NE(item_background(term, item), item_background(term, other))
       << item << " is not highlighted\n"
       << term.screen_text();
@@ -128,11 +119,11 @@ TEST_F(LessonChoice, TheEndOfTheCourseLeadsToAReview) {
   answer_lesson_two(term);
   term.enter();  // YES
   ASSERT_TRUE(term.wait_for_text("LESSON 2 HAS BEEN COMPLETED.")) << term.screen_text();
-  ASSERT_TRUE(term.settle());
+  ASSERT_TRUE(term.wait_idle());
   EXPECT_FALSE(term.find_text("PLEASE WAIT")) << term.screen_text();
   term.escape();
   ASSERT_TRUE(term.wait_for_text("CONGRATULATIONS -- YOU ARE FINISHED")) << term.screen_text();
-  ASSERT_TRUE(term.settle());
+  ASSERT_TRUE(term.wait_idle());
   EXPECT_FALSE(term.find_text("PLEASE WAIT")) << term.screen_text();
   term.escape();
   ASSERT_TRUE(term.wait_for_text("WOULD YOU LIKE TO REVIEW A LESSON?")) << term.screen_text();

@@ -28,6 +28,19 @@ inline std::string contents(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The model file of the sample lessons once lesson 1's required problem is done: its extra
+// problems are not, lesson 2's required one is to do. Sorted: the rules write the lines in no
+// order that anything depends on.
+inline const std::vector<std::string> kLessonOneDone = {
+    "(current-lesson 1)",
+    "(current-problem 1)",
+    "(problem-description extra 2 template-develop-relation)",
+    "(problem-description extra 4 variables-in-rules)",
+    "(problem-description required 3 none)",
+    "(problems-required 1)",
+    "(problems-required 2 3)",
+};
+
 class TutorSession : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -18,20 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::reach_continue_question;
+using e2e::kLessonOneDone;
 using e2e::TutorSession;
 using std::chrono::milliseconds;
-
-// The model file after lesson 1's required problem; its lines come in the order in which the
-// rules write them, which nothing depends on.
-const std::vector<std::string> kAfterFirstProblem = {
-    "(current-lesson 1)",
-    "(current-problem 1)",
-    "(problem-description extra 2 template-develop-relation)",
-    "(problem-description extra 4 variables-in-rules)",
-    "(problem-description required 3 none)",
-    "(problems-required 1)",
-    "(problems-required 2 3)",
-};
 
 TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
   harness::Terminal term(launch());
@@ -105,7 +94,7 @@ TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
   expect_terminal_restored(term);
   // The weakness counts are saved with the model: the foreseen error's, and the three of
   // wildcards (two type mismatches and a string where any literal was expected).
-  std::vector<std::string> saved = kAfterFirstProblem;
+  std::vector<std::string> saved = kLessonOneDone;
   saved.push_back("(student-weakness template-develop-relation 1)");
   saved.push_back("(student-weakness wildcards 3)");
   EXPECT_EQ(sorted_lines(dir_ / "smith.dat"), saved);
@@ -182,7 +171,7 @@ TEST_F(TutorSession, TheQuitKeyWorksWhileTheTerminalIsTooSmall) {
     ASSERT_TRUE(term.wait_for_text("(animal do"));
     term.resize(20, 70);
     ASSERT_TRUE(term.wait_for_text("Please enlarge the terminal to 80x25."));
-    term.settle();
+    term.wait_idle();
     // Only the note shows: the window being read is not drawn over it.
     EXPECT_FALSE(term.find_text("(animal do")) << term.screen_text();
     term.alt('q');
@@ -202,7 +191,7 @@ TEST_F(TutorSession, AFatalErrorIsExplainedAfterTheScreenCloses) {
 }
 
 TEST_F(TutorSession, ReturningStudentRestartsOrChoosesALesson) {
-  write_model("jones.dat", kAfterFirstProblem);
+  write_model("jones.dat", kLessonOneDone);
   {
     harness::Terminal term(launch());
     restart_into_lesson_two(term, "jones");
@@ -225,11 +214,11 @@ TEST_F(TutorSession, ReturningStudentRestartsOrChoosesALesson) {
     expect_end(term, 0);
   }
   // Quitting never rewrites the model file.
-  EXPECT_EQ(sorted_lines(dir_ / "jones.dat"), kAfterFirstProblem);
+  EXPECT_EQ(sorted_lines(dir_ / "jones.dat"), kLessonOneDone);
 }
 
 TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
-  write_model("jones.dat", kAfterFirstProblem);
+  write_model("jones.dat", kLessonOneDone);
   harness::Terminal term(launch());
   restart_into_lesson_two(term, "jones");
   term.enter();
