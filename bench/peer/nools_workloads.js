@@ -11,8 +11,8 @@
 // printed is "RESULT <milliseconds> <firings> <peak resident KB>".
 'use strict';
 
-const fs = require('fs');
 const nools = require('nools');
+const { main, manners_facts } = require('./peer_main');
 
 let firings = 0;
 
@@ -88,16 +88,12 @@ class Path { constructor(id, seat, name) { this.id = id; this.seat = seat; this.
 class Chosen { constructor(id, name, hobby) { this.id = id; this.name = name; this.hobby = hobby; } }
 
 function manners(dataFile) {
-  const facts = [];
-  for (const line of fs.readFileSync(dataFile, 'utf8').split('\n')) {
-    const m = line.match(/^\s*\((guest|last_seat|context|count)\s+([^)]*)\)/);
-    if (!m) continue;
-    const args = m[2].trim().split(/\s+/);
-    if (m[1] === 'guest') facts.push(new Guest(args[0], args[1], args[2]));
-    if (m[1] === 'last_seat') facts.push(new LastSeat(Number(args[0])));
-    if (m[1] === 'context') facts.push(new Context(args[0]));
-    if (m[1] === 'count') facts.push(new Count(Number(args[0])));
-  }
+  const facts = manners_facts(dataFile).map((f) => {
+    if (f.kind === 'guest') return new Guest(f.name, f.sex, f.hobby);
+    if (f.kind === 'last_seat') return new LastSeat(f.seat);
+    if (f.kind === 'context') return new Context(f.state);
+    return new Count(f.c);
+  });
   const flow = nools.flow('manners', function (flow) {
     flow.rule('assign-first-seat',
       [[Context, 'c', "c.state == 'start'"], [Guest, 'g'], [Count, 'cnt']],
@@ -178,26 +174,4 @@ function manners(dataFile) {
   };
 }
 
-function main() {
-  const [workload, a, b] = process.argv.slice(2);
-  let run;
-  if (workload === 'manners' && a) {
-    run = manners(a);
-  } else if ((workload === 'join' || workload === 'negation') && (a === 'deffacts' || a === 'loop') && Number(b) > 0) {
-    run = counted(workload, a, Number(b));
-  } else {
-    console.error('usage: node nools_workloads.js join|negation deffacts|loop N\n' +
-                  '       node nools_workloads.js manners DATA-FILE');
-    process.exit(1);
-  }
-  const start = process.hrtime.bigint();
-  run().then(() => {
-    const ms = Number(process.hrtime.bigint() - start) / 1e6;
-    console.log(`\nRESULT ${ms.toFixed(3)} ${firings} ${process.resourceUsage().maxRSS}`);
-  }, (error) => {
-    console.error(error);
-    process.exit(1);
-  });
-}
-
-main();
+main('nools_workloads.js', { counted, manners, firings: () => firings });

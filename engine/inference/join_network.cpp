@@ -36,64 +36,23 @@ bool beyond_horizon(const PartialMatch* entry) {
 
 int32_t take_not_marker_id() { return g_not_marker_counter--; }
 
-// Whether a partial match passed on to these successors needs room for a not-marker chain: the
-// last successor takes the partial match itself.
-bool last_is_negated(const JoinCell* successors) {
-  if (successors == nullptr) return false;
-  while (successors->next != nullptr) successors = successors->next;
-  return successors->item->rhs_kind == '-';
-}
-
-// Left elements then one right element (a fact's or a new not-marker's, when `right` is null).
-PartialMatch* combined(PartialMatch* left, BindingElement* right, BindingElement** marker_chain,
-                       const JoinCell* successors) {
+// Left elements then one right element: the entry's, or a new not-marker's when `entry` is null
+// (a release: a child of `left` or, for a negated entry join, of its list `passed`).
+PartialMatch* combined(PartialMatch* left, PartialMatch* entry, PartialMatch** passed) {
   const int count = (left != nullptr ? left->count : 0) + 1;
-  PartialMatch* pm = new_partial_match(count, last_is_negated(successors));
+  PartialMatch* pm = new_partial_match(count);
   if (left != nullptr) copy_elements(pm, 0, left->elements, left->count);
-  if (right != nullptr) {
-    copy_elements(pm, count - 1, right, 1);
+  if (entry != nullptr) {
+    copy_elements(pm, count - 1, entry->elements, 1);
   } else {
-    set_not_marker(pm, count - 1, take_not_marker_id(), marker_chain);
+    set_not_marker(pm, count - 1, take_not_marker_id());
+  }
+  if (passed != nullptr) {
+    add_to_list(passed, pm);
+  } else {
+    add_child(pm, left, entry);
   }
   return pm;
-}
-
-// Marks and adds the partial match of every element on the chain that a memory or the agenda
-// holds, each once.
-void collect_chain(const BindingElement* first, core::PoolArray<PartialMatch*>& into) {
-  for (const BindingElement* e = first; e != nullptr; e = e->same_next) {
-    PartialMatch* pm = owner_of(e);
-    if (pm->home != MatchHome::kBetaMemory && pm->home != MatchHome::kActivation) continue;
-    if (mark_doomed(pm)) into.push_back(pm);
-  }
-}
-
-// Every partial match and activation on the chain after `root` goes, where nothing is evaluated
-// in between, so that the order cannot show (the basis of the rule being fired stays: it is off
-// the agenda). Taking a partial match takes its element off the chain, and any other element it
-// has there.
-void discard_chain_after(BindingElement* root) {
-  for (BindingElement* at = root; at->same_next != nullptr;) {
-    PartialMatch* pm = owner_of(at->same_next);
-    if (pm->home == MatchHome::kBetaMemory || pm->home == MatchHome::kActivation) {
-      discard_partial_match(pm);
-    } else {
-      at = at->same_next;
-    }
-  }
-}
-
-// Blocking a not-marker: everything that holds it goes.
-void discard_chain(BindingElement** head) {
-  BindingElement root{};
-  if (*head == nullptr) return;
-  // A stand-in first link, so that the walk can take the real first element too.
-  root.same_next = *head;
-  (*head)->same_link = &root.same_next;
-  *head = nullptr;
-  discard_chain_after(&root);
-  *head = root.same_next;
-  if (*head != nullptr) (*head)->same_link = head;
 }
 
 bool same_field(const core::FieldElement& a, const core::FieldElement& b) {
@@ -212,8 +171,9 @@ void pass_on(PartialMatch* pm, const JoinCell* successors) {
       enter_join(pm, cell->item, kLeft);
       continue;
     }
-    PartialMatch* copy = new_partial_match(pm->count, cell->item->rhs_kind == '-');
+    PartialMatch* copy = new_partial_match(pm->count);
     copy_elements(copy, 0, pm->elements, pm->count);
+    add_sibling(copy, pm);
     enter_join(copy, cell->item, kLeft);
   }
 }
@@ -257,7 +217,7 @@ void block(PartialMatch* x, const Join* join) {
   const int32_t marker = x->negation_count;
   x->negation_count = 1;
   if (indexed_matching()) {
-    discard_chain(not_marker_chain(x));
+    discard_descendants(&x->children);
   } else {
     remove_activations_of_fact(marker);
     remove_below(join->successors, marker);
@@ -275,8 +235,9 @@ void activate(PartialMatch* pm, const Join* terminal) {
 void enter_entry_from_right(PartialMatch* entry, Join* join) {
   if (join->rhs_kind != '-') {
     if (!join_test(join->test, nullptr, entry)) return;
-    PartialMatch* pm = new_partial_match(1, last_is_negated(join->successors));
+    PartialMatch* pm = new_partial_match(1);
     copy_elements(pm, 0, entry->elements, 1);
+    add_child(pm, nullptr, entry);
     pass_on(pm, join->successors);
     return;
   }
@@ -284,7 +245,7 @@ void enter_entry_from_right(PartialMatch* entry, Join* join) {
   if (join->negation_state < 0) {
     // Everything below holds the not-marker.
     if (indexed_matching()) {
-      discard_chain(&join->names);
+      discard_descendants(&join->passed);
     } else {
       remove_activations_of_fact(join->negation_state);
       clear_below(join->successors);
@@ -295,17 +256,17 @@ void enter_entry_from_right(PartialMatch* entry, Join* join) {
   }
 }
 
-// The negation of a left partial match became satisfied: a copy tagged with a new not-marker,
-// whose chain the left partial match holds.
-PartialMatch* released(PartialMatch* r, const Join* join) {
-  PartialMatch* pm = combined(r, nullptr, not_marker_chain(r), join->successors);
+// The negation of a left partial match became satisfied: a copy tagged with a new not-marker, a
+// child of the left partial match.
+PartialMatch* released(PartialMatch* r) {
+  PartialMatch* pm = combined(r, nullptr, nullptr);
   r->negation_count = pm->elements[pm->count - 1].id;
   return pm;
 }
 
 // A negated entry join became satisfied: a partial match of one new not-marker.
 PartialMatch* released_entry(Join* join) {
-  PartialMatch* pm = combined(nullptr, nullptr, &join->names, join->successors);
+  PartialMatch* pm = combined(nullptr, nullptr, &join->passed);
   join->negation_state = pm->elements[0].id;
   return pm;
 }
@@ -359,7 +320,7 @@ void enter_join(PartialMatch* pm, Join* join, int side) {
       if (negated) {
         block(x, join);
       } else {
-        pass_on(combined(x, &pm->elements[0], nullptr, join->successors), join->successors);
+        pass_on(combined(x, pm, nullptr), join->successors);
       }
     });
     return;
@@ -372,13 +333,13 @@ void enter_join(PartialMatch* pm, Join* join, int side) {
       if (negated) {
         ++pm->negation_count;
       } else {
-        pass_on(combined(pm, &x->elements[0], nullptr, join->successors), join->successors);
+        pass_on(combined(pm, x, nullptr), join->successors);
       }
     });
   }
   if (negated && pm->negation_count == 0) {
     if (!join_test(join->extra_test, pm, nullptr)) return;
-    pass_on(released(pm, join), join->successors);
+    pass_on(released(pm), join->successors);
   }
 }
 
@@ -388,7 +349,7 @@ void enter_join(PartialMatch* pm, Join* join, int side) {
 namespace {
 
 // One withdrawal. The full-scan reference finds what holds the fact by scanning memories and
-// the agenda. Indexed, the chains of the fact's alpha entries name every partial match and
+// the agenda. Indexed, the subtrees under the fact's alpha entries are every partial match and
 // activation that holds it; they are collected first and taken where the scans would have met
 // them: a beta memory's share when the walk below a positive join reaches that join, the
 // activations at the end. Negations are released in the same order either way.
@@ -398,7 +359,10 @@ class Withdrawal {
     if (!indexed_matching()) return;
     core::PoolArray<PartialMatch*> doomed;
     for (const MatchCell* c = fact->match_list; c != nullptr; c = c->next) {
-      collect_chain(&c->entry->elements[0], doomed);
+      visit_descendants(c->entry->children, kRight, [&](PartialMatch* pm) {
+        if (pm->home != MatchHome::kBetaMemory && pm->home != MatchHome::kActivation) return;
+        if (mark_doomed(pm)) doomed.push_back(pm);
+      });
     }
     for (PartialMatch* pm : doomed) {
       if (pm->home == MatchHome::kBetaMemory) {
@@ -496,7 +460,7 @@ class Withdrawal {
             if (r->negation_count <= 0) core::fatal_system_error(603);
             if (--r->negation_count != 0) return;
             if (!join_test(join->extra_test, r, nullptr)) return;
-            add_pending(&pending_, released(r, join), join->successors);
+            add_pending(&pending_, released(r), join->successors);
           });
         });
       }
@@ -565,11 +529,11 @@ void withdraw_fact(core::Fact* fact) {
     Withdrawal(fact).run();
     return;
   }
-  // Nothing to release and nothing evaluated: what holds the fact goes in chain order.
+  // Nothing to release and nothing evaluated: what holds the fact goes in tree order.
   while (fact->match_list != nullptr) {
     PartialMatch* entry = fact->match_list->entry;
     fact->match_list = fact->match_list->next;
-    discard_chain_after(&entry->elements[0]);
+    discard_descendants(&entry->children);
     discard_partial_match(entry);  // and its match-list cell
   }
 }
@@ -583,9 +547,9 @@ void clear_join_tree(Join* join) {
   if (join->rhs_kind == 't') return;
   join->negation_state = 0;
   beta_clear(join);
-  // Activations that still name the not-marker go later, without the chain's head.
-  if (join->names != nullptr) join->names->same_link = nullptr;
-  join->names = nullptr;
+  // Activations that still hold the not-marker go later, in a list without a head.
+  if (join->passed != nullptr) join->passed->siblings[kLeft].link = nullptr;
+  join->passed = nullptr;
   for (const JoinCell* s = join->successors; s != nullptr; s = s->next) clear_join_tree(s->item);
 }
 

@@ -24,27 +24,15 @@ namespace dorva::inference {
 
 struct Activation;
 struct JoinIndex;
+struct PartialMatch;
 
-// Field order: fact id, fact, markers, then the engine's bookkeeping. A not-marker has no fact
-// and a negative id. The elements of a partial match are one array in pattern order, kept in
-// the partial match's own record where it fits (see match_memory.h), so a match costs one pool
-// block, not one per pattern.
-//
-// Every element of a partial match kept by the engine (alpha entry, beta memory, activation) is
-// on one chain of the elements that name the same thing: all copies of one alpha entry's element
-// (its fact, as matched there), or all copies of one not-marker. Copies go in right after their
-// source, so the chain needs no head of its own: an alpha entry's own element opens its chain,
-// and the left partial match that was released with a not-marker (or the negated entry join)
-// holds that chain's first link. Retraction and blocking walk these chains instead of scanning
-// memories and the agenda.
+// Field order: fact id, fact, markers. A not-marker has no fact and a negative id. The elements
+// of a partial match are one array in pattern order, kept in the partial match's own record
+// where it fits (see match_memory.h), so a match costs one pool block, not one per pattern.
 struct BindingElement {
   int32_t id;
-  uint16_t position;  // index in its partial match's elements
-  uint16_t offset;    // bytes from the partial match to element 0; 0: elements in their own block
   core::Fact* fact;
   Marker* markers;
-  BindingElement* same_next = nullptr;   // next element naming the same fact or not-marker
-  BindingElement** same_link = nullptr;  // the link that points at this element; null: first
 };
 
 // Where a partial match is kept, which decides how it is taken out again.
@@ -56,7 +44,20 @@ enum class MatchHome : uint8_t {
   kFiring,       // the basis of the activation being fired: off the agenda, left alone
 };
 
+enum JoinSide { kLeft = 0, kRight = 1 };
+
+// A partial match's place in one list of children (see match_memory.h: the tree).
+struct SiblingLinks {
+  PartialMatch* next = nullptr;
+  PartialMatch** link = nullptr;  // the link that points at this one; null: in no list
+};
+
 // Field order: elements, negation count, next; the bookkeeping fills the padding and follows.
+//
+// The partial matches the engine keeps form a tree by what each was made from: a partial match
+// is a child of its left parent (the partial match whose elements it copies first) and of its
+// right parent (the alpha entry whose element it copies last), and retraction or blocking
+// removes subtrees (match_memory.h) instead of scanning memories and the agenda.
 struct PartialMatch {
   BindingElement* elements;  // `count` elements, one per pattern, in pattern order
   int32_t negation_count;    // negated joins: matching right entries (>= 0) or -(not-marker id)
@@ -73,9 +74,9 @@ struct PartialMatch {
     Activation* activation;  // kActivation
     PatternNode* end_node;   // kAlphaMemory
   } holder{nullptr};
+  PartialMatch* children = nullptr;  // newest first
+  SiblingLinks siblings[2];          // [kLeft] among the left parent's, [kRight] the entry's
 };
-
-enum JoinSide { kLeft = 0, kRight = 1 };
 
 // Field order: beta memory, lhs kind, rhs kind, test, extra test, negation state, successors,
 // pattern, then what installation derives (the compiled knowledge base leaves it empty).
@@ -89,8 +90,8 @@ struct Join {
   JoinCell* successors;    // null for a terminal join
   PatternNode* pattern;    // end node of the right input; null for a terminal join
   JoinIndex* index = nullptr;  // equality index over both inputs, or null: full scans
-  // Negated entry joins: the chain of elements naming the not-marker passed on.
-  BindingElement* names = nullptr;
+  // Negated entry joins: what was passed on with the not-marker (children linked kLeft).
+  PartialMatch* passed = nullptr;
 };
 
 void enter_join(PartialMatch* pm, Join* join, int side);

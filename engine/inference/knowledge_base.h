@@ -11,18 +11,30 @@
 #include <cstring>
 
 #include "engine/core/expression.h"
+#include "engine/core/fact.h"
 #include "engine/core/function_registry.h"
 #include "engine/core/symbol_table.h"
 #include "engine/inference/pattern_network.h"
 
 namespace dorva::inference {
 
-// Field order: name, pretty-print form, actions, next.
+// Field order: name, pretty-print form, actions, next, fields, sizes, fact count.
+//
+// A record holds its facts in one of two forms. `actions` is one "assert" call or a "progn" of
+// them. The compact form keeps only the facts' values: `fields` holds every fact's fields one
+// after another, fact i taking the next `sizes[i]` of them (each size at least 1), for
+// `fact_count` facts. A reset asserts the compact facts in order exactly as evaluating their
+// (progn (assert ...) ...) would: with two facts or more, a halt requested stops the record
+// before its next fact. The fields' symbols are held by the knowledge base, as an expression's
+// are. A record uses one form; the other is empty (null, 0).
 struct Deffacts {
   const char* name;
   const char* pretty_print;  // none in this build
-  core::ExprNode* actions;   // one "assert" call or a "progn" of them
+  core::ExprNode* actions;
   Deffacts* next;
+  const core::FieldElement* fields;
+  const int32_t* sizes;
+  int32_t fact_count;
 };
 
 struct KnowledgeBase {
@@ -66,7 +78,7 @@ inline bool same_implementation(const core::FunctionEntry* a, const core::Functi
          std::memcmp(&a->function, &b->function, sizeof(core::Function)) == 0;
 }
 
-// The deffacts reset function: evaluates each record's actions in list order.
+// The deffacts reset function: asserts each record's facts in list order.
 void deffacts_reset();
 
 }  // namespace dorva::inference

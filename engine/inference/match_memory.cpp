@@ -363,17 +363,12 @@ void index_new_join(Join* join, int depth) {
 namespace {
 
 // Layout bits.
-constexpr uint8_t kChainHead = 1;   // a not-marker chain head follows the record
 constexpr uint8_t kSeparate = 2;    // the elements have a block of their own
 constexpr uint8_t kAlphaEntry = 4;  // index links follow the record
 constexpr uint8_t kDoomedMark = 8;  // collected for removal
 
-// Elements in a block of their own follow a pointer back to their partial match.
-constexpr std::size_t kBackPointer = sizeof(PartialMatch*);
-
 std::size_t head_size(uint8_t layout, int slots) {
-  return sizeof(PartialMatch) + ((layout & kChainHead) != 0 ? sizeof(BindingElement*) : 0) +
-         sizeof(IndexLink) * static_cast<std::size_t>(slots) +
+  return sizeof(PartialMatch) + sizeof(IndexLink) * static_cast<std::size_t>(slots) +
          ((layout & kAlphaEntry) != 0 ? sizeof(MatchCell) : 0);
 }
 
@@ -385,22 +380,15 @@ PartialMatch* allocate(int count, uint8_t layout, int slots) {
   const std::size_t head = head_size(layout, slots);
   const std::size_t elements = elements_size(count);
   PartialMatch* pm;
-  BindingElement* first;
-  uint16_t offset;
   if (head + elements <= static_cast<std::size_t>(core::kPoolMaxBlock)) {
     char* block = static_cast<char*>(core::get_mem(head + elements));
     pm = reinterpret_cast<PartialMatch*>(block);
-    first = reinterpret_cast<BindingElement*>(block + head);
-    offset = static_cast<uint16_t>(head);
+    pm->elements = reinterpret_cast<BindingElement*>(block + head);
   } else {
     pm = static_cast<PartialMatch*>(core::get_mem(head));
-    char* block = static_cast<char*>(core::get_mem(kBackPointer + elements));
-    *reinterpret_cast<PartialMatch**>(block) = pm;
-    first = reinterpret_cast<BindingElement*>(block + kBackPointer);
-    offset = 0;
+    pm->elements = static_cast<BindingElement*>(core::get_mem(elements));
     layout |= kSeparate;
   }
-  pm->elements = first;
   pm->negation_count = 0;
   pm->home = MatchHome::kLoose;
   pm->layout = layout;
@@ -408,34 +396,43 @@ PartialMatch* allocate(int count, uint8_t layout, int slots) {
   pm->next = nullptr;
   pm->link = nullptr;
   pm->holder.join = nullptr;
-  if ((layout & kChainHead) != 0) *not_marker_chain(pm) = nullptr;
-  // The rest of each element, its chain links included, is set by whoever fills it.
-  for (int i = 0; i < count; ++i) {
-    BindingElement& e = first[i];
-    e.position = static_cast<uint16_t>(i);
-    e.offset = offset;
-  }
+  pm->children = nullptr;
+  pm->siblings[kLeft] = SiblingLinks{};
+  pm->siblings[kRight] = SiblingLinks{};
   return pm;
 }
 
-// A copy goes in right after its source, on the source's chain.
-void chain_after(BindingElement* source, BindingElement* copy) {
-  copy->same_next = source->same_next;
-  copy->same_link = &source->same_next;
-  if (source->same_next != nullptr) source->same_next->same_link = &copy->same_next;
-  source->same_next = copy;
+void push_child(PartialMatch** list, PartialMatch* pm, int side) {
+  PartialMatch* first = *list;
+  pm->siblings[side] = {first, list};
+  if (first != nullptr) first->siblings[side].link = &pm->siblings[side].next;
+  *list = pm;
 }
 
-void unchain(BindingElement* element) {
-  if (element->same_link != nullptr) *element->same_link = element->same_next;
-  if (element->same_next != nullptr) element->same_next->same_link = element->same_link;
+void unlink_sibling(PartialMatch* pm, int side) {
+  SiblingLinks& links = pm->siblings[side];
+  if (links.link != nullptr) *links.link = links.next;
+  if (links.next != nullptr) links.next->siblings[side].link = links.link;
+  links = SiblingLinks{};
+}
+
+// Out of both parents' lists, keeping its own children.
+void detach(PartialMatch* pm) {
+  unlink_sibling(pm, kLeft);
+  unlink_sibling(pm, kRight);
+}
+
+void discard_subtree(PartialMatch* pm) {
+  detach(pm);
+  while (pm->children != nullptr) discard_subtree(pm->children);
+  if (pm->home == MatchHome::kBetaMemory || pm->home == MatchHome::kActivation) {
+    discard_partial_match(pm);
+  }
 }
 
 }  // namespace
 
-PartialMatch* new_partial_match(int count, bool chain_head) {
-  return allocate(count, chain_head ? kChainHead : 0, 0);
-}
+PartialMatch* new_partial_match(int count) { return allocate(count, 0, 0); }
 
 PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* markers) {
   const int slots = end_node->alpha_slots;
@@ -446,8 +443,6 @@ PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* m
   e.id = fact->id;
   e.fact = fact;
   e.markers = markers;
-  e.same_next = nullptr;
-  e.same_link = nullptr;
   // The match-list cell that records the match goes with the entry.
   auto* cell = reinterpret_cast<MatchCell*>(reinterpret_cast<char*>(index_links(pm) + slots));
   cell->node = end_node;
@@ -457,42 +452,15 @@ PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* m
   return pm;
 }
 
-void copy_elements(PartialMatch* pm, int first, BindingElement* from, int count) {
+void copy_elements(PartialMatch* pm, int first, const BindingElement* from, int count) {
   BindingElement* to = pm->elements + first;
   for (int k = 0; k < count; ++k) {
-    BindingElement* source = from + k;
-    BindingElement* e = to + k;
-    e->id = source->id;
-    e->fact = source->fact;
-    Marker* markers = source->markers;
-    e->markers = markers != nullptr ? copy_markers(markers) : nullptr;
-    chain_after(source, e);
+    const Marker* markers = from[k].markers;
+    to[k] = {from[k].id, from[k].fact, markers != nullptr ? copy_markers(markers) : nullptr};
   }
 }
 
-void set_not_marker(PartialMatch* pm, int i, int32_t id, BindingElement** chain) {
-  BindingElement& e = pm->elements[i];
-  e.id = id;
-  e.fact = nullptr;
-  e.markers = nullptr;
-  e.same_next = *chain;
-  e.same_link = chain;
-  if (*chain != nullptr) (*chain)->same_link = &e.same_next;
-  *chain = &e;
-}
-
-BindingElement** not_marker_chain(PartialMatch* pm) {
-  if ((pm->layout & kChainHead) == 0) return nullptr;
-  return reinterpret_cast<BindingElement**>(reinterpret_cast<char*>(pm) + sizeof(PartialMatch));
-}
-
-PartialMatch* owner_of(const BindingElement* element) {
-  const char* first = reinterpret_cast<const char*>(element - element->position);
-  if (element->offset != 0) {
-    return reinterpret_cast<PartialMatch*>(const_cast<char*>(first - element->offset));
-  }
-  return *reinterpret_cast<PartialMatch* const*>(first - kBackPointer);
-}
+void set_not_marker(PartialMatch* pm, int i, int32_t id) { pm->elements[i] = {id, nullptr, nullptr}; }
 
 bool mark_doomed(PartialMatch* pm) {
   if ((pm->layout & kDoomedMark) != 0) return false;
@@ -502,23 +470,49 @@ bool mark_doomed(PartialMatch* pm) {
 
 void return_partial_match(PartialMatch* pm) {
   for (int i = 0; i < pm->count; ++i) {
-    BindingElement& e = pm->elements[i];
-    unchain(&e);
-    if (e.markers != nullptr) return_markers(e.markers);
+    if (Marker* markers = pm->elements[i].markers; markers != nullptr) return_markers(markers);
   }
-  // Whatever still names the not-marker goes on without a head.
-  if (BindingElement** chain = not_marker_chain(pm); chain != nullptr && *chain != nullptr) {
-    (*chain)->same_link = nullptr;
+  detach(pm);
+  if (PartialMatch* first = pm->children; first != nullptr) {
+    first->siblings[child_side(pm)].link = nullptr;
   }
   const int slots = (pm->layout & kAlphaEntry) != 0 ? pm->holder.end_node->alpha_slots : 0;
   const std::size_t head = head_size(pm->layout, slots);
   if ((pm->layout & kSeparate) != 0) {
-    core::return_mem(reinterpret_cast<char*>(pm->elements) - kBackPointer,
-                     kBackPointer + elements_size(pm->count));
+    core::return_mem(pm->elements, elements_size(pm->count));
     core::return_mem(pm, head);
   } else {
     core::return_mem(pm, head + elements_size(pm->count));
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tree
+
+int child_side(const PartialMatch* parent) {
+  return (parent->layout & kAlphaEntry) != 0 ? kRight : kLeft;
+}
+
+void add_child(PartialMatch* pm, PartialMatch* left, PartialMatch* entry) {
+  if (left != nullptr) push_child(&left->children, pm, kLeft);
+  if (entry != nullptr) push_child(&entry->children, pm, kRight);
+}
+
+void add_to_list(PartialMatch** list, PartialMatch* pm) { push_child(list, pm, kLeft); }
+
+void add_sibling(PartialMatch* copy, PartialMatch* source) {
+  for (int side : {kLeft, kRight}) {
+    SiblingLinks& at = source->siblings[side];
+    if (at.link == nullptr) continue;
+    copy->siblings[side] = {at.next, &at.next};
+    if (at.next != nullptr) at.next->siblings[side].link = &copy->siblings[side].next;
+    at.next = copy;
+  }
+}
+
+void discard_descendants(PartialMatch** list) {
+  // Each subtree leaves the list first.
+  while (*list != nullptr) discard_subtree(*list);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -37,7 +37,7 @@ enum class MatchStrategy { kIndexed, kFullScan };
 
 // Takes effect at the next install_knowledge_base (memories must then be empty); tests only.
 void set_match_strategy(MatchStrategy strategy);
-// True while the installed network runs with indexes, chain-driven retraction and the agenda's
+// True while the installed network runs with indexes, tree-driven retraction and the agenda's
 // salience table.
 bool indexed_matching();
 
@@ -51,34 +51,60 @@ void index_new_join(Join* join, int depth);
 
 // ---- records
 //
-// A partial match is one pool block: the record; for a left partial match of a negated join,
-// the head of the chain of its not-marker; for an alpha entry, one pair of bucket links per index
-// of its end node and the fact's match-list cell; then the elements, each of which knows its
-// distance from the record. Where that would pass the pool's largest block (rules of seven
-// patterns or more), the elements take a block of their own behind a pointer back to the record.
+// A partial match is one pool block: the record; for an alpha entry, one pair of bucket links
+// per index of its end node and the fact's match-list cell; then the elements. Where that would
+// pass the pool's largest block (rules of ten patterns or more), the elements take a block of
+// their own.
 
 // A new loose partial match of `count` elements, each to be set with copy_elements or
-// set_not_marker. `chain_head` gives it room for the chain of the not-marker it may be released
-// with: it is to wait in a negated join's memory.
-PartialMatch* new_partial_match(int count, bool chain_head = false);
+// set_not_marker, in no list of children until add_child or add_sibling puts it there.
+PartialMatch* new_partial_match(int count);
 // A new alpha entry of an end node, with room for the node's index links, recorded at the head of
-// the fact's match list (the cell lives in the entry and goes with it). Its element opens the
-// chain of the elements that name the fact through this entry.
+// the fact's match list (the cell lives in the entry and goes with it).
 PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* markers);
-// Elements first.. of `pm` become copies of the `count` elements at `from` (markers too), each on
-// its source's chain.
-void copy_elements(PartialMatch* pm, int first, BindingElement* from, int count);
-// Element i of `pm` becomes the not-marker `id`, first on the chain whose head is `chain`.
-void set_not_marker(PartialMatch* pm, int i, int32_t id, BindingElement** chain);
-// The head of the not-marker chain of a partial match made with room for one, else null.
-BindingElement** not_marker_chain(PartialMatch* pm);
-// The partial match an element belongs to.
-PartialMatch* owner_of(const BindingElement* element);
-// Returns a partial match to the pool with its markers, taking its elements off their chains.
-// It must already be out of every memory and off the agenda.
+// Elements first.. of `pm` become copies of the `count` elements at `from` (markers too).
+void copy_elements(PartialMatch* pm, int first, const BindingElement* from, int count);
+// Element i of `pm` becomes the not-marker `id`.
+void set_not_marker(PartialMatch* pm, int i, int32_t id);
+// Returns a partial match to the pool with its markers, taking it out of its parents' lists;
+// its children go on in a list without a head (clears free them). It must already be out of
+// every memory and off the agenda.
 void return_partial_match(PartialMatch* pm);
 // Marks a partial match for removal; false when it already was.
 bool mark_doomed(PartialMatch* pm);
+
+// ---- the tree
+//
+// Each list of children is newest first, and a copy passed to another successor stands right
+// after its source among the source's siblings (it holds the same elements). So the subtree
+// under an alpha entry is every partial match holding its fact as matched there, and the subtree
+// under a left partial match of a negated join (or a negated entry join's list) is everything
+// holding the not-marker it was released with; a walk meets them parent first, in the order in
+// which they were made newest first, copies after their source's own subtree.
+
+// `pm` becomes the newest child of `left` (a partial match, or null) and of `entry` (an alpha
+// entry, or null).
+void add_child(PartialMatch* pm, PartialMatch* left, PartialMatch* entry);
+// `pm` becomes the newest in a list kept outside any partial match (a negated entry join's).
+void add_to_list(PartialMatch** list, PartialMatch* pm);
+// `copy` stands right after `source` in every list `source` is in.
+void add_sibling(PartialMatch* copy, PartialMatch* source);
+// The side through which the children of `parent` are linked.
+int child_side(const PartialMatch* parent);
+
+// Every partial match of a beta memory or the agenda in the subtrees of the list goes, parent
+// first, where nothing is evaluated in between (the basis of the rule being fired stays: it is
+// off the agenda, and so leaves the tree).
+void discard_descendants(PartialMatch** list);
+// Visits the subtrees of the list as discard_descendants meets them, changing nothing; `side`
+// is the list's child_side.
+template <typename Visit>
+void visit_descendants(PartialMatch* first, int side, Visit&& visit) {
+  for (PartialMatch* pm = first; pm != nullptr; pm = pm->siblings[side].next) {
+    visit(pm);
+    visit_descendants(pm->children, kLeft, visit);
+  }
+}
 
 void alpha_insert(PatternNode* end_node, PartialMatch* entry);
 // Removes and returns to the pool every entry holding the id; the number removed.
@@ -97,8 +123,7 @@ void take_out_of_memory(PartialMatch* pm);
 
 // ---- scans
 
-// Bucket links of index `slot` of an alpha entry; they follow the record (an alpha entry has no
-// not-marker chain).
+// Bucket links of index `slot` of an alpha entry; they follow the record.
 struct IndexLink {
   PartialMatch* next;
   PartialMatch** link;

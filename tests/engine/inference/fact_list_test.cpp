@@ -211,7 +211,7 @@ TEST_F(FactListTest, AssertActionsCopyAndSpliceFields) {
   };
   for (const auto& c : cases) {
     inference::BindingElement element{
-        .id = c.fact->id, .position = 0, .offset = 0, .fact = c.fact, .markers = c.markers};
+        .id = c.fact->id, .fact = c.fact, .markers = c.markers};
     inference::PartialMatch basis{};
     basis.elements = &element;
     basis.count = 1;
