@@ -421,6 +421,10 @@ void Terminal::pump(milliseconds wait) {
   // Bounded, so that a program that never stops writing cannot hold the test here.
   int wait_ms = static_cast<int>(wait.count());
   for (int reads = 0; reads < 256 && impl_->read_once(wait_ms); ++reads) wait_ms = 0;
+  // A poll does not see what is still on its way through the pseudo-terminal; the read that
+  // finds nothing does. So all that the program wrote before this call is on the screen, even
+  // when a test waits on something else it does (a file) and reads the screen after.
+  impl_->drain();
   impl_->reap();
 }
 
@@ -443,7 +447,11 @@ bool Terminal::wait_until(const std::function<bool()>& condition, milliseconds t
   const auto deadline = Clock::now() + timeout;
   pump();
   for (;;) {
-    if (condition()) return true;
+    if (condition()) {
+      // What the program wrote before the condition came true is on the screen too.
+      impl_->drain();
+      return true;
+    }
     if (Clock::now() >= deadline) return false;
     pump(milliseconds(10));
     if (impl_->eof) {  // nothing more will come
