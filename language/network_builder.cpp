@@ -12,6 +12,7 @@
 
 #include "engine/core/memory_pool.h"
 #include "engine/core/regular_file.h"
+#include "engine/inference/fact_list.h"
 #include "tutor/knowledge/system_functions.h"
 
 namespace dorva::language {
@@ -118,19 +119,19 @@ class NetworkBuilder {
 
   // ---------------------------------------------------------------- symbols and nodes
 
-  core::HashNode* intern(const std::string& text) {
+  core::HashNode* intern(std::string_view text) {
     auto found = kb_.symbols_.find(text);
     if (found != kb_.symbols_.end()) return found->second;
     if (options_.symbols != BuildOptions::kOwnTable) {
       // The running table: a kept symbol is held once by the knowledge base, for good.
-      core::HashNode* node = core::add_symbol(std::string_view(text));
+      core::HashNode* node = core::add_symbol(text);
       if (options_.symbols == BuildOptions::kEngineKept) {
         core::inc_symbol_count(node);
         kb_.symbols_.emplace(text, node);
       }
       return node;
     }
-    kb_.texts_.push_back(text);
+    kb_.texts_.emplace_back(text);
     int bucket = core::hash_bucket(text);
     core::HashNode& node = kb_.hash_nodes_.emplace_back();
     node.count = 1;  // compiled symbols are never reclaimed
@@ -157,7 +158,7 @@ class NetworkBuilder {
     n->value.index = static_cast<int16_t>(value);
     return n;
   }
-  ExprNode* symbol_node(int16_t type, const std::string& text) {
+  ExprNode* symbol_node(int16_t type, std::string_view text) {
     ExprNode* n = node(type);
     n->value.symbol = intern(text);
     return n;
@@ -207,30 +208,73 @@ class NetworkBuilder {
   // ---------------------------------------------------------------- deffacts
 
   void build_deffacts(const DeffactsSource& source) {
+    inference::Deffacts& record = kb_.deffacts_.emplace_back();
+    kb_.deffacts_names_.push_back(source.name);
+    record.name = kb_.deffacts_names_.back().c_str();
+    if (!source.sizes.empty()) {
+      FunctionEntry* assert_entry = function("assert", source.line);
+      if (assert_entry->letter == 'v' && assert_entry->function.v == &inference::fast_assert) {
+        compact_facts(source, record);
+      } else {
+        record.actions = assert_calls(source, assert_entry);
+      }
+    }
+    inference::Deffacts** link = &kb_.first_deffacts_;
+    while (*link) link = &(*link)->next;
+    *link = &record;
+  }
+
+  // The facts' values, as the reset asserts them: no expression per fact.
+  void compact_facts(const DeffactsSource& source, inference::Deffacts& record) {
+    std::vector<int16_t>& types = kb_.deffacts_types_.emplace_back();
+    std::vector<core::Datum>& values = kb_.deffacts_values_.emplace_back();
+    types.reserve(source.fields.size());
+    values.reserve(source.fields.size());
+    // Facts of one relation follow one another: the last text looked up is the likeliest next.
+    std::string_view last_text;
+    core::HashNode* last_symbol = nullptr;
+    for (const FactField& c : source.fields) {
+      types.push_back(c.type);
+      core::Datum& v = values.emplace_back();
+      if (c.type == core::kNumber) {
+        v.symbol = nullptr;  // the whole datum defined, as a fact's fields are
+        v.number = c.number;
+        continue;
+      }
+      const std::string_view text = source.text_of(c);
+      if (last_symbol == nullptr || text != last_text) {
+        last_symbol = intern(text);
+        last_text = text;
+      }
+      v.symbol = last_symbol;
+    }
+    std::vector<int32_t>& sizes = kb_.deffacts_sizes_.emplace_back(source.sizes);
+    record.types = types.data();
+    record.values = values.data();
+    record.sizes = sizes.data();
+    record.fact_count = static_cast<int32_t>(sizes.size());
+  }
+
+  // One (assert field...) call per fact, its arguments linked as they are made.
+  ExprNode* assert_calls(const DeffactsSource& source, FunctionEntry* assert_entry) {
     std::vector<ExprNode*> asserts;
-    asserts.reserve(source.facts.size());
-    // One (assert field...) call per fact, its arguments linked as they are made.
-    FunctionEntry* assert_entry = source.facts.empty() ? nullptr : function("assert", source.line);
-    for (const auto& fact : source.facts) {
+    asserts.reserve(source.sizes.size());
+    auto c = source.fields.begin();
+    for (int32_t size : source.sizes) {
       ExprNode* assert_call = call(assert_entry, {});
       ExprNode** link = &assert_call->args;
-      for (const Constant& c : fact) {
-        *link = constant_node(c);
+      for (int32_t i = 0; i < size; ++i, ++c) {
+        if (c->type == core::kNumber) {
+          *link = node(core::kNumber);
+          (*link)->value.number = c->number;
+        } else {
+          *link = symbol_node(c->type, source.text_of(*c));
+        }
         link = &(*link)->next_arg;
       }
       asserts.push_back(assert_call);
     }
-    inference::Deffacts& record = kb_.deffacts_.emplace_back();
-    kb_.deffacts_names_.push_back(source.name);
-    record.name = kb_.deffacts_names_.back().c_str();
-    record.pretty_print = nullptr;
-    record.actions = asserts.empty()       ? nullptr
-                     : asserts.size() == 1 ? asserts.front()
-                                           : call("progn", std::move(asserts), source.line);
-    record.next = nullptr;
-    inference::Deffacts** link = &kb_.first_deffacts_;
-    while (*link) link = &(*link)->next;
-    *link = &record;
+    return asserts.size() == 1 ? asserts.front() : call("progn", std::move(asserts), source.line);
   }
 
   // ---------------------------------------------------------------- rules

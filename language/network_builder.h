@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -57,7 +58,14 @@ class CompiledKnowledgeBase {
   friend class NetworkBuilder;
 
   std::array<core::HashNode*, core::kSymbolBuckets> buckets_{};
-  std::unordered_map<std::string, core::HashNode*> symbols_;
+  // Looked up by views as well as strings.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  std::unordered_map<std::string, core::HashNode*, TextHash, std::equal_to<>> symbols_;
   std::deque<std::string> texts_;
   std::deque<core::HashNode> hash_nodes_;
   std::deque<core::ExprNode> expressions_;
@@ -66,6 +74,10 @@ class CompiledKnowledgeBase {
   std::deque<inference::JoinCell> cells_;
   std::deque<inference::Deffacts> deffacts_;
   std::deque<std::string> deffacts_names_;
+  // The compact deffacts' fields.
+  std::deque<std::vector<int16_t>> deffacts_types_;
+  std::deque<std::vector<core::Datum>> deffacts_values_;
+  std::deque<std::vector<int32_t>> deffacts_sizes_;
   inference::PatternNode* root_ = nullptr;
   inference::Deffacts* first_deffacts_ = nullptr;
   core::FunctionEntry* functions_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <initializer_list>
-#include <iterator>
 #include <utility>
 
 #include "engine/core/expression.h"
@@ -183,24 +182,29 @@ class Parser {
     d.line = line;
     if (peek_is(io::kTokWord)) d.name = reader_.next().text;
     if (peek_is(io::kTokString)) reader_.next();  // comment
+    // Facts are most of a large source: read without a SourceToken for each of their tokens.
     for (;;) {
-      SourceToken token = reader_.next();
-      if (token.kind == io::kTokRightParen) break;
-      if (token.kind != io::kTokLeftParen) fail(token, "\"(\" to begin a fact or \")\"");
-      // Gathered in a scratch list that keeps its room, then stored at its own size.
-      std::vector<Constant>& fact = fact_fields_;
-      fact.clear();
-      for (;;) {
-        SourceToken field = reader_.next();
-        if (field.kind == io::kTokRightParen) break;
-        if (!is_constant_kind(field.kind)) {
-          fail(field, "a word, string or number as a fact field, or \")\"");
-        }
-        fact.push_back(constant_of(field));
+      if (reader_.take_if(io::kTokRightParen)) break;
+      int open_line = 0;
+      if (!reader_.take_if(io::kTokLeftParen, &open_line)) {
+        fail(reader_.peek(), "\"(\" to begin a fact or \")\"");
       }
-      if (fact.empty()) fail_at(token.line, "expected at least one field in the fact");
-      d.facts.emplace_back(std::make_move_iterator(fact.begin()),
-                           std::make_move_iterator(fact.end()));
+      const std::size_t first = d.fields.size();
+      for (ConstantView c; reader_.take_constant(&c);) {
+        FactField& field = d.fields.emplace_back();
+        field.type = c.kind == io::kTokNumber   ? core::kNumber
+                     : c.kind == io::kTokString ? core::kString
+                                                : core::kWord;
+        field.number = c.number;
+        field.offset = d.texts.size();
+        field.length = static_cast<uint32_t>(c.text.size());
+        if (!c.text.empty()) d.texts.append(c.text);
+      }
+      if (!reader_.take_if(io::kTokRightParen)) {
+        fail(reader_.peek(), "a word, string or number as a fact field, or \")\"");
+      }
+      if (d.fields.size() == first) fail_at(open_line, "expected at least one field in the fact");
+      d.sizes.push_back(static_cast<int32_t>(d.fields.size() - first));
     }
     return d;
   }
@@ -458,7 +462,6 @@ class Parser {
   }
 
   SourceReader reader_;
-  std::vector<Constant> fact_fields_;  // the fields of the fact being read
   int depth_ = 0;  // calls being read, the outermost included
 };
 

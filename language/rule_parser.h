@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dorva::language {
@@ -75,10 +76,26 @@ struct Rule {
   int line = 0;
 };
 
+// A field of a deffacts fact: a number, or a word or string whose text is in its deffacts'
+// `texts` (see text_of).
+struct FactField {
+  int16_t type = 0;  // core::kNumber, kString or kWord
+  float number = 0.0f;
+  uint32_t length = 0;
+  std::size_t offset = 0;
+};
+
 struct DeffactsSource {
   std::string name;
-  std::vector<std::vector<Constant>> facts;
+  // Every fact's fields one after another: fact i has the next `sizes[i]` of them (at least 1).
+  std::vector<FactField> fields;
+  std::vector<int32_t> sizes;
+  std::string texts;  // the texts of the fields, one after another
   int line = 0;
+
+  std::string_view text_of(const FactField& field) const {
+    return std::string_view(texts).substr(field.offset, field.length);
+  }
 };
 
 struct SourceUnit {

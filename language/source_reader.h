@@ -33,6 +33,14 @@ struct SourceToken {
   }
 };
 
+// A word, string or number token taken without copying its text: `text` (empty for a number)
+// is valid only until the next token is read.
+struct ConstantView {
+  int16_t kind = io::kTokNumber;
+  float number = 0.0f;
+  std::string_view text;
+};
+
 class SourceReader {
  public:
   // `file` names the source in messages; `text` is its whole content; `first_line` the line
@@ -43,6 +51,14 @@ class SourceReader {
 
   const SourceToken& peek();
   SourceToken next();
+  // next() without the copy: the token stays valid until the next call of any of these.
+  const SourceToken& take();
+  // For long runs of simple tokens (the facts of a deffacts), without making a SourceToken:
+  // take_if takes the next token when it is of `kind` (its line to `*line`, if given);
+  // take_constant takes it when it is a word, string or number. Otherwise both leave it to
+  // peek() and next() and return false.
+  bool take_if(int16_t kind, int* line = nullptr);
+  bool take_constant(ConstantView* constant);
   const std::string& file() const { return file_; }
   const std::string& text() const { return text_; }
   // The offset just after the last token taken with next().
@@ -50,6 +66,8 @@ class SourceReader {
 
  private:
   void fill();
+  void scan(bool number_text);
+  void taken(std::size_t end);
 
   std::string file_;
   std::string text_;
@@ -57,6 +75,13 @@ class SourceReader {
   bool has_peeked_ = false;
   std::size_t last_end_ = 0;
   SourceToken peeked_;
+  // The token scanned and not yet taken or copied into peeked_: its texts are the scanner's.
+  bool has_scanned_ = false;
+  io::Token scanned_{};
+  int scanned_line_ = 0;
+  std::size_t scanned_start_ = 0;
+  std::size_t scanned_end_ = 0;
+  int scanned_stop_ = -1;
 };
 
 }  // namespace dorva::language

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "engine/core/evaluator.h"
 #include "engine/core/memory_pool.h"
@@ -26,6 +27,34 @@ namespace {
 
 bool is_symbol_type(int type) { return type == core::kString || type == core::kWord; }
 
+// One slot of a fact set: the fact, or null when empty. A tagged slot also keeps the top 32 bits
+// of its fact's mixed hash, in the same 12 bytes, so that a probe reads one cache line (rarely two)
+// and no second array.
+template <bool kTagged>
+struct FactSlot {
+  Fact* fact = nullptr;
+  Fact* get() const { return fact; }
+  uint32_t tag() const { return 0; }
+  void set(Fact* f, uint32_t) { fact = f; }
+};
+template <>
+struct FactSlot<true> {
+  uint32_t tag_ = 0;
+  uint32_t low = 0;  // the pointer in two halves: 4-byte alignment keeps the slot at 12 bytes
+  uint32_t high = 0;
+  Fact* get() const {
+    return reinterpret_cast<Fact*>((static_cast<uintptr_t>(high) << 32) | low);
+  }
+  uint32_t tag() const { return tag_; }
+  void set(Fact* f, uint32_t t) {
+    const auto bits = reinterpret_cast<uintptr_t>(f);
+    tag_ = t;
+    low = static_cast<uint32_t>(bits);
+    high = static_cast<uint32_t>(bits >> 32);
+  }
+};
+static_assert(sizeof(FactSlot<true>) == 12 && sizeof(FactSlot<false>) == sizeof(Fact*));
+
 // An open-addressing set of facts: linear probing over a power-of-two table, each fact placed by
 // the hash `hash_of` gives it, mixed by a multiplication whose top bits pick the home slot. With
 // `kTagged` (a set whose facts are compared by content), each slot keeps the top 32 bits of that
@@ -38,6 +67,7 @@ template <bool kTagged>
 class FactSet {
  public:
   using Hash = uint64_t (*)(const Fact*);
+  using Slot = FactSlot<kTagged>;
   explicit FactSet(Hash hash_of) : hash_of_(hash_of) {}
   FactSet(const FactSet&) = delete;
   FactSet& operator=(const FactSet&) = delete;
@@ -48,13 +78,21 @@ class FactSet {
     if (capacity_ == 0) return nullptr;
     const uint32_t m = mixed(hash);
     for (uint32_t i = home(m);; i = (i + 1) & (capacity_ - 1)) {
-      if (slots_[i] == nullptr) return nullptr;
-      if ((!kTagged || tags_[i] == m) && match(slots_[i])) return slots_[i];
+      Fact* f = slots_[i].get();
+      if (f == nullptr) return nullptr;
+      if ((!kTagged || slots_[i].tag() == m) && match(f)) return f;
     }
   }
   bool contains(const Fact* fact) const {
     return find(hash_of_(fact), [fact](const Fact* f) { return f == fact; }) != nullptr;
   }
+
+  // Starts loading the slot where a probe for `hash` begins, so that its cache miss overlaps
+  // other work (the two sets of the fact list are probed one after the other).
+  void prefetch(uint64_t hash) const {
+    if (capacity_ != 0) __builtin_prefetch(&slots_[home(mixed(hash))], 1);
+  }
+  uint64_t hash(const Fact* fact) const { return hash_of_(fact); }
 
   void insert(Fact* fact) {
     if (count_ + 1 > room()) grow();
@@ -69,11 +107,10 @@ class FactSet {
     if (count_ + 1 > room()) grow();
     const uint32_t m = mixed(hash);
     uint32_t i = home(m);
-    for (; slots_[i] != nullptr; i = (i + 1) & (capacity_ - 1)) {
-      if ((!kTagged || tags_[i] == m) && match(slots_[i])) return slots_[i];
+    for (Fact* f; (f = slots_[i].get()) != nullptr; i = (i + 1) & (capacity_ - 1)) {
+      if ((!kTagged || slots_[i].tag() == m) && match(f)) return f;
     }
-    slots_[i] = fact;
-    if constexpr (kTagged) tags_[i] = m;
+    slots_[i].set(fact, m);
     ++count_;
     return nullptr;
   }
@@ -83,28 +120,33 @@ class FactSet {
     if (capacity_ == 0) return false;
     const uint32_t mask = capacity_ - 1;
     uint32_t i = home(mixed(hash_of_(fact)));
-    while (slots_[i] != fact) {
-      if (slots_[i] == nullptr) return false;
+    while (slots_[i].get() != fact) {
+      if (slots_[i].get() == nullptr) return false;
       i = (i + 1) & mask;
     }
     // Shift back the facts after the hole that could no longer be found past it.
-    for (uint32_t j = (i + 1) & mask; slots_[j] != nullptr; j = (j + 1) & mask) {
+    for (uint32_t j = (i + 1) & mask; slots_[j].get() != nullptr; j = (j + 1) & mask) {
       const uint32_t k = home(mixed_at(j));
       if (((j - k) & mask) >= ((j - i) & mask)) {
         slots_[i] = slots_[j];
-        if constexpr (kTagged) tags_[i] = tags_[j];
         i = j;
       }
     }
-    slots_[i] = nullptr;
+    slots_[i] = Slot{};
     --count_;
     return true;
+  }
+
+  // Room for `count` facts in all without growing on the way (a deffacts about to be asserted).
+  void reserve(uint64_t count) {
+    uint32_t capacity = capacity_ == 0 ? 64 : capacity_;
+    while (count > room_of(capacity)) capacity *= 2;
+    if (capacity != capacity_) grow(capacity);
   }
 
   void clear() {
     if (slots_ != nullptr) core::return_mem(slots_, bytes(capacity_));
     slots_ = nullptr;
-    tags_ = nullptr;
     capacity_ = 0;
     count_ = 0;
   }
@@ -118,49 +160,42 @@ class FactSet {
   // The mixed hash of the fact in slot i: kept beside it, or made again from its address.
   uint32_t mixed_at(uint32_t i) const {
     if constexpr (kTagged) {
-      return tags_[i];
+      return slots_[i].tag();
     } else {
-      return mixed(hash_of_(slots_[i]));
+      return mixed(hash_of_(slots_[i].get()));
     }
   }
-  uint64_t room() const {
-    return kTagged ? 3 * static_cast<uint64_t>(capacity_) / 4
-                   : 7 * static_cast<uint64_t>(capacity_) / 8;
+  static uint64_t room_of(uint32_t capacity) {
+    return kTagged ? 3 * static_cast<uint64_t>(capacity) / 4
+                   : 7 * static_cast<uint64_t>(capacity) / 8;
   }
-  static std::size_t bytes(uint32_t capacity) {
-    return (sizeof(Fact*) + (kTagged ? sizeof(uint32_t) : 0)) * capacity;
-  }
+  uint64_t room() const { return room_of(capacity_); }
+  static std::size_t bytes(uint32_t capacity) { return sizeof(Slot) * capacity; }
 
   void place(Fact* fact, uint32_t m) {
     uint32_t i = home(m);
-    while (slots_[i] != nullptr) i = (i + 1) & (capacity_ - 1);
-    slots_[i] = fact;
-    if constexpr (kTagged) tags_[i] = m;
+    while (slots_[i].get() != nullptr) i = (i + 1) & (capacity_ - 1);
+    slots_[i].set(fact, m);
   }
 
-  void grow() {
-    Fact** old_slots = slots_;
-    [[maybe_unused]] uint32_t* old_tags = tags_;
+  void grow() { grow(capacity_ == 0 ? 64 : capacity_ * 2); }
+  void grow(uint32_t capacity) {
+    Slot* old_slots = slots_;
     const uint32_t old_capacity = capacity_;
-    capacity_ = capacity_ == 0 ? 64 : capacity_ * 2;
+    capacity_ = capacity;
     shift_ = 32 - std::countr_zero(capacity_);
-    slots_ = static_cast<Fact**>(core::get_mem(bytes(capacity_)));
-    tags_ = kTagged ? reinterpret_cast<uint32_t*>(slots_ + capacity_) : nullptr;
-    std::fill(slots_, slots_ + capacity_, nullptr);
+    slots_ = static_cast<Slot*>(core::get_mem(bytes(capacity_)));
+    std::uninitialized_fill(slots_, slots_ + capacity_, Slot{});
     for (uint32_t i = 0; i < old_capacity; ++i) {
-      if (old_slots[i] == nullptr) continue;
-      if constexpr (kTagged) {
-        place(old_slots[i], old_tags[i]);
-      } else {
-        place(old_slots[i], mixed(hash_of_(old_slots[i])));
+      if (Fact* f = old_slots[i].get()) {
+        place(f, kTagged ? old_slots[i].tag() : mixed(hash_of_(f)));
       }
     }
     if (old_slots != nullptr) core::return_mem(old_slots, bytes(old_capacity));
   }
 
   Hash hash_of_;
-  Fact** slots_ = nullptr;
-  uint32_t* tags_ = nullptr;  // kTagged: the mixed hash of each slot's fact
+  Slot* slots_ = nullptr;
   uint32_t capacity_ = 0;
   uint32_t count_ = 0;
   int shift_ = 32;  // 32 - log2(capacity)
@@ -328,6 +363,8 @@ void return_fact(Fact* fact) { core::return_mem(fact, fact_block_size(fact->fiel
 Fact* assert_fact(Fact* fact) {
   FactListState& s = state();
   const uint64_t hash = content_hash(fact);
+  s.by_content.prefetch(hash);
+  s.by_address.prefetch(s.by_address.hash(fact));
   if (s.by_content.find_or_insert(fact, hash,
                                   [fact](const Fact* f) { return same_fact(f, fact); })) {
     return_fact(fact);
@@ -413,6 +450,13 @@ void remove_all_facts() {
   s.count = 0;
   // Facts retracted outside a firing (a reset between runs) would otherwise stay pending.
   flush_retracted_facts();
+}
+
+void reserve_facts(long count) {
+  FactListState& s = state();
+  if (count <= 0) return;
+  s.by_content.reserve(static_cast<uint64_t>(s.count) + static_cast<uint64_t>(count));
+  s.by_address.reserve(static_cast<uint64_t>(s.count) + static_cast<uint64_t>(count));
 }
 
 Fact* next_fact(Fact* fact) { return fact == nullptr ? state().first : fact->next; }

@@ -32,6 +32,9 @@ bool retract_fact(Fact* fact);
 bool retract_fact_if_current(Fact* fact, int32_t id);
 void flush_retracted_facts();
 void remove_all_facts();
+// Makes room for `count` more facts in the fact list's indexes at once, so that asserting that
+// many (a deffacts at reset) does not grow them on the way. Nothing a user sees changes.
+void reserve_facts(long count);
 Fact* next_fact(Fact* fact);             // first fact for null
 Fact* string_to_fact(const char* text);  // null when the text holds no token
 void reset_fact_counter();               // next fact is number 0

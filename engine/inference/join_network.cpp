@@ -40,17 +40,16 @@ int32_t take_not_marker_id() { return g_not_marker_counter--; }
 // (a release: a child of `left` or, for a negated entry join, of its list `passed`).
 PartialMatch* combined(PartialMatch* left, PartialMatch* entry, PartialMatch** passed) {
   const int count = (left != nullptr ? left->count : 0) + 1;
-  PartialMatch* pm = new_partial_match(count);
-  if (left != nullptr) copy_elements(pm, 0, left->elements, left->count);
+  PartialMatch* pm = new_partial_match(count,
+                                       passed != nullptr ? passed
+                                       : left != nullptr ? &left->children
+                                                         : nullptr,
+                                       entry);
+  if (left != nullptr) copy_elements(pm, 0, left);
   if (entry != nullptr) {
-    copy_elements(pm, count - 1, entry->elements, 1);
+    copy_elements(pm, count - 1, entry);
   } else {
     set_not_marker(pm, count - 1, take_not_marker_id());
-  }
-  if (passed != nullptr) {
-    add_to_list(passed, pm);
-  } else {
-    add_child(pm, left, entry);
   }
   return pm;
 }
@@ -103,12 +102,29 @@ int index_arg(const core::ExprNode*& arg) {
   return value;
 }
 
-bool vars_equal(const core::ExprNode* call, const PartialMatch* left, const PartialMatch* right) {
+// ((eq_vars) #p1 #e1 #p2 #e2): element e1 of pattern p1 against element e2 of pattern p2.
+struct VarTest {
+  int p1;
+  int e1;
+  int p2;
+  int e2;
+  bool equal;  // eq_vars; else neq_vars
+};
+
+VarTest var_test(const core::ExprNode* call, bool equal) {
   const core::ExprNode* arg = call->args;
   const int p1 = index_arg(arg);
   const int e1 = index_arg(arg);
   const int p2 = index_arg(arg);
   const int e2 = index_arg(arg);
+  return {p1, e1, p2, e2, equal};
+}
+
+bool vars_equal(const VarTest& t, const PartialMatch* left, const PartialMatch* right) {
+  const int p1 = t.p1;
+  const int e1 = t.e1;
+  const int p2 = t.p2;
+  const int e2 = t.e2;
   const BindingElement* first = nullptr;
   if (right != nullptr && !(p1 == 1 && left != nullptr)) {
     first = &right->elements[0];
@@ -135,8 +151,8 @@ bool join_test(const core::ExprNode* test, PartialMatch* left, PartialMatch* rig
   if (test->type == core::kFunctionCall) {
     const core::FunctionEntry* entry = test->value.function;
     const Primitives& prims = primitives();
-    if (entry == prims.eq_vars) return vars_equal(test, left, right);
-    if (entry == prims.neq_vars) return !vars_equal(test, left, right);
+    if (entry == prims.eq_vars) return vars_equal(var_test(test, true), left, right);
+    if (entry == prims.neq_vars) return !vars_equal(var_test(test, false), left, right);
     if (same_implementation(entry, prims.or_fn)) {
       for (const core::ExprNode* arg = test->args; arg != nullptr; arg = arg->next_arg) {
         if (join_test(arg, left, right)) return true;
@@ -161,6 +177,47 @@ bool join_test(const core::ExprNode* test, PartialMatch* left, PartialMatch* rig
   return truth_of(value);
 }
 
+}  // namespace
+
+// The conjuncts in evaluation order; "&&" stops at the first false, as the plan's loop does.
+struct TestPlan {
+  static constexpr int kMaxTests = 8;
+  int count;
+  VarTest tests[kMaxTests];
+  TestPlan* next_owned;
+};
+
+namespace {
+
+TestPlan* g_plans = nullptr;
+
+bool decode_test(const core::ExprNode* test, TestPlan& plan) {
+  if (test == nullptr || test->type != core::kFunctionCall) return false;
+  const core::FunctionEntry* entry = test->value.function;
+  const Primitives& prims = primitives();
+  if (entry == prims.eq_vars || entry == prims.neq_vars) {
+    if (plan.count == TestPlan::kMaxTests) return false;
+    plan.tests[plan.count++] = var_test(test, entry == prims.eq_vars);
+    return true;
+  }
+  if (!same_implementation(entry, prims.and_fn)) return false;
+  for (const core::ExprNode* arg = test->args; arg != nullptr; arg = arg->next_arg) {
+    if (!decode_test(arg, plan)) return false;
+  }
+  return true;
+}
+
+// The join's own test between a left partial match and a right alpha entry.
+bool test_join(const Join* join, PartialMatch* left, PartialMatch* right) {
+  const TestPlan* plan = join->plan;
+  if (plan == nullptr) return join_test(join->test, left, right);
+  for (int i = 0; i < plan->count; ++i) {
+    const VarTest& t = plan->tests[i];
+    if (vars_equal(t, left, right) != t.equal) return false;
+  }
+  return true;
+}
+
 void pass_on(PartialMatch* pm, const JoinCell* successors) {
   if (successors == nullptr) {
     return_partial_match(pm);
@@ -171,10 +228,7 @@ void pass_on(PartialMatch* pm, const JoinCell* successors) {
       enter_join(pm, cell->item, kLeft);
       continue;
     }
-    PartialMatch* copy = new_partial_match(pm->count);
-    copy_elements(copy, 0, pm->elements, pm->count);
-    add_sibling(copy, pm);
-    enter_join(copy, cell->item, kLeft);
+    enter_join(new_copy(pm), cell->item, kLeft);
   }
 }
 
@@ -234,10 +288,9 @@ void activate(PartialMatch* pm, const Join* terminal) {
 
 void enter_entry_from_right(PartialMatch* entry, Join* join) {
   if (join->rhs_kind != '-') {
-    if (!join_test(join->test, nullptr, entry)) return;
-    PartialMatch* pm = new_partial_match(1);
-    copy_elements(pm, 0, entry->elements, 1);
-    add_child(pm, nullptr, entry);
+    if (!test_join(join, nullptr, entry)) return;
+    PartialMatch* pm = new_partial_match(1, nullptr, entry);
+    copy_elements(pm, 0, entry);
     pass_on(pm, join->successors);
     return;
   }
@@ -292,6 +345,26 @@ void add_pending(PendingRelease** pending, PartialMatch* pm, const JoinCell* suc
 // Partial matches
 
 void reset_not_marker_counter() { g_not_marker_counter = -2; }
+
+void plan_join_test(Join* join) {
+  join->plan = nullptr;
+  if (join->rhs_kind == 't' || join->test == nullptr) return;
+  TestPlan decoded{};
+  if (!decode_test(join->test, decoded)) return;
+  auto* plan = core::get_struct<TestPlan>();
+  *plan = decoded;
+  plan->next_owned = g_plans;
+  g_plans = plan;
+  join->plan = plan;
+}
+
+void release_join_plans() {
+  while (g_plans != nullptr) {
+    TestPlan* plan = g_plans;
+    g_plans = plan->next_owned;
+    core::return_struct(plan);
+  }
+}
 bool not_markers_taken() { return g_not_marker_counter != -2; }
 void set_priming_horizon(int32_t id, const std::vector<PartialMatch*>* reached) {
   g_horizon = id;
@@ -316,7 +389,7 @@ void enter_join(PartialMatch* pm, Join* join, int side) {
   const bool negated = join->rhs_kind == '-';
   if (side == kRight) {
     scan_candidates(beta_candidates(join, pm), [&](PartialMatch* x) {
-      if (!join_test(join->test, x, pm)) return;
+      if (!test_join(join, x, pm)) return;
       if (negated) {
         block(x, join);
       } else {
@@ -329,7 +402,7 @@ void enter_join(PartialMatch* pm, Join* join, int side) {
   if (join->pattern != nullptr) {
     scan_candidates(alpha_candidates(join, pm), [&](PartialMatch* x) {
       if (x->elements[0].id >= g_horizon && beyond_horizon(x)) return;
-      if (!join_test(join->test, pm, x)) return;
+      if (!test_join(join, pm, x)) return;
       if (negated) {
         ++pm->negation_count;
       } else {
@@ -456,7 +529,7 @@ class Withdrawal {
       } else {
         for_entries([&](PartialMatch* entry) {
           scan_candidates(beta_candidates(join, entry), [&](PartialMatch* r) {
-            if (!join_test(join->test, r, entry)) return;
+            if (!test_join(join, r, entry)) return;
             if (r->negation_count <= 0) core::fatal_system_error(603);
             if (--r->negation_count != 0) return;
             if (!join_test(join->extra_test, r, nullptr)) return;
@@ -548,7 +621,7 @@ void clear_join_tree(Join* join) {
   join->negation_state = 0;
   beta_clear(join);
   // Activations that still hold the not-marker go later, in a list without a head.
-  if (join->passed != nullptr) join->passed->siblings[kLeft].link = nullptr;
+  if (join->passed != nullptr) drop_list_head(join->passed, kLeft);
   join->passed = nullptr;
   for (const JoinCell* s = join->successors; s != nullptr; s = s->next) clear_join_tree(s->item);
 }

@@ -24,6 +24,7 @@ namespace dorva::inference {
 
 struct Activation;
 struct JoinIndex;
+struct TestPlan;
 struct PartialMatch;
 
 // Field order: fact id, fact, markers. A not-marker has no fact and a negative id. The elements
@@ -45,12 +46,6 @@ enum class MatchHome : uint8_t {
 };
 
 enum JoinSide { kLeft = 0, kRight = 1 };
-
-// A partial match's place in one list of children (see match_memory.h: the tree).
-struct SiblingLinks {
-  PartialMatch* next = nullptr;
-  PartialMatch** link = nullptr;  // the link that points at this one; null: in no list
-};
 
 // Field order: elements, negation count, next; the bookkeeping fills the padding and follows.
 //
@@ -74,8 +69,7 @@ struct PartialMatch {
     Activation* activation;  // kActivation
     PatternNode* end_node;   // kAlphaMemory
   } holder{nullptr};
-  PartialMatch* children = nullptr;  // newest first
-  SiblingLinks siblings[2];          // [kLeft] among the left parent's, [kRight] the entry's
+  PartialMatch* children = nullptr;  // newest first (match_memory.h: the tree)
 };
 
 // Field order: beta memory, lhs kind, rhs kind, test, extra test, negation state, successors,
@@ -92,9 +86,16 @@ struct Join {
   JoinIndex* index = nullptr;  // equality index over both inputs, or null: full scans
   // Negated entry joins: what was passed on with the not-marker (children linked kLeft).
   PartialMatch* passed = nullptr;
+  const TestPlan* plan = nullptr;  // `test` decoded, where plan_join_test could
 };
 
 void enter_join(PartialMatch* pm, Join* join, int side);
+// Installation: a join test made only of ((eq_vars) ...) and ((neq_vars) ...) calls, alone or
+// under "&&", is decoded once into the join's plan (a scan runs it on every candidate); any
+// other test is evaluated as it stands. release_join_plans frees the plans of every join planned
+// before, which must all be planned again or gone.
+void plan_join_test(Join* join);
+void release_join_plans();
 // Withdraws a retracted fact: its alpha entries, every partial match and activation that holds
 // it, and the negations it blocked (released once it has left every alpha memory).
 void withdraw_fact(core::Fact* fact);

@@ -1,9 +1,11 @@
 #include "engine/inference/knowledge_base.h"
 
 #include <array>
+#include <cstddef>
 
 #include "engine/core/evaluator.h"
 #include "engine/core/memory_pool.h"
+#include "engine/core/run_state.h"
 #include "engine/core/utilities.h"
 #include "engine/inference/agenda.h"
 #include "engine/inference/fact_list.h"
@@ -92,11 +94,34 @@ Deffacts* deffacts_list() { return g_deffacts; }
 void set_deffacts_list(Deffacts* first) { g_deffacts = first; }
 bool reset_done() { return g_reset_done; }
 
+namespace {
+
+// As (progn (assert ...) ...) would: progn looks at the halt flag before each of its calls, a
+// lone assert does not.
+void assert_compact_facts(const Deffacts& d) {
+  std::size_t j = 0;
+  for (int32_t i = 0; i < d.fact_count; ++i) {
+    if (d.fact_count > 1 && core::halt_requested()) return;
+    const int32_t size = d.sizes[i];
+    Fact* fact = create_fact(size);
+    for (int32_t k = 0; k < size; ++k, ++j) fact->fields[k] = {d.types[j], d.values[j]};
+    assert_fact(fact);
+  }
+}
+
+}  // namespace
+
 void deffacts_reset() {
+  long compact = 0;
+  for (const Deffacts* d = g_deffacts; d != nullptr; d = d->next) compact += d->fact_count;
+  reserve_facts(compact);
   for (const Deffacts* d = g_deffacts; d != nullptr; d = d->next) {
-    if (d->actions == nullptr) continue;
-    core::Value result = core::no_value();
-    core::evaluate_expression(d->actions, &result);
+    if (d->fact_count > 0) {
+      assert_compact_facts(*d);
+    } else if (d->actions != nullptr) {
+      core::Value result = core::no_value();
+      core::evaluate_expression(d->actions, &result);
+    }
   }
 }
 

@@ -17,12 +17,25 @@
 
 namespace dorva::inference {
 
-// Field order: name, pretty-print form, actions, next.
+// Field order: name, pretty-print form, actions, next, types, values, sizes, fact count.
+//
+// A record holds its facts in one of two forms. `actions` is one "assert" call or a "progn" of
+// them. The compact form keeps only the facts' values: field j of the record is of type
+// `types[j]` and value `values[j]` (two arrays: 10 bytes a field instead of a padded 16), the
+// fields of all facts one after another, fact i taking the next `sizes[i]` of them (each size at
+// least 1), for `fact_count` facts. A reset asserts the compact facts in order exactly as evaluating their
+// (progn (assert ...) ...) would: with two facts or more, a halt requested stops the record
+// before its next fact. The fields' symbols are held by the knowledge base, as an expression's
+// are. A record uses one form; the other is empty (null, 0).
 struct Deffacts {
   const char* name;
   const char* pretty_print;  // none in this build
-  core::ExprNode* actions;   // one "assert" call or a "progn" of them
+  core::ExprNode* actions;
   Deffacts* next;
+  const int16_t* types;
+  const core::Datum* values;
+  const int32_t* sizes;
+  int32_t fact_count;
 };
 
 struct KnowledgeBase {
@@ -66,7 +79,7 @@ inline bool same_implementation(const core::FunctionEntry* a, const core::Functi
          std::memcmp(&a->function, &b->function, sizeof(core::Function)) == 0;
 }
 
-// The deffacts reset function: evaluates each record's actions in list order.
+// The deffacts reset function: asserts each record's facts in list order.
 void deffacts_reset();
 
 }  // namespace dorva::inference

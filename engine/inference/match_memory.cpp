@@ -305,6 +305,7 @@ void forget_indexes(PatternNode* end_node, void*) {
   end_node->alpha_slots = 0;
   for (const JoinCell* jc = end_node->join_list; jc != nullptr; jc = jc->next) {
     jc->item->index = nullptr;
+    plan_join_test(jc->item);
   }
 }
 
@@ -348,12 +349,14 @@ bool indexed_matching() { return g_indexed; }
 
 void build_join_indexes(PatternNode* root) {
   release_owned_indexes();
+  release_join_plans();
   g_indexed = g_requested == MatchStrategy::kIndexed;
   for_each_end_node(root, &forget_indexes, nullptr);
   if (g_indexed) for_each_end_node(root, &index_entry_joins, nullptr);
 }
 
 void index_new_join(Join* join, int depth) {
+  plan_join_test(join);
   if (g_indexed && join->index == nullptr) index_added_join(join, depth);
 }
 
@@ -366,10 +369,25 @@ namespace {
 constexpr uint8_t kSeparate = 2;    // the elements have a block of their own
 constexpr uint8_t kAlphaEntry = 4;  // index links follow the record
 constexpr uint8_t kDoomedMark = 8;  // collected for removal
+constexpr uint8_t kMarkers = 16;    // an element has markers of its own
+
+// A partial match's place in one list of children.
+struct SiblingLinks {
+  PartialMatch* next;
+  PartialMatch** link;  // the link that points at this one; null: in no list, or no head
+};
+
+// Every partial match but an alpha entry (which has no parents) has both pairs, at one place:
+// [kLeft] among its left parent's children, [kRight] among its alpha entry's.
+SiblingLinks* sibling_links(const PartialMatch* pm, int side) {
+  char* after = reinterpret_cast<char*>(const_cast<PartialMatch*>(pm)) + sizeof(PartialMatch);
+  return reinterpret_cast<SiblingLinks*>(after) + side;
+}
 
 std::size_t head_size(uint8_t layout, int slots) {
+  if ((layout & kAlphaEntry) == 0) return sizeof(PartialMatch) + 2 * sizeof(SiblingLinks);
   return sizeof(PartialMatch) + sizeof(IndexLink) * static_cast<std::size_t>(slots) +
-         ((layout & kAlphaEntry) != 0 ? sizeof(MatchCell) : 0);
+         sizeof(MatchCell);
 }
 
 std::size_t elements_size(int count) {
@@ -397,27 +415,26 @@ PartialMatch* allocate(int count, uint8_t layout, int slots) {
   pm->link = nullptr;
   pm->holder.join = nullptr;
   pm->children = nullptr;
-  pm->siblings[kLeft] = SiblingLinks{};
-  pm->siblings[kRight] = SiblingLinks{};
   return pm;
 }
 
 void push_child(PartialMatch** list, PartialMatch* pm, int side) {
   PartialMatch* first = *list;
-  pm->siblings[side] = {first, list};
-  if (first != nullptr) first->siblings[side].link = &pm->siblings[side].next;
+  *sibling_links(pm, side) = {first, list};
+  if (first != nullptr) sibling_links(first, side)->link = &sibling_links(pm, side)->next;
   *list = pm;
 }
 
 void unlink_sibling(PartialMatch* pm, int side) {
-  SiblingLinks& links = pm->siblings[side];
-  if (links.link != nullptr) *links.link = links.next;
-  if (links.next != nullptr) links.next->siblings[side].link = links.link;
-  links = SiblingLinks{};
+  SiblingLinks* links = sibling_links(pm, side);
+  if (links->link != nullptr) *links->link = links->next;
+  if (links->next != nullptr) sibling_links(links->next, side)->link = links->link;
+  *links = {nullptr, nullptr};
 }
 
 // Out of both parents' lists, keeping its own children.
 void detach(PartialMatch* pm) {
+  if ((pm->layout & kAlphaEntry) != 0) return;
   unlink_sibling(pm, kLeft);
   unlink_sibling(pm, kRight);
 }
@@ -432,17 +449,45 @@ void discard_subtree(PartialMatch* pm) {
 
 }  // namespace
 
-PartialMatch* new_partial_match(int count) { return allocate(count, 0, 0); }
+PartialMatch* new_partial_match(int count, PartialMatch** left, PartialMatch* entry) {
+  PartialMatch* pm = allocate(count, 0, 0);
+  if (left != nullptr) {
+    push_child(left, pm, kLeft);
+  } else {
+    *sibling_links(pm, kLeft) = {nullptr, nullptr};
+  }
+  if (entry != nullptr) {
+    push_child(&entry->children, pm, kRight);
+  } else {
+    *sibling_links(pm, kRight) = {nullptr, nullptr};
+  }
+  return pm;
+}
+
+PartialMatch* new_copy(const PartialMatch* source) {
+  PartialMatch* copy = allocate(source->count, 0, 0);
+  copy_elements(copy, 0, source);
+  for (int side : {kLeft, kRight}) {
+    SiblingLinks* at = sibling_links(source, side);
+    SiblingLinks* links = sibling_links(copy, side);
+    if (at->link == nullptr) {  // in no list, or its list has gone: so is the copy
+      *links = {nullptr, nullptr};
+      continue;
+    }
+    *links = {at->next, &at->next};
+    if (at->next != nullptr) sibling_links(at->next, side)->link = &links->next;
+    at->next = copy;
+  }
+  return copy;
+}
 
 PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* markers) {
   const int slots = end_node->alpha_slots;
   PartialMatch* pm = allocate(1, kAlphaEntry, slots);
   pm->holder.end_node = end_node;
   for (int i = 0; i < slots; ++i) index_links(pm)[i] = IndexLink{nullptr, nullptr};
-  BindingElement& e = pm->elements[0];
-  e.id = fact->id;
-  e.fact = fact;
-  e.markers = markers;
+  pm->elements[0] = {fact->id, fact, markers};
+  if (markers != nullptr) pm->layout |= kMarkers;
   // The match-list cell that records the match goes with the entry.
   auto* cell = reinterpret_cast<MatchCell*>(reinterpret_cast<char*>(index_links(pm) + slots));
   cell->node = end_node;
@@ -452,15 +497,21 @@ PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* m
   return pm;
 }
 
-void copy_elements(PartialMatch* pm, int first, const BindingElement* from, int count) {
+void copy_elements(PartialMatch* pm, int first, const PartialMatch* from) {
   BindingElement* to = pm->elements + first;
+  const BindingElement* source = from->elements;
+  const int count = from->count;
+  for (int k = 0; k < count; ++k) to[k] = source[k];
+  if ((from->layout & kMarkers) == 0) return;
+  pm->layout |= kMarkers;
   for (int k = 0; k < count; ++k) {
-    const Marker* markers = from[k].markers;
-    to[k] = {from[k].id, from[k].fact, markers != nullptr ? copy_markers(markers) : nullptr};
+    if (source[k].markers != nullptr) to[k].markers = copy_markers(source[k].markers);
   }
 }
 
-void set_not_marker(PartialMatch* pm, int i, int32_t id) { pm->elements[i] = {id, nullptr, nullptr}; }
+void set_not_marker(PartialMatch* pm, int i, int32_t id) {
+  pm->elements[i] = {id, nullptr, nullptr};
+}
 
 bool mark_doomed(PartialMatch* pm) {
   if ((pm->layout & kDoomedMark) != 0) return false;
@@ -469,13 +520,13 @@ bool mark_doomed(PartialMatch* pm) {
 }
 
 void return_partial_match(PartialMatch* pm) {
-  for (int i = 0; i < pm->count; ++i) {
-    if (Marker* markers = pm->elements[i].markers; markers != nullptr) return_markers(markers);
+  if ((pm->layout & kMarkers) != 0) {
+    for (int i = 0; i < pm->count; ++i) {
+      if (Marker* markers = pm->elements[i].markers; markers != nullptr) return_markers(markers);
+    }
   }
   detach(pm);
-  if (PartialMatch* first = pm->children; first != nullptr) {
-    first->siblings[child_side(pm)].link = nullptr;
-  }
+  if (pm->children != nullptr) drop_list_head(pm->children, child_side(pm));
   const int slots = (pm->layout & kAlphaEntry) != 0 ? pm->holder.end_node->alpha_slots : 0;
   const std::size_t head = head_size(pm->layout, slots);
   if ((pm->layout & kSeparate) != 0) {
@@ -493,22 +544,11 @@ int child_side(const PartialMatch* parent) {
   return (parent->layout & kAlphaEntry) != 0 ? kRight : kLeft;
 }
 
-void add_child(PartialMatch* pm, PartialMatch* left, PartialMatch* entry) {
-  if (left != nullptr) push_child(&left->children, pm, kLeft);
-  if (entry != nullptr) push_child(&entry->children, pm, kRight);
+PartialMatch* next_sibling(const PartialMatch* pm, int side) {
+  return sibling_links(pm, side)->next;
 }
 
-void add_to_list(PartialMatch** list, PartialMatch* pm) { push_child(list, pm, kLeft); }
-
-void add_sibling(PartialMatch* copy, PartialMatch* source) {
-  for (int side : {kLeft, kRight}) {
-    SiblingLinks& at = source->siblings[side];
-    if (at.link == nullptr) continue;
-    copy->siblings[side] = {at.next, &at.next};
-    if (at.next != nullptr) at.next->siblings[side].link = &copy->siblings[side].next;
-    at.next = copy;
-  }
-}
+void drop_list_head(PartialMatch* first, int side) { sibling_links(first, side)->link = nullptr; }
 
 void discard_descendants(PartialMatch** list) {
   // Each subtree leaves the list first.

@@ -41,29 +41,34 @@ void set_match_strategy(MatchStrategy strategy);
 // salience table.
 bool indexed_matching();
 
-// Installation: derives the indexes of every join under `root`, discarding those of the network
-// installed before.
+// Installation: derives the indexes and test plans of every join under `root`, discarding those
+// of the network installed before.
 void build_join_indexes(PatternNode* root);
 // A join added to the installed network (a rule defined while it runs), `depth` its pattern
-// number, with an empty beta memory: keyed as installation would key it where that is safe
-// (its pattern's memory is empty, or already keyed alike); else it scans in full.
+// number, with an empty beta memory: planned, and keyed as installation would key it where that is
+// safe (its pattern's memory is empty, or already keyed alike); else it scans in full.
 void index_new_join(Join* join, int depth);
 
 // ---- records
 //
 // A partial match is one pool block: the record; for an alpha entry, one pair of bucket links
-// per index of its end node and the fact's match-list cell; then the elements. Where that would
-// pass the pool's largest block (rules of ten patterns or more), the elements take a block of
-// their own.
+// per index of its end node and the fact's match-list cell, else one pair of sibling links per
+// parent it has (see the tree, below); then the elements. Where that would pass the pool's
+// largest block (rules of ten patterns or more), the elements take a block of their own.
 
-// A new loose partial match of `count` elements, each to be set with copy_elements or
-// set_not_marker, in no list of children until add_child or add_sibling puts it there.
-PartialMatch* new_partial_match(int count);
+// A new partial match of `count` elements, each to be set with copy_elements or set_not_marker:
+// the newest in the list `left` (its left parent's children, or a negated entry join's list) and
+// among the children of the alpha entry `entry`, either of which may be null.
+PartialMatch* new_partial_match(int count, PartialMatch** left = nullptr,
+                                PartialMatch* entry = nullptr);
+// A copy of `source` (elements and markers) to be passed to another successor, right after
+// `source` in every list `source` is in.
+PartialMatch* new_copy(const PartialMatch* source);
 // A new alpha entry of an end node, with room for the node's index links, recorded at the head of
 // the fact's match list (the cell lives in the entry and goes with it).
 PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* markers);
-// Elements first.. of `pm` become copies of the `count` elements at `from` (markers too).
-void copy_elements(PartialMatch* pm, int first, const BindingElement* from, int count);
+// Elements first.. of `pm` become copies of the elements of `from` (markers too).
+void copy_elements(PartialMatch* pm, int first, const PartialMatch* from);
 // Element i of `pm` becomes the not-marker `id`.
 void set_not_marker(PartialMatch* pm, int i, int32_t id);
 // Returns a partial match to the pool with its markers, taking it out of its parents' lists;
@@ -82,15 +87,12 @@ bool mark_doomed(PartialMatch* pm);
 // holding the not-marker it was released with; a walk meets them parent first, in the order in
 // which they were made newest first, copies after their source's own subtree.
 
-// `pm` becomes the newest child of `left` (a partial match, or null) and of `entry` (an alpha
-// entry, or null).
-void add_child(PartialMatch* pm, PartialMatch* left, PartialMatch* entry);
-// `pm` becomes the newest in a list kept outside any partial match (a negated entry join's).
-void add_to_list(PartialMatch** list, PartialMatch* pm);
-// `copy` stands right after `source` in every list `source` is in.
-void add_sibling(PartialMatch* copy, PartialMatch* source);
-// The side through which the children of `parent` are linked.
+// The side through which the children of `parent` are linked: kRight for an alpha entry's.
 int child_side(const PartialMatch* parent);
+// The next in the list of children that `pm` is in through `side`.
+PartialMatch* next_sibling(const PartialMatch* pm, int side);
+// Where the list of children `first` is in goes, it goes on without a head.
+void drop_list_head(PartialMatch* first, int side);
 
 // Every partial match of a beta memory or the agenda in the subtrees of the list goes, parent
 // first, where nothing is evaluated in between (the basis of the rule being fired stays: it is
@@ -100,7 +102,7 @@ void discard_descendants(PartialMatch** list);
 // is the list's child_side.
 template <typename Visit>
 void visit_descendants(PartialMatch* first, int side, Visit&& visit) {
-  for (PartialMatch* pm = first; pm != nullptr; pm = pm->siblings[side].next) {
+  for (PartialMatch* pm = first; pm != nullptr; pm = next_sibling(pm, side)) {
     visit(pm);
     visit_descendants(pm->children, kLeft, visit);
   }

@@ -20,6 +20,10 @@ class Input {
   explicit Input(const char* name) : name_(name) {}
   explicit Input(TextCursor* cursor) : cursor_(cursor) {}
 
+  bool wants_number_text() const { return cursor_ == nullptr || cursor_->number_text; }
+  // The text in memory being read, or null when reading a router.
+  TextCursor* text_cursor() const { return cursor_; }
+
   int get() {
     if (cursor_ == nullptr) return getc_router(name_);
     TextCursor& t = *cursor_;
@@ -95,14 +99,34 @@ class TokenText {
     token_buffer[length_] = '\0';
     return token_buffer;
   }
+  bool empty() const { return length_ == 0; }
 
  private:
   int length_ = 0;
 };
 
+// For a text in memory, how `get` would have left the cursor after reading the byte at `end`
+// (or the end of input) and pushing it back: the bytes before it were read, no newline among
+// them.
+void stop_before(TextCursor& t, std::size_t end) {
+  t.position = end;
+  t.last_read = end < t.size ? static_cast<unsigned char>(t.text[end]) : kEndOfInput;
+}
+
 // Reads word characters after those already in `text`; the first other character is pushed
 // back. Returns the interned word.
 core::HashNode* read_word(Input& in, TokenText& text) {
+  // From a text in memory a word starting here is interned where it lies, without the copy,
+  // when it fits in a token (a longer one takes the path below, which reports it).
+  if (TextCursor* t = in.text_cursor(); t != nullptr && text.empty()) {
+    std::size_t end = t->position;
+    while (end < t->size && is_word_char(static_cast<unsigned char>(t->text[end]))) ++end;
+    if (end > t->position && end - t->position < static_cast<std::size_t>(kMaxTokenLength)) {
+      const std::string_view word(t->text + t->position, end - t->position);
+      stop_before(*t, end);
+      return core::add_symbol(word);
+    }
+  }
   for (;;) {
     int c = in.get();
     if (!is_word_char(c)) {
@@ -148,8 +172,47 @@ void read_string(Input& in, Token* token) {
   token->printed_form = printed_representation(token->text);
 }
 
+void set_number_token(Input& in, Token* token, float number) {
+  token->kind = kTokNumber;
+  token->number = number;
+  if (!in.wants_number_text()) {
+    token->text = "";
+    token->printed_form = "";
+    return;
+  }
+  // The number's text lives in the token buffer, like every assembled token.
+  const char* printed = core::format_number(number);
+  std::memcpy(token_buffer, printed, std::strlen(printed) + 1);
+  token->text = token_buffer;
+  token->printed_form = token_buffer;
+}
+
+// From a text in memory, a plain integer of up to nine digits ended by a delimiter: what the
+// state machine below would make of it, without its steps. False, touching nothing, for any
+// other number.
+bool read_plain_integer(TextCursor& t, Token* token, bool negative, Input& in) {
+  std::size_t end = t.position;
+  long whole = 0;
+  while (end < t.size && end - t.position < 10 && is_digit(static_cast<unsigned char>(t.text[end]))) {
+    whole = whole * 10 + (t.text[end] - '0');
+    ++end;
+  }
+  const std::size_t digits = end - t.position;
+  if (digits == 0 || digits > 9) return false;
+  int next = end < t.size ? static_cast<unsigned char>(t.text[end]) : kEndOfInput;
+  if (next == 13) next = 10;  // as get() reads it
+  if (!is_number_delimiter(next)) return false;  // a fraction, an exponent or a bad number
+  stop_before(t, end);
+  const double value = static_cast<double>(whole);
+  set_number_token(in, token, static_cast<float>(negative ? -value : value));
+  return true;
+}
+
 // The number state machine. The sign, if any, has been consumed by the caller.
 void read_number(Input& in, Token* token, bool negative) {
+  if (TextCursor* t = in.text_cursor(); t != nullptr && read_plain_integer(*t, token, negative, in)) {
+    return;
+  }
   enum class State { kInteger, kFraction, kExponentSign, kExponent };
   State state = State::kInteger;
   TokenText text;
@@ -200,14 +263,7 @@ void read_number(Input& in, Token* token, bool negative) {
       const double value = state == State::kInteger && digits <= 9
                                ? static_cast<double>(whole)
                                : std::strtod(text.text(), nullptr);
-      float number = static_cast<float>(negative ? -value : value);
-      token->kind = kTokNumber;
-      token->number = number;
-      // The number's text lives in the token buffer, like every assembled token.
-      const char* printed = core::format_number(number);
-      std::memcpy(token_buffer, printed, std::strlen(printed) + 1);
-      token->text = token_buffer;
-      token->printed_form = token_buffer;
+      set_number_token(in, token, static_cast<float>(negative ? -value : value));
       return;
     }
     // A bad number keeps the offending character and scanning resumes after it.
@@ -362,6 +418,20 @@ void scan_token(const char* name, Token* token) {
 }
 
 void scan_text(TextCursor* cursor, Token* token) {
+  // A parenthesis is a token on its own whatever follows: half the tokens of a rule file.
+  if (cursor->position < cursor->size) {
+    const char c = cursor->text[cursor->position];
+    if (c == '(' || c == ')') {
+      ++cursor->position;
+      cursor->last_read = c;
+      token->kind = c == '(' ? kTokLeftParen : kTokRightParen;
+      token->number = 0.0f;
+      token->text = c == '(' ? "(" : ")";
+      token->symbol = nullptr;
+      token->printed_form = token->text;
+      return;
+    }
+  }
   Input in(cursor);
   scan(in, token);
 }

@@ -58,6 +58,9 @@ struct TextCursor {
   std::size_t position = 0;
   int line = 1;
   int last_read = -1;
+  // False: a number token's text and printed form are left empty, for a caller that needs only
+  // its value (formatting it back is most of the cost of scanning a number).
+  bool number_text = true;
 };
 // The same tokens scan_token gives when the routers serve the text under a logical name; the
 // cursor ends after the token (and anything pushed back is read again).

@@ -45,6 +45,11 @@ namespace dorva::harness {
 
 using std::chrono::milliseconds;
 
+// How long a wait lasts by default: long, since the tests share a loaded machine with each
+// other (a sanitizer build at that) and a wait that is met ends at once; only a failing test
+// waits it out.
+inline constexpr milliseconds kPatience(15000);
+
 // How to start the program.
 struct Launch {
   std::vector<std::string> argv;  // argv[0]: a path, or a name looked up on PATH
@@ -133,11 +138,24 @@ class Terminal {
   // Pumps until the predicate holds (true) or the timeout passes (false). The predicate is
   // checked first, so a condition already met returns at once.
   bool wait_until(const std::function<bool()>& condition,
-                  milliseconds timeout = milliseconds(5000));
+                  milliseconds timeout = kPatience);
   // Text anywhere on the screen (searched row by row: text never matches across rows).
-  bool wait_for_text(std::string_view text, milliseconds timeout = milliseconds(5000));
+  bool wait_for_text(std::string_view text, milliseconds timeout = kPatience);
   // Text within one row.
-  bool wait_for_row_text(int row, std::string_view text, milliseconds timeout = milliseconds(5000));
+  bool wait_for_row_text(int row, std::string_view text, milliseconds timeout = kPatience);
+
+  // Pumps until the program waits for input with everything it wrote on the screen (true), or
+  // the timeout passes (false); a program that has ended counts as waiting. Text that appears
+  // is no proof that the frame bringing it is complete: the rest of it may still be on its way.
+  // Waiting is read from /proc: every process of the program (it and its descendants) is
+  // asleep in a read, poll or wait with no short timeout (a short one is the escape delay or a
+  // timed step about to happen), and stays asleep, not once woken, while the harness drains
+  // the pseudo-terminal. Where /proc tells nothing of this, a quiet period stands in for it.
+  // Keys just sent may still be on their way to the program, which then still waits as it did
+  // before them: wait first for something they bring (wait_for_frame), then for the rest.
+  bool wait_idle(milliseconds timeout = kPatience);
+  // wait_for_text, then wait_idle: the text, and the whole of the frame that brought it.
+  bool wait_for_frame(std::string_view text, milliseconds timeout = kPatience);
 
   // ---- Input --------------------------------------------------------------------------------
 
@@ -185,7 +203,7 @@ class Terminal {
   bool running();
   // Pumps until the program ends and its output is drained. Returns the exit code, 128 + the
   // signal number for a program killed by a signal, or nothing on timeout.
-  std::optional<int> wait_exit(milliseconds timeout = milliseconds(5000));
+  std::optional<int> wait_exit(milliseconds timeout = kPatience);
   void send_signal(int signal = SIGTERM);
 
  private:
@@ -233,7 +251,7 @@ class TmuxSession {
   // (-e). A single line with `row` (self-contained SGR state).
   std::string capture(bool escapes = false) const;
   std::string capture_row(int row, bool escapes = false) const;
-  bool wait_for_text(std::string_view text, milliseconds timeout = milliseconds(5000)) const;
+  bool wait_for_text(std::string_view text, milliseconds timeout = kPatience) const;
 
   bool resize(int rows, int cols) const;
   // display-message -p with a format, for example "#{alternate_on}".
@@ -241,7 +259,7 @@ class TmuxSession {
 
   // The program's exit status once the pane is dead (128 + signal when killed), or nothing on
   // timeout.
-  std::optional<int> wait_exit(milliseconds timeout = milliseconds(5000)) const;
+  std::optional<int> wait_exit(milliseconds timeout = kPatience) const;
 
  private:
   std::string socket_;

@@ -7,10 +7,14 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "tests/harness/harness.h"
 
@@ -133,6 +137,124 @@ class ModeTracker {
   std::map<int, bool> dec_;
 };
 
+// ---- Is the program waiting for input? ------------------------------------------------------
+
+std::string read_proc(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> proc_entries(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Why a sleeping thread sleeps, from its syscall file: "NR arg1 arg2 ...". Waiting for input
+// (or for a child that does) is a read of the terminal, a poll or select without a short
+// timeout, or a wait for a child.
+enum class Sleep { kWaiting, kBusy, kUnknown };
+
+Sleep sleep_of(const std::string& syscall_line) {
+  std::istringstream in(syscall_line);
+  std::string number;
+  if (!(in >> number)) return Sleep::kUnknown;
+  if (number == "running") return Sleep::kBusy;
+  long nr = 0;
+  try {
+    nr = std::stol(number);
+  } catch (...) {
+    return Sleep::kUnknown;
+  }
+  std::vector<unsigned long long> args;
+  for (std::string a; args.size() < 6 && in >> a;) args.push_back(std::stoull(a, nullptr, 16));
+#if defined(__x86_64__)
+  constexpr long kRead = 0, kPoll = 7, kSelect = 23, kPause = 34, kWait4 = 61, kSigsuspend = 130,
+                 kEpollWait = 232, kWaitid = 247, kPselect = 270, kPpoll = 271, kEpollPwait = 281;
+  // Below this a poll is a pause before a timed step (curses' escape delay, a run's check).
+  constexpr long long kShortMs = 100;
+  switch (nr) {
+    case kRead:
+      return !args.empty() && args[0] == 0 ? Sleep::kWaiting : Sleep::kBusy;
+    case kPoll: {
+      if (args.size() < 3) return Sleep::kUnknown;
+      const auto timeout = static_cast<long long>(static_cast<int>(args[2]));
+      return timeout < 0 || timeout >= kShortMs ? Sleep::kWaiting : Sleep::kBusy;
+    }
+    case kSelect:
+    case kPause:
+    case kWait4:
+    case kSigsuspend:
+    case kEpollWait:
+    case kWaitid:
+    case kPselect:
+    case kPpoll:
+    case kEpollPwait:
+      return Sleep::kWaiting;
+    default:
+      return Sleep::kBusy;
+  }
+#else
+  (void)nr;
+  return Sleep::kUnknown;
+#endif
+}
+
+// Every thread of the program's processes, each with its count of context switches: equal
+// counts in two looks mean that no thread ran in between.
+struct Snapshot {
+  Sleep sleep = Sleep::kWaiting;
+  std::vector<std::string> switches;
+};
+
+void look_at(pid_t pid, Snapshot& snap, int depth) {
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task/";
+  const std::vector<std::string> tasks = proc_entries(dir);
+  if (tasks.empty()) {
+    snap.sleep = Sleep::kUnknown;
+    return;
+  }
+  for (const std::string& tid : tasks) {
+    const std::string task = dir + tid;
+    const std::string stat = read_proc(task + "/stat");
+    const size_t paren = stat.rfind(')');
+    if (paren == std::string::npos || paren + 2 >= stat.size()) {
+      snap.sleep = Sleep::kUnknown;
+      return;
+    }
+    if (stat[paren + 2] != 'S') {  // running, stopped, a zombie not yet reaped
+      snap.sleep = Sleep::kBusy;
+      return;
+    }
+    const Sleep sleep = sleep_of(read_proc(task + "/syscall"));
+    if (sleep != Sleep::kWaiting) {
+      snap.sleep = sleep;
+      return;
+    }
+    const std::string status = read_proc(task + "/status");
+    const size_t at = status.find("voluntary_ctxt_switches");
+    snap.switches.push_back(tid + ":" + (at == std::string::npos ? "" : status.substr(at)));
+    if (depth < 8) {
+      std::istringstream children(read_proc(task + "/children"));
+      for (pid_t child = 0; children >> child;) {
+        look_at(child, snap, depth + 1);
+        if (snap.sleep != Sleep::kWaiting) return;
+      }
+    }
+  }
+}
+
+Snapshot look_at(pid_t pid) {
+  Snapshot snap;
+  look_at(pid, snap, 0);
+  return snap;
+}
+
 }  // namespace
 
 struct Terminal::Impl {
@@ -195,6 +317,13 @@ struct Terminal::Impl {
     pollfd p{master, POLLIN, 0};
     const int ready = ::poll(&p, 1, wait_ms);
     if (ready <= 0) return false;
+    return read_now();
+  }
+
+  // One read without polling first. A read that finds nothing makes the kernel deliver what
+  // the program wrote and is still on its way through the pseudo-terminal; a poll does not.
+  bool read_now() {
+    if (master < 0 || eof) return false;
     char buffer[8192];
     const ssize_t n = ::read(master, buffer, sizeof buffer);
     if (n > 0) {
@@ -209,6 +338,12 @@ struct Terminal::Impl {
     }
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) eof = true;  // EIO: slave closed
     return false;
+  }
+
+  // Everything written so far, onto the screen (bounded, for a program that never stops).
+  void drain() {
+    for (int reads = 0; reads < 256 && read_now(); ++reads) {
+    }
   }
 
   void reap() {
@@ -331,6 +466,38 @@ bool Terminal::wait_for_text(std::string_view text, milliseconds timeout) {
 
 bool Terminal::wait_for_row_text(int row, std::string_view text, milliseconds timeout) {
   return wait_until([&] { return row_text(row).find(text) != std::string::npos; }, timeout);
+}
+
+bool Terminal::wait_idle(milliseconds timeout) {
+  Impl& m = *impl_;
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    m.reap();
+    if (m.pid <= 0 || m.exited || m.eof) {
+      m.drain();
+      return true;
+    }
+    const Snapshot before = look_at(m.pid);
+    if (before.sleep == Sleep::kUnknown) {
+      // No word from /proc: a quiet period is the best sign left.
+      const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+      return left.count() > 0 && settle(milliseconds(150), left);
+    }
+    if (before.sleep == Sleep::kWaiting) {
+      m.drain();
+      const Snapshot after = look_at(m.pid);
+      if (after.sleep == Sleep::kWaiting && after.switches == before.switches) return true;
+    }
+    if (Clock::now() >= deadline) return false;
+    m.read_once(5);
+  }
+}
+
+bool Terminal::wait_for_frame(std::string_view text, milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  if (!wait_for_text(text, timeout)) return false;
+  const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+  return wait_idle(std::max(left, milliseconds(0)));
 }
 
 void Terminal::send_bytes(std::string_view bytes) { impl_->write_all(bytes); }

@@ -207,6 +207,33 @@ TEST(Terminal, TimeoutsSignalsAndMissingPrograms) {
   EXPECT_EQ(m.wait_exit(), 127);
 }
 
+// A frame written in two parts with a pause between them: the first part's text is on the
+// screen long before the frame is whole. wait_idle ends only once the program waits for a key
+// again (a shell in `read`), not while it sleeps, nor while its child does, nor while it
+// computes.
+TEST(Terminal, WaitIdleEndsWhenTheProgramWaitsForInput) {
+  Launch launch;
+  launch.argv = {"/bin/sh", "-c",
+                 "printf 'first part'; sleep 0.4; printf ' second part'; read line; "
+                 "printf ' got %s' \"$line\"; while :; do :; done"};
+  Terminal t(launch);
+  ASSERT_TRUE(t.wait_for_text("first part"));
+  EXPECT_TRUE(t.wait_idle());
+  EXPECT_EQ(t.row_text(0), "first part second part");
+  t.type("ok");
+  t.enter();
+  EXPECT_TRUE(t.wait_for_text("got ok")) << t.screen_text();
+  EXPECT_FALSE(t.wait_idle(milliseconds(300)));  // the endless loop never waits
+  t.send_signal(SIGKILL);
+  EXPECT_TRUE(t.wait_idle());  // an ended program waits for nothing more
+
+  Launch frames;
+  frames.argv = {"/bin/sh", "-c", "printf 'top'; sleep 0.3; printf ' bottom'; read line"};
+  Terminal f(frames);
+  EXPECT_TRUE(f.wait_for_frame("top"));
+  EXPECT_EQ(f.row_text(0), "top bottom");
+}
+
 // More input than the pseudo-terminal holds, while every key makes the program write: the
 // harness must keep reading while it writes, or both sides block.
 TEST(Terminal, LongInputDoesNotDeadlock) {

@@ -39,7 +39,7 @@ TEST(ScreenBoxes, PopUpMenuByKeysAndMouse) {
   t.enter();
   ASSERT_TRUE(run.wait_log("pop-up 3")) << run.log();
   ASSERT_TRUE(t.wait_for_text("CHOOSE"));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   // The menu follows the pointer; the press must not arrive together with the motion.
   t.mouse_move(10, 12);
   EXPECT_TRUE(t.wait_until([&] { return t.cell(10, 12).bg == palette(1); }))
@@ -82,7 +82,7 @@ TEST(ScreenBoxes, LessonMenuItemsAreCentredInsideTheFrame) {
     ScriptRun run("(init-tutor)\n(split-screen 15)\n" + call + ")\n(end-tutor)\n", {.cols = cols});
     Terminal& t = run.term();
     ASSERT_TRUE(t.wait_for_text("***  QUIT  ***")) << run.screen();
-    ASSERT_TRUE(t.settle());
+    ASSERT_TRUE(t.wait_idle());
     EXPECT_EQ(t.cell(3, 5).glyph, U'╔') << cols << "\n" << run.screen();
     EXPECT_EQ(t.cell(3, 71).glyph, U'╗') << cols;
     EXPECT_EQ(t.text_at(4, 7, 63), title) << cols;
@@ -155,7 +155,7 @@ TEST(ScreenBoxes, MessageBoxClosesOnlyByEscapeOrClick) {
   EXPECT_EQ(run.log().find("format-print"), std::string::npos);
   t.escape();
   ASSERT_TRUE(t.wait_for_text("Second box"));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   const std::string screen = run.screen();
   const int row = [&] {
     for (int r = 0; r < 25; ++r) {
@@ -183,7 +183,7 @@ TEST(ScreenBoxMouse, PopUpTakesLeftPressesOnlyOnItsItems) {
       "(pop-up 5 10 \"CHOOSE\" \"ONE\" \"TWO\" \"THREE\")\n(end-tutor)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(t.wait_for_text("CHOOSE")) << run.screen();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   auto one = t.find_text("ONE");
   ASSERT_TRUE(one.has_value());
   const int row_two = one->first + 1;
@@ -215,7 +215,7 @@ TEST(ScreenBoxMouse, PopUpTakesLeftPressesOnlyOnItsItems) {
   press(row_two, one->second, 1, closing_gap);
   ASSERT_TRUE(run.wait_log("pop-up 2")) << run.log();
   ASSERT_TRUE(t.wait_for_text("CHOOSE"));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   press(4, 3, 3, closing_gap);
   ASSERT_TRUE(run.wait_log("pop-up 0")) << run.log();
   ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();
@@ -274,7 +274,7 @@ TEST(ScreenEnvironmentMenus, SaveColoursOnlyWhenChangedAndKeyBindings) {
   ASSERT_TRUE(t.wait_for_text("ENVIRONMENT SAVE")) << run.screen();
   t.enter();  // SAVE COLORS, nothing changed
   ASSERT_TRUE(t.wait_until([&] { return !t.find_text("ENVIRONMENT SAVE"); })) << run.screen();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_FALSE(t.find_text("Colors saved")) << run.screen();
   EXPECT_FALSE(t.find_text("Could not save")) << run.screen();
 

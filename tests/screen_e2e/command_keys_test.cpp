@@ -129,12 +129,12 @@ TEST(ScreenCommands, ScrollingMovesTheViewAndTheIndicators) {
   ScriptRun run(script);
   Terminal& t = run.term();
   ASSERT_TRUE(t.wait_for_text("line 30"));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_EQ(t.cell(3, 78).glyph, U'↑') << run.screen();
   EXPECT_EQ(t.cell(17, 78).glyph, U'B');
   t.key(Key::kHome);
   ASSERT_TRUE(t.wait_until([&] { return t.cell(3, 78).glyph == U'T'; })) << run.screen();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_EQ(t.text_at(3, 1, 6), "line 1");
   EXPECT_EQ(t.cell(17, 78).glyph, U'↓');
   const int bells = t.bell_count();
@@ -198,7 +198,7 @@ TEST(ScreenMouse, StripClicksScrollSwitchAndAskForHelp) {
   ScriptRun run(script);
   Terminal& t = run.term();
   ASSERT_TRUE(t.wait_for_text("row 30"));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   // Reports that reach curses in one read collapse into the last: let each click settle.
   auto click = [&](int row, int col, int button) {
     t.click(row, col, button);
@@ -230,7 +230,7 @@ TEST(ScreenMouse, ClicksStillWorkAfterAMenuClosed) {
   ScriptRun run(script);
   Terminal& t = run.term();
   ASSERT_TRUE(t.wait_for_text("MENU"));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   t.clear_output();
   t.escape();
   ASSERT_TRUE(run.wait_log("pop-up 0"));

@@ -131,7 +131,7 @@ TEST_P(QuitKeys, EndTheRunFromTheBox) {
   c.open(t);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(t.wait_for_text(c.shown)) << run.screen();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   if (c.ctrl_c) {
     t.ctrl('c');
   } else {

@@ -90,14 +90,14 @@ TEST(ScreenSplit, RequestsClampAndSingleMode) {
   Terminal& t = run.term();
   ASSERT_TRUE(t.wait_until([&] { return run.log().find("window-lines 15") != std::string::npos; }))
       << run.log();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   // 5 system rows: the divider is screen row 8.
   EXPECT_EQ(t.cell(8, 0).glyph, U'╠') << run.screen();
   EXPECT_EQ(t.cell(8, 40).glyph, U'═');
   EXPECT_EQ(t.cell(18, 0).glyph, U'║');
   t.escape();
   ASSERT_TRUE(t.wait_until([&] { return run.log().find("window-lines 0") != std::string::npos; }));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   // Single mode: no divider anywhere, one window over all 21 text lines.
   for (int row = 3; row < 24; ++row) EXPECT_EQ(t.cell(row, 0).glyph, U'║') << row;
   EXPECT_EQ(t.cell(23, 78).glyph, U'B');

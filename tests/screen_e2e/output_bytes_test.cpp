@@ -24,12 +24,12 @@ TEST(ScreenOutput, EchoAndMessageBoxSendOnlyWhatChanged) {
   t.clear_output();
   t.type("a");
   ASSERT_TRUE(t.wait_until([&] { return t.cell(19, 1).glyph == U'a'; }));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   const std::size_t echo = t.output().size();
   t.clear_output();
   t.type(" ");
   ASSERT_TRUE(t.wait_for_text("Try the token again."));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   const std::size_t box = t.output().size();
   t.clear_output();
   t.escape();

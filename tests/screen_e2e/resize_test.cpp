@@ -37,7 +37,7 @@ TEST(TerminalSize, ResizeRedrawsAtTheNewSize) {
   ASSERT_TRUE(t.wait_for_text("kept across the resize"));
   t.resize(43, 100);
   ASSERT_TRUE(t.wait_until([&] { return t.cell(42, 0).glyph == U'╚'; })) << run.screen();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_EQ(t.cell(0, 99).glyph, U'╗');
   EXPECT_EQ(t.cell(42, 99).glyph, U'╝');
   EXPECT_TRUE(t.wait_for_text("kept across the resize")) << run.screen();
@@ -61,7 +61,7 @@ TEST(TerminalSize, ShrinkingBelowTheMinimumAsksForRoomThenRedraws) {
   t.resize(25, 80);
   ASSERT_TRUE(t.wait_until([&] { return t.cell(24, 0).glyph == U'╚'; })) << run.screen();
   EXPECT_TRUE(t.wait_for_text("still here")) << run.screen();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_EQ(run.screen().find("Please enlarge"), std::string::npos);
   t.escape();
   run.finish(0);
@@ -82,7 +82,7 @@ TEST(ScreenResize, TextAfterNarrowingWrapsToTheNewWidth) {
   ASSERT_TRUE(t.wait_until([&] { return t.cell(0, 79).glyph == U'╗'; })) << t.screen_text();
   t.escape();
   ASSERT_TRUE(t.wait_for_text("w49")) << t.screen_text();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   // W = 76: a printed line holds at most 74 characters, in screen columns 1 to 74.
   for (int row = 3; row <= 17; ++row) {
     EXPECT_EQ(t.text_at(row, 75, 2), "  ") << "row " << row << "\n" << t.screen_text();
@@ -111,7 +111,7 @@ TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
   Terminal& t = run.term();
 
   ASSERT_TRUE(t.wait_for_text("Box survives")) << run.screen();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   ASSERT_TRUE(resize_and_redraw(t, 30, 90)) << run.screen();
   EXPECT_TRUE(t.wait_for_text("Box survives")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("<ESC> or <RIGHT-CLICK> TO CANCEL"));
@@ -119,7 +119,7 @@ TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
 
   ASSERT_TRUE(run.wait_log("format-print 1")) << run.log();
   ASSERT_TRUE(t.wait_for_text("MENU"));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   ASSERT_TRUE(resize_and_redraw(t, 28, 84)) << run.screen();
   EXPECT_TRUE(t.wait_for_text("MENU")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("<CR> or <LEFT-CLICK> TO SELECT"));
@@ -133,7 +133,7 @@ TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
   ASSERT_TRUE(run.wait_log("pop-up 2")) << run.log();
 
   ASSERT_TRUE(t.wait_for_text("Name:"));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   t.type("ab");
   ASSERT_TRUE(t.settle());
   ASSERT_TRUE(resize_and_redraw(t, 25, 80)) << run.screen();
@@ -149,7 +149,7 @@ TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
   ASSERT_TRUE(t.wait_for_text("Pick Color for Item")) << run.screen();
   t.enter();
   ASSERT_TRUE(t.wait_for_text("<ESC> Select Another Item")) << run.screen();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   ASSERT_TRUE(resize_and_redraw(t, 27, 82)) << run.screen();
   EXPECT_TRUE(t.wait_for_text("<ESC> Select Another Item")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("Color SetUp Menu")) << run.screen();
@@ -166,7 +166,7 @@ TEST(ScreenBoxResize, ABoxOpenedAfterAShrinkFitsTheNewSize) {
   ASSERT_TRUE(t.settle());
   t.alt('k');
   ASSERT_TRUE(t.wait_for_text("Pick Color for Item")) << run.screen();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   ASSERT_TRUE(resize_and_redraw(t, 25, 80)) << run.screen();
   // On 80x25 the menu's key help is on screen row 21 (on 43x120 it was on row 30).
   ASSERT_TRUE(t.find_text("Pick Color for Item")) << run.screen();
@@ -266,10 +266,10 @@ TEST(ScreenBoxResize, TooSmallTerminalRefusesKeysToABox) {
       "(init-tutor)\n(split-screen 15)\n(format-print 0 message \"Still here\")\n(end-tutor)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(t.wait_for_text("Still here")) << run.screen();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   t.resize(20, 70);
   ASSERT_TRUE(t.wait_for_text("Please enlarge the terminal")) << run.screen();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   const int bells = t.bell_count();
   t.escape();
   ASSERT_TRUE(t.wait_until([&] { return t.bell_count() > bells; })) << "refused with a beep";

@@ -40,7 +40,7 @@ TEST(ScreenRules, RuleDrawsTheScreenAndAMessageBox) {
 TEST(ScreenRules, TokensReportedToRules) {
   Terminal t(rule_launch("read_tokens.dvr"));
   ASSERT_TRUE(t.wait_for_text("HELP")) << t.screen_text();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   t.type("(assert (a b)) ");
   EXPECT_TRUE(t.wait_for_text("token 6: )")) << t.screen_text();
   EXPECT_TRUE(t.wait_for_text("token 1: assert"));
@@ -57,10 +57,10 @@ TEST(ScreenRules, TokensReportedToRules) {
 TEST(ScreenRules, BackspaceIntoATokenWhoseFactARuleRetracted) {
   Terminal t(rule_launch("retracted_token.dvr"));
   ASSERT_TRUE(t.wait_for_text("HELP")) << t.screen_text();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   t.type("gone ");
   ASSERT_TRUE(t.wait_for_text("dropped 0")) << t.screen_text();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   t.key(Key::kBackspace);  // the blank
   t.key(Key::kBackspace);  // into "gone": withdrawn, its fact already gone
   t.type("e ");            // the rules see the "remove" fact once the token is complete
@@ -76,7 +76,7 @@ TEST(ScreenRules, BackspaceIntoATokenWhoseFactARuleRetracted) {
 TEST(ScreenRules, CtrlCQuitsTheRunWithCodeOne) {
   Terminal t(rule_launch("read_tokens.dvr"));
   ASSERT_TRUE(t.wait_for_text("HELP")) << t.screen_text();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   t.ctrl('c');
   EXPECT_EQ(t.wait_exit(), 1);
   EXPECT_FALSE(t.modes().alt_screen);

@@ -28,7 +28,7 @@ TEST(ScreenFunctions, QueriesHoldPrintAndRouterNames) {
       "(get-keystroke user 27)\n(end-tutor)\n(printout t \"after the end\" crlf)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(t.wait_for_text("through t")) << run.screen();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_EQ(run.screen().find("never seen"), std::string::npos);
   // Held printing shows one window's worth (5 rows) and announces the rest with the arrow.
   EXPECT_TRUE(t.wait_for_text("u5"));
@@ -36,7 +36,7 @@ TEST(ScreenFunctions, QueriesHoldPrintAndRouterNames) {
   EXPECT_EQ(t.cell(23, 78).glyph, U'↓');
   t.escape();
   ASSERT_TRUE(t.wait_until([&] { return t.cell(23, 78).glyph == U'B'; }));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_EQ(run.screen().find("u5"), std::string::npos) << run.screen();
   t.escape();
   ASSERT_TRUE(t.wait_for_text("after the end")) << run.screen();
@@ -72,7 +72,7 @@ TEST(ScreenPrograms, TabAtTheEndOfALineKeepsToItsRow) {
                 "(end-tutor)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(t.wait_for_text("second")) << t.screen_text();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_EQ(t.text_at(3, 1, 73), std::string(73, 'x')) << t.screen_text();
   auto at = t.find_text("second");
   ASSERT_TRUE(at);

@@ -106,7 +106,7 @@ class BuiltCourse : public e2e::TutorSession {
     }
     ASSERT_TRUE(e2e::reach_continue_question(term))
         << term.screen_text();
-    ASSERT_TRUE(term.settle());
+    ASSERT_TRUE(term.wait_idle());
   }
 
   // Every line of the answer two columns in from the rule's first, and the closing ")" at the

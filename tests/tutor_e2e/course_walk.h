@@ -59,7 +59,8 @@ inline const BuiltCourse& built_course(const std::filesystem::path& dir) {
   return *built;
 }
 
-// A message box or a menu is open.
+// A message box or a menu is open. (Its hint line is its last row: the rows above it are drawn
+// first.)
 inline bool message_box(const harness::Terminal& term) {
   return term.find_text("TO CANCEL").has_value();
 }
@@ -79,6 +80,9 @@ inline void drive(harness::Terminal& term, const tools::Walk& walk) {
         ASSERT_TRUE(term.wait_until([&] { return term.find_text(step.text) || message_box(term); },
                                     kWalkPatience))
             << "no text \"" << step.text << "\" " << context();
+        // A box may still be on its way over the text: what is there is read once the tutor
+        // waits for a key.
+        ASSERT_TRUE(term.wait_idle(kWalkPatience)) << "the tutor does not wait " << context();
         ASSERT_TRUE(term.find_text(step.text))
             << "a message instead of the text \"" << step.text << "\" " << context();
         break;
@@ -89,6 +93,7 @@ inline void drive(harness::Terminal& term, const tools::Walk& walk) {
         ASSERT_TRUE(term.wait_until(
             [&] { return term.find_text("╠").has_value() || message_box(term); }, kWalkPatience))
             << "the answer window does not open " << context();
+        ASSERT_TRUE(term.wait_idle(kWalkPatience)) << "the tutor does not wait " << context();
         ASSERT_FALSE(message_box(term)) << "a message before the answer " << context();
         break;
       case WalkStep::kType:
@@ -97,11 +102,8 @@ inline void drive(harness::Terminal& term, const tools::Walk& walk) {
       case WalkStep::kMessage:
         ASSERT_TRUE(term.wait_until([&] { return message_box(term); }, kWalkPatience))
             << "no message \"" << step.text << "\" " << context();
-        ASSERT_TRUE(term.wait_until(
-            [&] {
-              return term.find_text(step.text) && (step.more.empty() || term.find_text(step.more));
-            },
-            milliseconds(2000)))
+        ASSERT_TRUE(term.wait_idle(kWalkPatience)) << "the tutor does not wait " << context();
+        ASSERT_TRUE(term.find_text(step.text) && (step.more.empty() || term.find_text(step.more)))
             << "another message than \"" << step.text << "\" / \"" << step.more << "\" "
             << context();
         term.escape();
@@ -115,12 +117,13 @@ inline void drive(harness::Terminal& term, const tools::Walk& walk) {
             << "the answer does not run " << context();
         // What the student's own answer printed, as its run says.
         if (!step.text.empty()) {
-          ASSERT_TRUE(term.wait_for_text(step.text))
+          ASSERT_TRUE(term.wait_for_text(step.text, kWalkPatience))
               << "the run's report lacks \"" << step.text << "\" " << context();
         }
         term.enter();
         ASSERT_TRUE(term.wait_until([&] { return message_box(term); }, kWalkPatience))
             << "the problem does not end " << context();
+        ASSERT_TRUE(term.wait_idle(kWalkPatience)) << "the tutor does not wait " << context();
         ASSERT_TRUE(term.find_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
             << "a message instead of the end of the problem " << context();
         break;

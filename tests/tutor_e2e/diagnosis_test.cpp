@@ -208,7 +208,7 @@ TEST(EditingTraps, OpenStatementsExtraCloseAndEnterInAString) {
   term.type(")");
   ASSERT_TRUE(term.wait_for_text("Well done", e2e::kWalkPatience)) << term.screen_text();
   term.type(")");
-  ASSERT_TRUE(term.wait_for_text("This ) is one too many", e2e::kWalkPatience))
+  ASSERT_TRUE(term.wait_for_frame("This ) is one too many", e2e::kWalkPatience))
       << term.screen_text();
   // The box closes with ESC alone: its text must say so before it sends the student to ENTER.
   EXPECT_TRUE(term.find_text("Press ESC, then ENTER to go on.")) << term.screen_text();
@@ -230,7 +230,8 @@ TEST(EditingTraps, OpenStatementsExtraCloseAndEnterInAString) {
       << again.screen_text();
   again.escape();
   // This problem has no text after its answer: the ) typed after the last one is told too,
-  // instead of going silently to the wait after the run.
+  // instead of going silently to the wait after the run, whether the tutor reads it before
+  // the run, during it or after it.
   again.type("m\" 3))");
   ASSERT_TRUE(again.wait_until(
       [&] { return again.find_text("(animal cat \"Tom\" 3)").has_value(); }, e2e::kWalkPatience))
@@ -259,7 +260,7 @@ TEST(EditingTraps, ALongTextIsShownWholeBeforeTheAnswer) {
   const std::string task = "Type the have facts in the order they are asserted.";
   ASSERT_TRUE(term.wait_for_text("PREDICT : WHAT THE PLANNER HAS", e2e::kWalkPatience))
       << term.screen_text();
-  ASSERT_TRUE(term.settle());
+  ASSERT_TRUE(term.wait_idle());
   EXPECT_FALSE(term.find_text(task)) << "the text fits the window: " << term.screen_text();
   term.enter();
   ASSERT_TRUE(term.wait_for_text("Press ENTER to start.", e2e::kWalkPatience))

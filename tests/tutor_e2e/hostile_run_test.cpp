@@ -103,5 +103,44 @@ TEST_F(HostileRun, TheQuitKeyStopsARunAtOnce) {
       << "the quit waited for the run's time limit";
 }
 
+// A student types on while his answer runs: nothing he types is lost. The command keys act
+// at once (ENTER, no command, beeps), the others are read after the run by the wait for ENTER,
+// where a ")" is told as one too many, as it is when typed once the report is there. The
+// stand-in runner waits until the test has typed.
+TEST_F(HostileRun, KeysTypedWhileTheAnswerRunsAreReadAfterTheRun) {
+  const fs::path started = dir_ / "started";
+  const fs::path go = dir_ / "go";
+  harness::Terminal term(launch_with_runner("/usr/bin/touch " + started.string() +
+                                            "\nwhile [ ! -e " + go.string() +
+                                            " ]; do /bin/sleep 0.02; done"));
+  ASSERT_NO_FATAL_FAILURE(finish_first_problem(term));
+  ASSERT_TRUE(term.wait_until([&] { return fs::exists(started); }, milliseconds(15000)))
+      << term.screen_text();
+  const auto box_closed = [&] { return !term.find_text("one too many").has_value(); };
+  const int bells = term.bell_count();
+  term.type("ab)");
+  term.enter();
+  // The beep for ENTER: the keys before it have been read, during the run.
+  ASSERT_TRUE(term.wait_until([&] { return term.bell_count() > bells; }, milliseconds(15000)))
+      << term.screen_text();
+  EXPECT_FALSE(term.find_text("YOUR ANSWER RAN")) << term.screen_text();
+  std::ofstream(go.string()) << "";
+  ASSERT_TRUE(term.wait_for_frame("This ) is one too many: the answer is", milliseconds(15000)))
+      << term.screen_text();
+  EXPECT_TRUE(term.find_text("YOUR ANSWER RAN")) << "the box is not on the report\n"
+                                                 << term.screen_text();
+  term.escape();
+  ASSERT_TRUE(term.wait_until(box_closed)) << term.screen_text();
+  term.type(")");
+  ASSERT_TRUE(term.wait_for_text("This ) is one too many: the answer is")) << term.screen_text();
+  term.escape();
+  ASSERT_TRUE(term.wait_until(box_closed)) << term.screen_text();
+  term.enter();
+  ASSERT_TRUE(term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?"))
+      << term.screen_text();
+  term.ctrl('c');
+  expect_end(term, 1);
+}
+
 }  // namespace
 }  // namespace dorva

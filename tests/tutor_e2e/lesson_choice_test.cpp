@@ -15,6 +15,7 @@ namespace dorva {
 namespace {
 
 using LessonChoice = e2e::TutorSession;
+using e2e::kLessonOneDone;
 using harness::Key;
 
 constexpr std::string_view kMenuTitle =
@@ -26,16 +27,6 @@ constexpr std::string_view kLessonOneText = "LESSON 1 : JUST THE FACTS";
 constexpr std::string_view kLessonTwoText = "LESSON 2 : FOLLOWING THE RULES";
 constexpr std::string_view kExtraProblemText = "The fields of a fact keep their places";
 
-// Lesson 1 done (its extra problem not), lesson 2's required problem to do.
-const std::vector<std::string> kLessonOneDone = {
-    "(current-lesson 1)",
-    "(current-problem 1)",
-    "(problem-description extra 2 template-develop-relation)",
-    "(problem-description extra 4 variables-in-rules)",
-    "(problem-description required 3 none)",
-    "(problems-required 1)",
-    "(problems-required 2 3)",
-};
 // Both sample lessons done: the course is finished.
 const std::vector<std::string> kCourseDone = {
     "(current-lesson 2)",
@@ -56,17 +47,10 @@ int item_background(const harness::Terminal& term, std::string_view item) {
 void expect_menu_on(harness::Terminal& term, std::string_view item, std::string_view other) {
   ASSERT_TRUE(term.wait_for_text(kMenuTitle)) << term.screen_text();
   ASSERT_TRUE(term.wait_for_text(item));
-  ASSERT_TRUE(term.settle());
+  ASSERT_TRUE(term.wait_idle());
   EXPECT_NE(item_background(term, item), item_background(term, other))
       << item << " is not highlighted\n"
       << term.screen_text();
-}
-
-// From the restart question to the lesson menu.
-void restart_into_menu(harness::Terminal& term) {
-  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-  term.key(Key::kDown);
-  term.enter();  // NO
 }
 
 // Lesson 2's required problem, from its first text to the question after it.
@@ -84,11 +68,7 @@ void answer_lesson_two(harness::Terminal& term) {
 TEST_F(LessonChoice, TheMenuOpensOnTheLessonOffered) {
   write_model("jones.dat", kLessonOneDone);
   harness::Terminal term(launch());
-  log_in(term, "jones");
-  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-  term.enter();
-  dismiss(term, "LESSON 1 HAS BEEN COMPLETED.");
-  ASSERT_TRUE(term.wait_for_text("LOADING LESSON 2 -- OK?"));
+  restart_into_lesson_two(term, "jones");
   term.key(Key::kDown);
   term.enter();  // NO: the menu, on lesson 2
   expect_menu_on(term, kLessonTwo, kLessonOne);
@@ -135,17 +115,15 @@ TEST_F(LessonChoice, TheEndOfTheCourseLeadsToAReview) {
               {"(current-lesson 2)", "(current-problem 1)", "(problems-required 1)",
                "(problems-required 2 3)", "(problem-description required 3 none)"});
   harness::Terminal term(launch());
-  log_in(term, "jones");
-  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-  term.enter();
+  restart(term, "jones");
   answer_lesson_two(term);
   term.enter();  // YES
   ASSERT_TRUE(term.wait_for_text("LESSON 2 HAS BEEN COMPLETED.")) << term.screen_text();
-  ASSERT_TRUE(term.settle());
+  ASSERT_TRUE(term.wait_idle());
   EXPECT_FALSE(term.find_text("PLEASE WAIT")) << term.screen_text();
   term.escape();
   ASSERT_TRUE(term.wait_for_text("CONGRATULATIONS -- YOU ARE FINISHED")) << term.screen_text();
-  ASSERT_TRUE(term.settle());
+  ASSERT_TRUE(term.wait_idle());
   EXPECT_FALSE(term.find_text("PLEASE WAIT")) << term.screen_text();
   term.escape();
   ASSERT_TRUE(term.wait_for_text("WOULD YOU LIKE TO REVIEW A LESSON?")) << term.screen_text();
@@ -157,9 +135,7 @@ TEST_F(LessonChoice, TheEndOfTheCourseLeadsToAReview) {
 TEST_F(LessonChoice, AStudentWhoFinishedTheCourseReviewsALesson) {
   write_model("jones.dat", kCourseDone);
   harness::Terminal term(launch());
-  log_in(term, "jones");
-  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-  term.enter();
+  restart(term, "jones");
   dismiss(term, "LESSON 2 HAS BEEN COMPLETED.");
   dismiss(term, "CONGRATULATIONS -- YOU ARE FINISHED");
   ASSERT_TRUE(term.wait_for_text("WOULD YOU LIKE TO REVIEW A LESSON?")) << term.screen_text();

@@ -336,7 +336,8 @@ class MistakeRun {
       a.answer = Answer::kNoMessage;
       return fail(why, "no message for " + a.typed, term);
     }
-    term.settle(milliseconds(30), milliseconds(500));
+    // The whole box: its first rows come before the rest.
+    if (!term.wait_idle(kWalkPatience)) return fail(why, "the tutor does not wait", term);
     a.message = box_text(term);
     a.answer = classify(a.message);
     term.escape();
@@ -346,9 +347,9 @@ class MistakeRun {
         return fail(why, "no suggestion after three errors", term);
       term.escape();
     }
-    if (!term.wait_until([&] { return !message_box(term); }, kWalkPatience))
+    if (!term.wait_until([&] { return !message_box(term); }, kWalkPatience) ||
+        !term.wait_idle(kWalkPatience))
       return fail(why, "the message stays", term);
-    term.settle(milliseconds(20), milliseconds(500));
     return true;
   }
 

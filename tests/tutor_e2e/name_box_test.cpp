@@ -79,7 +79,7 @@ TEST_F(NameBox, AStudentTypesHisNameWithItsLettersAndGetsHisOwnModelFile) {
   harness::Terminal term(launch());
   ASSERT_TRUE(term.wait_for_text("Please enter your last name.")) << term.screen_text();
   term.type("Mü");
-  ASSERT_TRUE(term.wait_for_text("Mü")) << term.screen_text();
+  ASSERT_TRUE(term.wait_for_frame("Mü")) << term.screen_text();
   const auto [row, col] = *term.find_text("Mü");
   EXPECT_EQ(term.cell(row, col + 1).glyph, U'ü');
   EXPECT_EQ(term.cursor(), std::make_pair(row, col + 2));
@@ -93,12 +93,12 @@ TEST_F(NameBox, AStudentTypesHisNameWithItsLettersAndGetsHisOwnModelFile) {
   // A character two columns wide does not fit the one-column-per-character field.
   const int bells = term.bell_count();
   term.type("漢");
-  ASSERT_TRUE(term.wait_for_text("Invalid character!")) << term.screen_text();
+  ASSERT_TRUE(term.wait_for_frame("Invalid character!")) << term.screen_text();
   EXPECT_GT(term.bell_count(), bells);
   EXPECT_EQ(term.text_at(row, col, 2), "M ");
 
   term.type("üller");
-  ASSERT_TRUE(term.wait_for_text("Müller")) << term.screen_text();
+  ASSERT_TRUE(term.wait_for_frame("Müller")) << term.screen_text();
   EXPECT_FALSE(term.find_text("Invalid character!")) << "blanked at the next key";
   term.enter();
   work_problem_one(term);
@@ -137,7 +137,7 @@ TEST_F(NameBox, ALetterAndItsMarkTypedApartAreOneLetter) {
   harness::Terminal term(launch());
   ASSERT_TRUE(term.wait_for_text("Please enter your last name.")) << term.screen_text();
   term.type("Mu\u0308ller");
-  ASSERT_TRUE(term.wait_for_text("Müller")) << term.screen_text();
+  ASSERT_TRUE(term.wait_for_frame("Müller")) << term.screen_text();
   EXPECT_FALSE(term.find_text("Invalid character!")) << term.screen_text();
   term.enter();
   work_problem_one(term);
@@ -153,7 +153,7 @@ TEST_F(NameBox, InALocaleWithoutUtf8TheBoxTakesAsciiOnlyAndLosesNoKey) {
   ASSERT_TRUE(term.wait_for_text("Please enter your last name.")) << term.screen_text();
   const int bells = term.bell_count();
   term.type("Müller");
-  ASSERT_TRUE(term.wait_for_text("Mller")) << term.screen_text();
+  ASSERT_TRUE(term.wait_for_frame("Mller")) << term.screen_text();
   EXPECT_GT(term.bell_count(), bells);
   term.alt('q');
   expect_end(term, 1);

@@ -185,7 +185,7 @@ TEST_F(SharedFolder, AFolderThatCannotBeWrittenIsSaidBeforeTheNameBox) {
     ::chmod(dir_.c_str(), 0555);
   }
   harness::Terminal term(l);
-  ASSERT_TRUE(term.wait_for_text("cannot be written (Permission denied).")) << term.screen_text();
+  ASSERT_TRUE(term.wait_for_frame("cannot be written (Permission denied).")) << term.screen_text();
   // The configuration is root's: the student's way out is the teacher.
   EXPECT_TRUE(term.find_text("Ask your teacher to set ZUNPATH in")) << term.screen_text();
   EXPECT_TRUE(term.find_text((dir_ / "dorvazun.cfg").string())) << term.screen_text();
@@ -276,7 +276,7 @@ TEST_F(ClassOfTwo, ANameBelongsToTheStudentWhoFirstSavedUnderIt) {
   {
     harness::Terminal term(as(bob_));
     log_in(term, "smith002");
-    ASSERT_TRUE(term.wait_for_text("The name you typed is taken: its model file"))
+    ASSERT_TRUE(term.wait_for_frame("The name you typed is taken: its model file"))
         << term.screen_text();
     EXPECT_TRUE(term.find_text("belongs to " + alice_ + ", who first saved under it."))
         << term.screen_text();
@@ -297,7 +297,7 @@ TEST_F(ClassOfTwo, ANameBelongsToTheStudentWhoFirstSavedUnderIt) {
   {
     harness::Terminal term(as(alice_));
     log_in(term, "brown");
-    ASSERT_TRUE(term.wait_for_text("The name you typed is taken: the lock file of its model"))
+    ASSERT_TRUE(term.wait_for_frame("The name you typed is taken: the lock file of its model"))
         << term.screen_text();
     EXPECT_TRUE(term.find_text("belongs to " + bob_)) << term.screen_text();
     term.escape();
@@ -315,9 +315,7 @@ TEST_F(SharedFolder, AMissingTutorDirectoryIsSaidOnceAndEndsTheRun) {
   std::ofstream(dir_ / "dorvazun.cfg")
       << "ZUNPATH = " << missing.string() << "\nCOLORPATH = DEFAULT\nKEYPATH = DEFAULT\n";
   harness::Terminal term(launch());
-  ASSERT_TRUE(term.wait_for_text("does not exist, which ZUNPATH in")) << term.screen_text();
-  // The rest of the message may still be on its way.
-  term.settle();
+  ASSERT_TRUE(term.wait_for_frame("does not exist, which ZUNPATH in")) << term.screen_text();
   EXPECT_TRUE(term.find_text(missing.string())) << term.screen_text();
   EXPECT_TRUE(term.find_text("Set ZUNPATH in")) << "the configuration is the user's own";
   EXPECT_FALSE(term.find_text("Please enter your last name.")) << term.screen_text();
@@ -340,7 +338,8 @@ TEST_F(SharedFolder, TheAdviceForAnUnwritableStartNamesAPlaceTheStudentCanWrite)
   l.cwd = "/";
   l.env = {"PATH=/nonexistent-dorva", "HOME=" + home.string()};
   harness::Terminal term(l);
-  ASSERT_TRUE(term.wait_for_text("cannot be written (Permission denied).")) << term.screen_text();
+  // The advice is the box's last lines: the whole box is read.
+  ASSERT_TRUE(term.wait_for_frame("cannot be written (Permission denied).")) << term.screen_text();
   EXPECT_FALSE(term.find_text("in the current directory")) << term.screen_text();
   if (fs::exists("/etc/dorvazun.cfg")) {
     // An administrator's configuration is found: his to change.

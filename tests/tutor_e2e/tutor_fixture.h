@@ -28,6 +28,19 @@ inline std::string contents(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The model file of the sample lessons once lesson 1's required problem is done: its extra
+// problems are not, lesson 2's required one is to do. Sorted: the rules write the lines in no
+// order that anything depends on.
+inline const std::vector<std::string> kLessonOneDone = {
+    "(current-lesson 1)",
+    "(current-problem 1)",
+    "(problem-description extra 2 template-develop-relation)",
+    "(problem-description extra 4 variables-in-rules)",
+    "(problem-description required 3 none)",
+    "(problems-required 1)",
+    "(problems-required 2 3)",
+};
+
 class TutorSession : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,6 +72,30 @@ class TutorSession : public ::testing::Test {
   static void log_in(harness::Terminal& term, std::string_view name) {
     ASSERT_TRUE(term.wait_for_text("Please enter your last name.")) << term.screen_text();
     term.type(name);
+    term.enter();
+  }
+
+  // A returning student: from the name box to YES at the restart question.
+  static void restart(harness::Terminal& term, std::string_view name) {
+    log_in(term, name);
+    ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"))
+        << term.screen_text();
+    term.enter();
+  }
+
+  // A returning student who has finished lesson 1: from the name box to the question that
+  // loads lesson 2.
+  static void restart_into_lesson_two(harness::Terminal& term, std::string_view name) {
+    ASSERT_NO_FATAL_FAILURE(restart(term, name));
+    dismiss(term, "LESSON 1 HAS BEEN COMPLETED.");
+    ASSERT_TRUE(term.wait_for_text("LOADING LESSON 2 -- OK?")) << term.screen_text();
+  }
+
+  // From the restart question to the lesson menu (NO).
+  static void restart_into_menu(harness::Terminal& term) {
+    ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"))
+        << term.screen_text();
+    term.key(harness::Key::kDown);
     term.enter();
   }
 

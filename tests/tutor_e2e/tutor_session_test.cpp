@@ -18,20 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::reach_continue_question;
+using e2e::kLessonOneDone;
 using e2e::TutorSession;
 using std::chrono::milliseconds;
-
-// The model file after lesson 1's required problem; its lines come in the order in which the
-// rules write them, which nothing depends on.
-const std::vector<std::string> kAfterFirstProblem = {
-    "(current-lesson 1)",
-    "(current-problem 1)",
-    "(problem-description extra 2 template-develop-relation)",
-    "(problem-description extra 4 variables-in-rules)",
-    "(problem-description required 3 none)",
-    "(problems-required 1)",
-    "(problems-required 2 3)",
-};
 
 TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
   harness::Terminal term(launch());
@@ -105,7 +94,7 @@ TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
   expect_terminal_restored(term);
   // The weakness counts are saved with the model: the foreseen error's, and the three of
   // wildcards (two type mismatches and a string where any literal was expected).
-  std::vector<std::string> saved = kAfterFirstProblem;
+  std::vector<std::string> saved = kLessonOneDone;
   saved.push_back("(student-weakness template-develop-relation 1)");
   saved.push_back("(student-weakness wildcards 3)");
   EXPECT_EQ(sorted_lines(dir_ / "smith.dat"), saved);
@@ -119,10 +108,7 @@ TEST_F(TutorSession, ANameWithAPathStaysInsideTheTutorDirectory) {
   harness::Terminal term(launch());
   ASSERT_TRUE(term.started());
   log_in(term, "../up");
-  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"))
-      << term.screen_text();
-  term.key(harness::Key::kDown);
-  term.enter();  // NO: the lesson menu; leaving it and saying YES to quitting ends the run
+  restart_into_menu(term);  // the lesson menu; leaving it and saying YES to quitting ends the run
   ASSERT_TRUE(
       term.wait_for_text("CAUTION -- LOADING A LESSON OUT OF SEQUENCE IS NOT RECOMMENDED."));
   term.escape();
@@ -185,7 +171,7 @@ TEST_F(TutorSession, TheQuitKeyWorksWhileTheTerminalIsTooSmall) {
     ASSERT_TRUE(term.wait_for_text("(animal do"));
     term.resize(20, 70);
     ASSERT_TRUE(term.wait_for_text("Please enlarge the terminal to 80x25."));
-    term.settle();
+    term.wait_idle();
     // Only the note shows: the window being read is not drawn over it.
     EXPECT_FALSE(term.find_text("(animal do")) << term.screen_text();
     term.alt('q');
@@ -205,14 +191,10 @@ TEST_F(TutorSession, AFatalErrorIsExplainedAfterTheScreenCloses) {
 }
 
 TEST_F(TutorSession, ReturningStudentRestartsOrChoosesALesson) {
-  write_model("jones.dat", kAfterFirstProblem);
+  write_model("jones.dat", kLessonOneDone);
   {
     harness::Terminal term(launch());
-    log_in(term, "jones");
-    ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-    term.enter();  // YES: the next problem of lesson 1, which has none left
-    dismiss(term, "LESSON 1 HAS BEEN COMPLETED.");
-    ASSERT_TRUE(term.wait_for_text("LOADING LESSON 2 -- OK?"));
+    restart_into_lesson_two(term, "jones");
     term.enter();
     ASSERT_TRUE(term.wait_for_text("LESSON 2 : FOLLOWING THE RULES"));
     term.ctrl('c');  // the quit key
@@ -221,9 +203,7 @@ TEST_F(TutorSession, ReturningStudentRestartsOrChoosesALesson) {
   {
     harness::Terminal term(launch());
     log_in(term, "jones");
-    ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-    term.key(harness::Key::kDown);
-    term.enter();  // NO: the lesson menu
+    restart_into_menu(term);  // the lesson menu
     ASSERT_TRUE(
         term.wait_for_text("CAUTION -- LOADING A LESSON OUT OF SEQUENCE IS NOT RECOMMENDED."));
     EXPECT_TRUE(term.wait_for_text("LESSON 10 : BACKWARDS AND FORWARDS"));
@@ -234,17 +214,13 @@ TEST_F(TutorSession, ReturningStudentRestartsOrChoosesALesson) {
     expect_end(term, 0);
   }
   // Quitting never rewrites the model file.
-  EXPECT_EQ(sorted_lines(dir_ / "jones.dat"), kAfterFirstProblem);
+  EXPECT_EQ(sorted_lines(dir_ / "jones.dat"), kLessonOneDone);
 }
 
 TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
-  write_model("jones.dat", kAfterFirstProblem);
+  write_model("jones.dat", kLessonOneDone);
   harness::Terminal term(launch());
-  log_in(term, "jones");
-  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-  term.enter();
-  dismiss(term, "LESSON 1 HAS BEEN COMPLETED.");
-  ASSERT_TRUE(term.wait_for_text("LOADING LESSON 2 -- OK?"));
+  restart_into_lesson_two(term, "jones");
   term.enter();
   // Two held texts, one after the other.
   ASSERT_TRUE(term.wait_for_text("LESSON 2 : FOLLOWING THE RULES"));
@@ -325,9 +301,7 @@ TEST_F(TutorSession, AWeaknessBringsItsExtraProblemWithACombinationInTheOtherOrd
              "(student-weakness variables-in-rules 3)\n";
   }
   harness::Terminal term(launch());
-  log_in(term, "brown");
-  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-  term.enter();
+  restart(term, "brown");
   // The weakness counted three times brings its extra problem once the lesson's required ones
   // are done.
   ASSERT_TRUE(term.wait_for_text("Type a fact point holding the numbers 1 and 2"));
@@ -391,11 +365,7 @@ TEST_F(TutorSession, ACorruptModelFileLoadsWhatItCan) {
              "(student-weakness wildcards\n";
   }
   harness::Terminal term(launch());
-  log_in(term, "jones");
-  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-  term.enter();
-  dismiss(term, "LESSON 1 HAS BEEN COMPLETED.");
-  ASSERT_TRUE(term.wait_for_text("LOADING LESSON 2 -- OK?"));
+  restart_into_lesson_two(term, "jones");
   term.enter();
   ASSERT_TRUE(term.wait_for_text("LESSON 2 : FOLLOWING THE RULES"));
   term.alt('q');  // the other quit key
@@ -409,9 +379,7 @@ TEST_F(TutorSession, AModelFileThatLeadsNowhereEndsTheRunWithTheTerminalRestored
     model << "(current-lesson 1)\n(current-problem 1\n(problems-required 1)\n";
   }
   harness::Terminal term(launch());
-  log_in(term, "jones");
-  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-  term.enter();  // no rule can choose a problem: the run ends without end-tutor
+  restart(term, "jones");  // no rule can choose a problem: the run ends without end-tutor
   expect_end(term, 8);
   EXPECT_TRUE(term.find_text("the tutor stopped before its end")) << term.screen_text();
 }

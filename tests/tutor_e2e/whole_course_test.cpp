@@ -140,6 +140,7 @@ class WholeCourse : public e2e::TutorSession {
         kWalkPatience))
         << named(expected) << " does not come\n"
         << term.screen_text();
+    ASSERT_TRUE(term.wait_idle(kWalkPatience)) << term.screen_text();
     const Problem* other = offered_instead(term, &expected);
     ASSERT_TRUE(other == nullptr) << named(*other) << " comes instead of " << named(expected)
                                   << ", though the student has typed no wrong token\n"
@@ -157,6 +158,7 @@ class WholeCourse : public e2e::TutorSession {
                                 kWalkPatience))
         << "lesson " << lesson << " does not end\n"
         << term.screen_text();
+    ASSERT_TRUE(term.wait_idle(kWalkPatience)) << term.screen_text();
     const Problem* other = offered_instead(term, nullptr);
     ASSERT_TRUE(other == nullptr) << named(*other) << " comes after the last required problem,"
                                   << " though the student has typed no wrong token\n"

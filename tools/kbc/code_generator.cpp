@@ -67,6 +67,7 @@ class Generator {
     for (inference::Deffacts* d = kb_.deffacts; d; d = d->next) {
       deffacts_.push_back(d);
       collect_expression(d->actions);
+      collect_facts(*d);
     }
     if (error_) return GeneratedSource{{}, error_};
     emit();
@@ -124,6 +125,25 @@ class Generator {
     }
   }
 
+  // A compact deffacts' fields and sizes go into two arrays shared by every record.
+  void collect_facts(const inference::Deffacts& d) {
+    fact_field_offsets_.push_back(fact_fields_.size());
+    fact_size_offsets_.push_back(fact_sizes_.size());
+    std::size_t count = 0;
+    for (int32_t i = 0; i < d.fact_count; ++i) {
+      fact_sizes_.push_back(d.sizes[i]);
+      count += static_cast<std::size_t>(d.sizes[i]);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const core::FieldElement f{d.types[i], d.values[i]};
+      if ((f.type == core::kWord || f.type == core::kString) && !symbol_ids_.count(f.value.symbol)) {
+        error_ = language::CompileError{
+            "internal: a symbol of a deffacts is not in the symbol table"};
+      }
+      fact_fields_.push_back(f);
+    }
+  }
+
   // "&table[i]" for a call node's entry, recording the table for its declaration.
   std::string entry_name(core::FunctionEntry* entry) {
     for (const core::FunctionTable& table : knowledge::system_function_tables()) {
@@ -151,19 +171,19 @@ class Generator {
   std::string expr_ref(ExprNode* e) { return ref(expr_ids_, e, "kb_expressions"); }
   std::string symbol_ref(core::HashNode* h) { return ref(symbol_ids_, h, "kb_symbols"); }
 
-  std::string value_of(ExprNode* e) {
-    switch (e->type) {
+  std::string value_of(int16_t type, core::Datum value) {
+    switch (type) {
       case core::kNumber:
-        return "{.number = " + float_literal(e->value.number) + "}";
+        return "{.number = " + float_literal(value.number) + "}";
       case core::kString:
       case core::kWord:
-        return "{.symbol = " + symbol_ref(e->value.symbol) + "}";
+        return "{.symbol = " + symbol_ref(value.symbol) + "}";
       case core::kIndex:
-        return "{.index = " + std::to_string(e->value.index) + "}";
+        return "{.index = " + std::to_string(value.index) + "}";
       case core::kFunctionCall:
-        return "{.function = " + entry_name(e->value.function) + "}";
+        return "{.function = " + entry_name(value.function) + "}";
       default:
-        return "{.bits = " + std::to_string(e->value.bits) + "}";
+        return "{.bits = " + std::to_string(value.bits) + "}";
     }
   }
 
@@ -197,6 +217,9 @@ class Generator {
     declare("JoinCell", "kb_cells", cells_.size());
     declare("Join", "kb_joins", joins_.size());
     declare("inference::Deffacts", "kb_deffacts", deffacts_.size());
+    declare("int16_t", "kb_fact_types", fact_fields_.size());
+    declare("core::Datum", "kb_fact_values", fact_fields_.size());
+    declare("int32_t", "kb_fact_sizes", fact_sizes_.size());
     out_ += "\n";
 
     emit_symbols();
@@ -204,6 +227,7 @@ class Generator {
     emit_nodes();
     emit_cells();
     emit_joins();
+    emit_facts();
     emit_deffacts();
 
     out_ += "}  // namespace dorva::knowledge::" + data_ + "\n\n";
@@ -251,7 +275,8 @@ class Generator {
     if (exprs_.empty()) return;
     out_ += "ExprNode kb_expressions[" + std::to_string(exprs_.size()) + "] = {\n";
     for (ExprNode* e : exprs_) {
-      out_ += "    {" + std::to_string(e->type) + ", " + value_of(e) + ", " + expr_ref(e->args) +
+      out_ += "    {" + std::to_string(e->type) + ", " + value_of(e->type, e->value) + ", " +
+              expr_ref(e->args) +
               ", " + expr_ref(e->next_arg) + "},\n";
     }
     out_ += "};\n\n";
@@ -298,10 +323,35 @@ class Generator {
       std::string next =
           i + 1 < deffacts_.size() ? "&kb_deffacts[" + std::to_string(i + 1) + "]" : "nullptr";
       if (d->next && i + 1 >= deffacts_.size()) next = "nullptr";
+      std::string facts = "nullptr, nullptr, nullptr, 0";
+      if (d->fact_count > 0) {
+        const std::string field = std::to_string(fact_field_offsets_[i]);
+        facts = "&kb_fact_types[" + field + "], &kb_fact_values[" + field + "], &kb_fact_sizes[" +
+                std::to_string(fact_size_offsets_[i]) + "], " + std::to_string(d->fact_count);
+      }
       out_ += "    {" + literal(d->name ? d->name : "") + ", nullptr, " + expr_ref(d->actions) +
-              ", " + next + "},\n";
+              ", " + next + ", " + facts + "},\n";
     }
     out_ += "};\n\n";
+  }
+
+  void emit_facts() {
+    if (fact_fields_.empty()) return;
+    out_ += "int16_t kb_fact_types[" + std::to_string(fact_fields_.size()) + "] = {";
+    for (std::size_t i = 0; i < fact_fields_.size(); ++i) {
+      out_ += (i % 16 == 0 ? "\n    " : " ") + std::to_string(fact_fields_[i].type) + ",";
+    }
+    out_ += "\n};\n\n";
+    out_ += "core::Datum kb_fact_values[" + std::to_string(fact_fields_.size()) + "] = {\n";
+    for (const core::FieldElement& f : fact_fields_) {
+      out_ += "    " + value_of(f.type, f.value) + ",\n";
+    }
+    out_ += "};\n\n";
+    out_ += "int32_t kb_fact_sizes[" + std::to_string(fact_sizes_.size()) + "] = {";
+    for (std::size_t i = 0; i < fact_sizes_.size(); ++i) {
+      out_ += (i % 16 == 0 ? "\n    " : " ") + std::to_string(fact_sizes_[i]) + ",";
+    }
+    out_ += "\n};\n\n";
   }
 
   const inference::KnowledgeBase& kb_;
@@ -321,6 +371,10 @@ class Generator {
   std::vector<ExprNode*> exprs_;
   std::map<ExprNode*, std::size_t> expr_ids_;
   std::vector<inference::Deffacts*> deffacts_;
+  std::vector<core::FieldElement> fact_fields_;
+  std::vector<int32_t> fact_sizes_;
+  std::vector<std::size_t> fact_field_offsets_;  // of each record, in deffacts_ order
+  std::vector<std::size_t> fact_size_offsets_;
 };
 
 }  // namespace

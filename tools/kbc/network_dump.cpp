@@ -52,8 +52,7 @@ class Dumper {
     for (Join* j : joins_) print_join(j);
     out_ += "deffacts\n";
     for (inference::Deffacts* d = kb_.deffacts; d; d = d->next) {
-      out_ += "  " + quoted(d->name ? d->name : "") + " " +
-              (d->actions ? expression_text(d->actions) : "none") + "\n";
+      out_ += "  " + quoted(d->name ? d->name : "") + " " + deffacts_text(*d) + "\n";
     }
     out_ += "symbols\n";
     for (int b = 0; b < core::kSymbolBuckets; ++b) {
@@ -70,6 +69,23 @@ class Dumper {
   }
 
  private:
+  // The compact form reads as the calls it stands for.
+  static std::string deffacts_text(const inference::Deffacts& d) {
+    if (d.fact_count == 0) return d.actions ? expression_text(d.actions) : "none";
+    std::string text = d.fact_count > 1 ? "(progn" : "";
+    std::size_t j = 0;
+    for (int32_t i = 0; i < d.fact_count; ++i) {
+      if (d.fact_count > 1) text += " ";
+      text += "(assert";
+      for (int32_t k = 0; k < d.sizes[i]; ++k, ++j) {
+        core::ExprNode node{d.types[j], d.values[j], nullptr, nullptr};
+        text.append(" ").append(expression_text(&node));
+      }
+      text += ")";
+    }
+    return d.fact_count > 1 ? text + ")" : text;
+  }
+
   void number_nodes(PatternNode* level) {
     for (PatternNode* n = level; n; n = n->same_level) {
       node_ids_[n] = static_cast<int>(nodes_.size()) + 1;

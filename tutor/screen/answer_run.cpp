@@ -50,6 +50,11 @@ std::vector<std::string> fact_lines(const std::string& facts) {
 class RunWait final : public Modal {
  public:
   explicit RunWait(io::Sandbox& sandbox) : sandbox_(sandbox) {}
+  // What was typed meanwhile, in order, for the wait after the run.
+  void hand_on_typed() {
+    put_back_keys(typed_);
+    typed_.clear();
+  }
   Window* input_window() override {
     env().current_input_window = 0;
     Window* w = env().text_window(0);
@@ -58,14 +63,20 @@ class RunWait final : public Modal {
   }
   int idle_ms() const override { return 10; }
   Next on_idle() override { return sandbox_.step(0) ? Next::kStay : Next::kDone; }
+  // The command keys act at once, as everywhere; every other key is kept: the run is over in
+  // a moment, and a student who types on must not lose what he typed.
   Next on_key(KeyPress key) override {
-    if (key.code != kKeyHelp && (key.code < 32 || key.code > 126))
+    if (key.code != kKeyHelp && (key.code < 32 || key.code > 126)) {
       execute_command(key.code, nullptr);
+    } else {
+      typed_.push_back(key);
+    }
     return Next::kStay;
   }
 
  private:
   io::Sandbox& sandbox_;
+  std::vector<KeyPress> typed_;
 };
 
 // A line of the engine's trace as the student reads it: "asserted", "retracted", "fired".
@@ -223,7 +234,9 @@ double dv_run_answer() {
   } else {
     print_to_window(0, "\n   Running your answer ...");
     if (sandbox.start(runner, args)) {
-      const Ending ending = run_modal(*std::make_unique<RunWait>(sandbox));
+      const auto wait = std::make_unique<RunWait>(sandbox);
+      const Ending ending = run_modal(*wait);
+      wait->hand_on_typed();
       sandbox.stop();
       honour_quit();
       if (ending != Ending::kDone) return 0.0;
@@ -239,16 +252,22 @@ double dv_run_answer() {
     }
     hold_print(0, text + "\n \n   Press ENTER to go on.");
   }
-  // The report is the window to read: the scrolling keys move it while the tutor waits.
+  // The report is the window to read: the scrolling keys move it while the tutor waits. A ")"
+  // typed on after the answer's last one, during the run or now, is told as one too many.
   const int active = e.active_window;
   set_active_window(0);
   std::array<bool, 368> accepted{};
   accepted[13] = true;
+  accepted[')'] = true;
   int key = 0;
   do {
     key = get_keystroke(0, accepted);
     honour_quit();
-  } while (key == kKeystrokeHelp);
+    if (key == ')') {
+      tell_extra_close();
+      honour_quit();
+    }
+  } while (key == kKeystrokeHelp || key == ')');
   if (active >= 0) set_active_window(active);
   return key == 13 ? 1.0 : 0.0;
 }

@@ -9,7 +9,10 @@
 // system window, scrolling as every text there does: what the program printed (its first lines
 // and how many more), then in a few lines what happened (facts asserted and retracted, rules
 // fired, in the engine's order), or for an answer of facts only the fact list after a reset; a run that failed or was
-// stopped says so plainly. The tutor then waits for Enter.
+// stopped says so plainly. The tutor then waits for Enter. Keys typed while the answer runs
+// are not lost: the command keys act at once, as ever, and every other key is read after the
+// run, in order, by that wait; there a ")" (typed on after the answer's last one) is told as
+// one too many.
 //
 // The configuration can turn the runs off (core::Configuration::run_answers).
 #pragma once

@@ -23,6 +23,39 @@ void show_windows(std::initializer_list<Window*> windows) {
   }
 }
 
+// The colours of a framed box: its outer window's ground and double frame, and the inside.
+struct FrameColours {
+  int ground;
+  int frame;
+  int inside;
+};
+
+struct HintAt {
+  int row;
+  int column;
+  std::string_view text;
+};
+
+// A menu's or message box's two windows: the outer one framed, with its hint lines, and the
+// inner one, inside the frame, cleared for the box's own text. Layout: a MenuLayout or a
+// MessageBoxLayout.
+template <typename Layout>
+void build_framed(const Layout& m, FrameColours colours, std::initializer_list<HintAt> hints,
+                  Window& outer, Window& inner) {
+  outer = Window(m.outer_rows, m.outer_columns, m.row, m.column);
+  inner = Window(m.inner_rows, m.inner_columns, m.row + 1, m.column + 1);
+  ScreenEnvironment& e = env();
+  outer.set_scrolling(false);
+  outer.clear_to(e.colour(colours.ground));
+  outer.double_box(e.colour(colours.frame));
+  for (const HintAt& hint : hints) {
+    outer.put_text(hint.row, hint.column, hint.text, e.colour(kHintColour));
+  }
+  inner.set_keypad(true);
+  inner.set_scrolling(false);
+  inner.clear_to(e.colour(colours.inside));
+}
+
 // A box opens only over a screen that is up, and not once the quit key has been pressed.
 bool may_open() { return env().open && !quit_requested(); }
 
@@ -124,17 +157,11 @@ class PopUpMenu final : public View, public Modal {
   void build() {
     const MenuLayout& m = m_;
     const std::vector<std::string>& items = request_.items;
-    outer_ = Window(m.outer_rows, m.outer_columns, m.row, m.column);
-    inner_ = Window(m.inner_rows, m.inner_columns, m.row + 1, m.column + 1);
     ScreenEnvironment& e = env();
-    outer_.set_scrolling(false);
-    outer_.clear_to(e.colour(kMenuColour));
-    outer_.double_box(e.colour(kMenuBorderColour));
-    outer_.put_text(m.select_hint_row, m.select_hint_column, e.hints.select, e.colour(kHintColour));
-    outer_.put_text(m.cancel_hint_row, m.cancel_hint_column, e.hints.cancel, e.colour(kHintColour));
-    inner_.set_keypad(true);
-    inner_.set_scrolling(false);
-    inner_.clear_to(e.colour(kMenuColour));
+    build_framed(m, {kMenuColour, kMenuBorderColour, kMenuColour},
+                 {{m.select_hint_row, m.select_hint_column, e.hints.select},
+                  {m.cancel_hint_row, m.cancel_hint_column, e.hints.cancel}},
+                 outer_, inner_);
     inner_.put_text(0, m.title_column, request_.title, e.colour(kMenuColour));
     for (int k = 1; k <= count(); ++k) {
       inner_.put_text(k + 1, m.item_columns[static_cast<std::size_t>(k - 1)],
@@ -286,16 +313,9 @@ class MessageBox final : public View, public Modal {
 
  private:
   void build(const MessageBoxLayout& m) {
-    outer_ = Window(m.outer_rows, m.outer_columns, m.row, m.column);
-    inner_ = Window(m.inner_rows, m.inner_columns, m.row + 1, m.column + 1);
     ScreenEnvironment& e = env();
-    outer_.set_scrolling(false);
-    outer_.clear_to(e.colour(kMessageBorderColour));
-    outer_.double_box(e.colour(kMessageBorderColour));
-    outer_.put_text(m.hint_row, m.hint_column, e.hints.cancel, e.colour(kHintColour));
-    inner_.set_scrolling(false);
-    inner_.set_keypad(true);
-    inner_.clear_to(e.colour(kMessageColour));
+    build_framed(m, {kMessageBorderColour, kMessageBorderColour, kMessageColour},
+                 {{m.hint_row, m.hint_column, e.hints.cancel}}, outer_, inner_);
     for (std::size_t i = 0; i < m.lines.size(); ++i) {
       inner_.put_text(static_cast<int>(i), m.lines[i].column, m.lines[i].text,
                       e.colour(kMessageColour));

@@ -24,6 +24,17 @@ bool refused_while_too_small(InputKind kind, int code) {
 
 }  // namespace
 
+void put_back_keys(const std::vector<KeyPress>& keys) {
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+    InputEvent event;
+    event.kind = InputKind::kKey;
+    event.code = key->raw;
+    event.character = key->character;
+    event.width = key->width;
+    push_back_input(event);
+  }
+}
+
 bool quit_requested() { return g_quit; }
 void clear_quit_request() { g_quit = false; }
 

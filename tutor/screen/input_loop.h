@@ -13,6 +13,8 @@
 // to show the screen, keys and presses are refused with a beep (the quit key still works).
 #pragma once
 
+#include <vector>
+
 #include "tutor/screen/terminal.h"
 
 namespace dorva::screen {
@@ -52,6 +54,10 @@ class Modal {
 enum class Ending { kDone, kAbandoned };
 
 Ending run_modal(Modal& modal);
+
+// Puts keys back in front of the input, in the order given, to be read next as if just typed:
+// a modal that waits on something else keeps what is typed meanwhile for the one after it.
+void put_back_keys(const std::vector<KeyPress>& keys);
 
 // The quit key was pressed and the quit not yet carried out: every run_modal returns at once.
 bool quit_requested();

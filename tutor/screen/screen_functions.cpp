@@ -325,7 +325,7 @@ double dv_get_keystroke() {
 }
 
 // (take-extra-closes user): the ")" keys typed ahead after the answer's end (see
-// take_typed_ahead_closes); their number.
+// take_typed_ahead_closes), told as one too many when there are any; their number.
 double dv_take_extra_closes() {
   if (core::num_args() != 1) return 0.0;
   const int n = user_window_arg(1);
@@ -333,6 +333,10 @@ double dv_take_extra_closes() {
   honour_quit();
   const int count = take_typed_ahead_closes(n);
   honour_quit();
+  if (count > 0) {
+    tell_extra_close();
+    honour_quit();
+  }
   return count;
 }
 

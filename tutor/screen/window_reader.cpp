@@ -176,12 +176,7 @@ class TypedAheadCloses final : public Modal {
       ++count_;
       return Next::kStay;
     }
-    InputEvent back;
-    back.kind = InputKind::kKey;
-    back.code = key.raw;
-    back.character = key.character;
-    back.width = key.width;
-    push_back_input(back);
+    put_back_keys({key});
     return Next::kDone;
   }
   Next on_press(const InputEvent& press) override {
@@ -223,6 +218,10 @@ int get_keystroke(int n, const std::array<bool, 368>& accepted) {
   reset_hold_counters();
   KeystrokeReader reader(n, accepted);
   return run_modal(reader) == Ending::kDone ? reader.result() : -1;
+}
+
+void tell_extra_close() {
+  message_box(" This ) is one too many: the answer is\n complete already.\n", 0, false);
 }
 
 int take_typed_ahead_closes(int n) {

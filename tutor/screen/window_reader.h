@@ -31,4 +31,7 @@ int get_keystroke(int n, const std::array<bool, 368>& accepted);
 // answer's last ")" a second one would otherwise go to whatever reads keys next.)
 int take_typed_ahead_closes(int n);
 
+// The box that says so of a ")" typed after the answer's last one (closed with ESC).
+void tell_extra_close();
+
 }  // namespace dorva::screen

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/run_state.h"
 #include "engine/inference/match_memory.h"
 #include "tests/engine/inference/engine_fixture.h"
 
@@ -17,7 +18,7 @@ class KnowledgeBaseTest : public EngineFixture {
   inference::Deffacts* deffacts(std::vector<ExprNode*> actions) {
     inference::Deffacts* head = nullptr;
     for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
-      head = &records_.emplace_back(inference::Deffacts{"", nullptr, *it, head});
+      head = &records_.emplace_back(inference::Deffacts{"", nullptr, *it, head, nullptr, nullptr, nullptr, 0});
     }
     return head;
   }
@@ -54,6 +55,87 @@ TEST_F(KnowledgeBaseTest, ResetAssertsDeffactsInOrderAndSeedsNegatedRules) {
   inference::reset_engine();  // a second reset starts from the same numbers
   EXPECT_EQ(ids(inference::agenda_head()->next->next->basis), "-2");
   EXPECT_EQ(ids(inference::agenda_head()->basis), "2");
+}
+
+// The compact form of a deffacts, beside the assert calls it stands for: both must give the same
+// facts in the same order, a halt included (progn stops before its next call, a lone assert does
+// not look).
+class CompactDeffactsTest : public KnowledgeBaseTest {
+ protected:
+  using Facts = std::vector<std::vector<ExprNode*>>;
+
+  inference::Deffacts* as_calls(const std::vector<Facts>& records) {
+    std::vector<ExprNode*> actions;
+    for (const Facts& facts : records) {
+      std::vector<ExprNode*> asserts;
+      for (const auto& fact : facts) asserts.push_back(assert_call(fact));
+      ExprNode* progn = call("progn");
+      ExprNode** link_to = &progn->args;
+      for (ExprNode* a : asserts) {
+        *link_to = a;
+        link_to = &a->next_arg;
+      }
+      actions.push_back(asserts.size() == 1 ? asserts.front() : progn);
+    }
+    return deffacts(actions);
+  }
+  inference::Deffacts* compact(const std::vector<Facts>& records) {
+    inference::Deffacts* head = nullptr;
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+      auto& types = types_.emplace_back();
+      auto& values = values_.emplace_back();
+      auto& sizes = sizes_.emplace_back();
+      for (const auto& fact : *it) {
+        sizes.push_back(static_cast<int32_t>(fact.size()));
+        for (ExprNode* f : fact) {
+          types.push_back(f->type);
+          values.push_back(f->value);
+        }
+      }
+      head = &records_.emplace_back(inference::Deffacts{"", nullptr, nullptr, head, types.data(),
+                                                        values.data(), sizes.data(),
+                                                        static_cast<int32_t>(sizes.size())});
+    }
+    return head;
+  }
+  // The fact list after deffacts_reset, the halt flag set before it or not.
+  std::string facts_after(inference::Deffacts* list, bool halted) {
+    install(list);
+    inference::remove_all_facts();
+    inference::reset_fact_counter();
+    core::set_halt(halted ? 1 : 0);
+    inference::deffacts_reset();
+    core::set_halt(0);
+    std::string text;
+    for (core::Fact* f = inference::next_fact(nullptr); f; f = inference::next_fact(f)) {
+      text += "f-" + std::to_string(f->id) + "(";
+      for (int i = 0; i < f->field_count; ++i) {
+        const core::FieldElement& e = f->fields[i];
+        text += (i ? " " : "") + (e.type == core::kNumber ? std::to_string(e.value.number)
+                                                          : std::string(e.value.symbol->contents));
+      }
+      text += ") ";
+    }
+    return text;
+  }
+  std::deque<std::vector<int16_t>> types_;
+  std::deque<std::vector<core::Datum>> values_;
+  std::deque<std::vector<int32_t>> sizes_;
+};
+
+TEST_F(CompactDeffactsTest, AssertsAsTheCallsWouldHaltedOrNot) {
+  const std::vector<Facts> records = {
+      {{word("one")}},
+      {{word("x"), num(1)}, {word("x"), num(1)}, {str("s"), num(-2.5f), word("y")}},
+      {{word("x"), num(2)}},
+  };
+  for (bool halted : {false, true}) {
+    const std::string expected = facts_after(as_calls(records), halted);
+    EXPECT_EQ(facts_after(compact(records), halted), expected) << "halted " << halted;
+  }
+  EXPECT_EQ(facts_after(compact(records), true), "f-0(one) f-1(x 2.000000) ");
+  EXPECT_EQ(facts_after(compact(records), false),
+            "f-0(one) f-1(x 1.000000) f-2(s -2.500000 y) f-3(x 2.000000) ");
 }
 
 TEST_F(KnowledgeBaseTest, ResetFunctionsRunFromTheNewest) {

@@ -117,7 +117,8 @@ TEST(Scanner, TokensOfEveryKind) {
 TEST(Scanner, TextInMemoryGivesTheTokensOfARouter) {
   std::vector<std::string> inputs;
   for (const Case& c : every_kind()) inputs.push_back(c.input);
-  inputs.insert(inputs.end(), {"a\r\nb;c\rd\n\"e\rf\"", "7.0 -2 100000 0.0001 1e40 -0", ""});
+  inputs.insert(inputs.end(), {"a\r\nb;c\rd\n\"e\rf\"", "7.0 -2 100000 0.0001 1e40 -0", "",
+                               "123456789 1234567890 0012 -99999(12\r5\r\n7\x03", "x\x00y 5\x00"});
   for (const std::string& input : inputs) {
     EXPECT_EQ(scan_all(input, true, true), scan_all(input, false, true)) << "input: " << input;
   }
@@ -128,7 +129,9 @@ TEST(Scanner, TextInMemoryGivesTheTokensOfARouter) {
     int last_read;
   };
   const Stop stops[] = {
-      {"abc def", 3, 1, ' '}, {"\n\n12)", 4, 3, ')'}, {"1.2.3", 4, 1, '.'}, {"x\ry", 1, 1, '\r'}};
+      {"abc def", 3, 1, ' '}, {"\n\n12)", 4, 3, ')'}, {"1.2.3", 4, 1, '.'}, {"x\ry", 1, 1, '\r'},
+      {"12\r", 2, 1, '\r'},   {"5\n", 1, 1, '\n'},      {"42", 2, 1, -1},      {"abc", 3, 1, -1},
+      {"1234567890 ", 10, 1, ' '}, {"(x", 1, 1, '('},       {")", 1, 1, ')'}};
   for (const Stop& stop : stops) {
     TextCursor cursor{stop.text, std::char_traits<char>::length(stop.text)};
     Token t;
@@ -214,19 +217,45 @@ TEST(Scanner, NumberTextIsTheEngineFormat) {
 
 TEST(Scanner, WordOf511CharactersIsAccepted) {
   std::string w(511, 'w');
-  EXPECT_EQ(scan_all(w), std::vector<Seen>{word(w.c_str())});
+  for (bool in_memory : {false, true}) {
+    EXPECT_EQ(scan_all(w + " ", in_memory), std::vector<Seen>{word(w.c_str())});
+  }
+}
+
+// A reader that needs only the numbers' values: their texts are left empty, nothing else moves.
+TEST(Scanner, NumbersWithoutTheirTexts) {
+  const std::string input = "12 -3.5 1e2 x \"s\" 9)";
+  TextCursor with{input.data(), input.size()};
+  TextCursor without{input.data(), input.size()};
+  without.number_text = false;
+  for (;;) {
+    Token a, b;
+    scan_text(&with, &a);
+    scan_text(&without, &b);
+    ASSERT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.number, b.number);
+    EXPECT_EQ(without.position, with.position);
+    if (a.kind == kTokNumber) {
+      EXPECT_STREQ(b.text, "");
+    } else {
+      EXPECT_STREQ(b.text, a.text);
+    }
+    if (a.kind == kTokStop) break;
+  }
 }
 
 TEST(ScannerDeathTest, LongerTokensEndTheProgramWithCode2) {
   const std::string word_512(512, 'w');
   const std::string string_512 = "\"" + std::string(512, 's') + "\"";
   for (const std::string& input : {word_512, string_512}) {
-    EXPECT_EXIT(
-        {
-          set_standard_streams(stderr, stdin);  // "werror" to where the death test looks
-          scan_all(input);
-        },
-        ::testing::ExitedWithCode(2), "SYSTEM ERROR\nMaximum token length of 512 exceeded\n");
+    for (bool in_memory : {false, true}) {
+      EXPECT_EXIT(
+          {
+            set_standard_streams(stderr, stdin);  // "werror" to where the death test looks
+            scan_all(input, in_memory);
+          },
+          ::testing::ExitedWithCode(2), "SYSTEM ERROR\nMaximum token length of 512 exceeded\n");
+    }
   }
 }
 

@@ -36,18 +36,29 @@ class DorvaTerminal : public ::testing::Test {
     launch.cols = 100;
     launch.env = {"HOME=" + home_};
     auto term = std::make_unique<Terminal>(launch);
-    EXPECT_TRUE(term->wait_for_text("dorva>"));
+    EXPECT_TRUE(prompt_after(*term, 0)) << term->screen_text();
     return term;
   }
 
+  // Waits for the prompt written after `mark` (a size of output()), then until the line editor
+  // reads keys. It draws the prompt before it takes the terminal back from the kernel's own
+  // line editing: a key sent in between would be echoed by the kernel (a Tab as blanks) and a
+  // Ctrl-D lost, as a line ended by EOF.
+  static bool prompt_after(Terminal& term, std::size_t mark, const std::string& prompt = "dorva> ") {
+    return term.wait_until([&] { return term.output().find(prompt, mark) != std::string::npos; }) &&
+           term.wait_idle();
+  }
+
   // Rows are read without their trailing blanks, so "dorva> " shows as "dorva>".
-  // Types a line and waits for the text it should bring, then for the prompt after it.
+  // Types a line and waits for the prompt after it; the text it should bring is then on the
+  // screen.
   static void line(Terminal& term, const std::string& text, const std::string& expected) {
+    const std::size_t mark = term.output().size();
     term.type(text);
     term.enter();
-    EXPECT_TRUE(term.wait_for_text(expected)) << text << "\n" << term.screen_text();
-    EXPECT_TRUE(term.wait_until([&] { return term.row_text(term.cursor().first) == "dorva>"; }))
-        << text << "\n" << term.screen_text();
+    EXPECT_TRUE(prompt_after(term, mark)) << text << "\n" << term.screen_text();
+    EXPECT_TRUE(term.find_text(expected)) << text << "\n" << term.screen_text();
+    EXPECT_EQ(term.row_text(term.cursor().first), "dorva>") << text << "\n" << term.screen_text();
   }
 
   static int occurrences(const std::string& screen, const std::string& text) {
@@ -61,15 +72,16 @@ class DorvaTerminal : public ::testing::Test {
 
 TEST_F(DorvaTerminal, PromptContinuesUntilTheFormIsWhole) {
   auto term = start();
+  const std::size_t mark = term->output().size();
   term->type("(+ 40");
   term->enter();
-  ASSERT_TRUE(term->wait_for_text("...>")) << term->screen_text();
+  ASSERT_TRUE(prompt_after(*term, mark, "...> ")) << term->screen_text();
   line(*term, "2)", "42");
   // The prompt comes back on its own line, and a second form on one line works too.
   line(*term, "(* 2 3) (- 9 1)", "8");
   EXPECT_TRUE(term->wait_for_row_text(term->cursor().first, "dorva>"));
   term->ctrl('d');
-  EXPECT_EQ(term->wait_exit(), 0);
+  EXPECT_EQ(term->wait_exit(), 0) << term->screen_text();
 }
 
 TEST_F(DorvaTerminal, HistoryIsKeptAcrossSessions) {
@@ -77,7 +89,7 @@ TEST_F(DorvaTerminal, HistoryIsKeptAcrossSessions) {
     auto term = start();
     line(*term, "(+ 1000 337)", "1337");
     term->ctrl('d');
-    ASSERT_EQ(term->wait_exit(), 0);
+    ASSERT_EQ(term->wait_exit(), 0) << term->screen_text();
   }
   std::ifstream file(home_ + "/.dorva_history");
   std::stringstream saved;
@@ -87,10 +99,9 @@ TEST_F(DorvaTerminal, HistoryIsKeptAcrossSessions) {
   auto term = start();
   term->key(Key::kUp);
   ASSERT_TRUE(term->wait_for_text("dorva> (+ 1000 337)")) << term->screen_text();
-  term->enter();
-  ASSERT_TRUE(term->wait_for_text("1337"));
+  line(*term, "", "1337");
   term->ctrl('d');
-  EXPECT_EQ(term->wait_exit(), 0);
+  EXPECT_EQ(term->wait_exit(), 0) << term->screen_text();
 }
 
 TEST_F(DorvaTerminal, TabCompletesFunctionsCommandsAndRules) {
@@ -113,7 +124,7 @@ TEST_F(DorvaTerminal, TabCompletesFunctionsCommandsAndRules) {
   ASSERT_TRUE(term->wait_for_text("(undefrule")) << term->screen_text();
   line(*term, "GREET-EVERYONE) (rules)", "For a total of 0 rules.");
   term->ctrl('d');
-  EXPECT_EQ(term->wait_exit(), 0);
+  EXPECT_EQ(term->wait_exit(), 0) << term->screen_text();
 }
 
 TEST_F(DorvaTerminal, CtrlCStopsAnEndlessRunAndTheSessionGoesOn) {
@@ -124,12 +135,9 @@ TEST_F(DorvaTerminal, CtrlCStopsAnEndlessRunAndTheSessionGoesOn) {
   term->type("(run)");
   term->enter();
   term->settle(milliseconds(300), milliseconds(300));
-  const int row = term->cursor().first;
+  const std::size_t mark = term->output().size();
   term->ctrl('c');
-  ASSERT_TRUE(term->wait_until([&] {
-    return term->row_text(term->cursor().first).rfind("dorva>", 0) == 0 &&
-           term->cursor().first > row - 1;
-  })) << term->screen_text();
+  ASSERT_TRUE(prompt_after(*term, mark)) << term->screen_text();
   // The run stopped after an action: between the retract and the assert of a firing there is no
   // tick left, else one further along than 0. Either way the world goes on running rules.
   line(*term, "(facts)", "For a total of");
@@ -137,22 +145,24 @@ TEST_F(DorvaTerminal, CtrlCStopsAnEndlessRunAndTheSessionGoesOn) {
   line(*term, "(reset) (assert (tick 100)) (run 3) (facts)", "(tick 103)");
   line(*term, "(+ 1234 4321)", "5555");
   term->ctrl('d');
-  EXPECT_EQ(term->wait_exit(), 0);
+  EXPECT_EQ(term->wait_exit(), 0) << term->screen_text();
 }
 
 TEST_F(DorvaTerminal, CtrlCAtThePromptDropsTheLine) {
   auto term = start();
+  std::size_t mark = term->output().size();
   term->type("(+ 1 ");
   term->enter();
-  ASSERT_TRUE(term->wait_for_text("...>"));
+  ASSERT_TRUE(prompt_after(*term, mark, "...> ")) << term->screen_text();
+  mark = term->output().size();
   term->type("this is not wanted");
   term->ctrl('c');
-  ASSERT_TRUE(term->wait_until([&] { return term->row_text(term->cursor().first) == "dorva>"; }))
-      << term->screen_text();
+  ASSERT_TRUE(prompt_after(*term, mark)) << term->screen_text();
+  EXPECT_EQ(term->row_text(term->cursor().first), "dorva>") << term->screen_text();
   line(*term, "(+ 5 5)", "10");
   EXPECT_EQ(occurrences(term->screen_text(), "stdin:"), 0) << term->screen_text();
   term->ctrl('d');
-  EXPECT_EQ(term->wait_exit(), 0);
+  EXPECT_EQ(term->wait_exit(), 0) << term->screen_text();
 }
 
 TEST_F(DorvaTerminal, ExitEndsTheSession) {
@@ -160,7 +170,7 @@ TEST_F(DorvaTerminal, ExitEndsTheSession) {
   line(*term, "(printout t \"bye\" crlf)", "bye");
   term->type("(exit)");
   term->enter();
-  EXPECT_EQ(term->wait_exit(), 0);
+  EXPECT_EQ(term->wait_exit(), 0) << term->screen_text();
 }
 
 }  // namespace
