@@ -245,7 +245,7 @@ void BM_DeffactsReset(benchmark::State& state) {
     *link = assert_call;
     link = &assert_call->next_arg;
   }
-  inference::Deffacts deffacts{"", nullptr, progn, nullptr, nullptr, nullptr, 0};
+  inference::Deffacts deffacts{"", nullptr, progn, nullptr, nullptr, nullptr, nullptr, 0};
   net.install(&deffacts);
   for (auto _ : state) inference::reset_engine();
   state.SetItemsProcessed(state.iterations() * n);

@@ -226,20 +226,31 @@ class NetworkBuilder {
 
   // The facts' values, as the reset asserts them: no expression per fact.
   void compact_facts(const DeffactsSource& source, inference::Deffacts& record) {
-    std::vector<core::FieldElement>& fields = kb_.deffacts_fields_.emplace_back();
-    fields.reserve(source.fields.size());
+    std::vector<int16_t>& types = kb_.deffacts_types_.emplace_back();
+    std::vector<core::Datum>& values = kb_.deffacts_values_.emplace_back();
+    types.reserve(source.fields.size());
+    values.reserve(source.fields.size());
+    // Facts of one relation follow one another: the last text looked up is the likeliest next.
+    std::string_view last_text;
+    core::HashNode* last_symbol = nullptr;
     for (const FactField& c : source.fields) {
-      core::FieldElement& f = fields.emplace_back();
-      f.type = c.type;
+      types.push_back(c.type);
+      core::Datum& v = values.emplace_back();
       if (c.type == core::kNumber) {
-        f.value.symbol = nullptr;  // the whole datum defined, as a fact's fields are
-        f.value.number = c.number;
-      } else {
-        f.value.symbol = intern(source.text_of(c));
+        v.symbol = nullptr;  // the whole datum defined, as a fact's fields are
+        v.number = c.number;
+        continue;
       }
+      const std::string_view text = source.text_of(c);
+      if (last_symbol == nullptr || text != last_text) {
+        last_symbol = intern(text);
+        last_text = text;
+      }
+      v.symbol = last_symbol;
     }
     std::vector<int32_t>& sizes = kb_.deffacts_sizes_.emplace_back(source.sizes);
-    record.fields = fields.data();
+    record.types = types.data();
+    record.values = values.data();
     record.sizes = sizes.data();
     record.fact_count = static_cast<int32_t>(sizes.size());
   }

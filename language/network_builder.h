@@ -74,7 +74,9 @@ class CompiledKnowledgeBase {
   std::deque<inference::JoinCell> cells_;
   std::deque<inference::Deffacts> deffacts_;
   std::deque<std::string> deffacts_names_;
-  std::deque<std::vector<core::FieldElement>> deffacts_fields_;  // the compact deffacts' values
+  // The compact deffacts' fields.
+  std::deque<std::vector<int16_t>> deffacts_types_;
+  std::deque<std::vector<core::Datum>> deffacts_values_;
   std::deque<std::vector<int32_t>> deffacts_sizes_;
   inference::PatternNode* root_ = nullptr;
   inference::Deffacts* first_deffacts_ = nullptr;

@@ -198,7 +198,7 @@ class Parser {
         field.number = c.number;
         field.offset = d.texts.size();
         field.length = static_cast<uint32_t>(c.text.size());
-        d.texts.append(c.text);
+        if (!c.text.empty()) d.texts.append(c.text);
       }
       if (!reader_.take_if(io::kTokRightParen)) {
         fail(reader_.peek(), "a word, string or number as a fact field, or \")\"");

@@ -30,6 +30,15 @@ void add_ephemeral(HashNode* node) {
   ephemeral_head = entry;
 }
 
+// string_view(contents) == text without measuring contents first: most nodes of a chain differ
+// in their first character.
+bool same_text(const char* contents, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (contents[i] != text[i] || contents[i] == '\0') return false;
+  }
+  return contents[text.size()] == '\0';
+}
+
 }  // namespace
 
 int hash_bucket(std::string_view text) {
@@ -55,7 +64,7 @@ HashNode* add_symbol(std::string_view text) {
   const int bucket = hash_bucket(text);
   HashNode* last = nullptr;
   for (HashNode* node = buckets[bucket]; node != nullptr; node = node->next) {
-    if (std::string_view(node->contents) == text) return node;
+    if (same_text(node->contents, text)) return node;
     last = node;
   }
 

@@ -139,7 +139,9 @@ class FactSet {
 
   // Room for `count` facts in all without growing on the way (a deffacts about to be asserted).
   void reserve(uint64_t count) {
-    while (count > room()) grow();
+    uint32_t capacity = capacity_ == 0 ? 64 : capacity_;
+    while (count > room_of(capacity)) capacity *= 2;
+    if (capacity != capacity_) grow(capacity);
   }
 
   void clear() {
@@ -163,10 +165,11 @@ class FactSet {
       return mixed(hash_of_(slots_[i].get()));
     }
   }
-  uint64_t room() const {
-    return kTagged ? 3 * static_cast<uint64_t>(capacity_) / 4
-                   : 7 * static_cast<uint64_t>(capacity_) / 8;
+  static uint64_t room_of(uint32_t capacity) {
+    return kTagged ? 3 * static_cast<uint64_t>(capacity) / 4
+                   : 7 * static_cast<uint64_t>(capacity) / 8;
   }
+  uint64_t room() const { return room_of(capacity_); }
   static std::size_t bytes(uint32_t capacity) { return sizeof(Slot) * capacity; }
 
   void place(Fact* fact, uint32_t m) {
@@ -175,10 +178,11 @@ class FactSet {
     slots_[i].set(fact, m);
   }
 
-  void grow() {
+  void grow() { grow(capacity_ == 0 ? 64 : capacity_ * 2); }
+  void grow(uint32_t capacity) {
     Slot* old_slots = slots_;
     const uint32_t old_capacity = capacity_;
-    capacity_ = capacity_ == 0 ? 64 : capacity_ * 2;
+    capacity_ = capacity;
     shift_ = 32 - std::countr_zero(capacity_);
     slots_ = static_cast<Slot*>(core::get_mem(bytes(capacity_)));
     std::uninitialized_fill(slots_, slots_ + capacity_, Slot{});

@@ -1,7 +1,7 @@
 #include "engine/inference/knowledge_base.h"
 
-#include <algorithm>
 #include <array>
+#include <cstddef>
 
 #include "engine/core/evaluator.h"
 #include "engine/core/memory_pool.h"
@@ -99,13 +99,12 @@ namespace {
 // As (progn (assert ...) ...) would: progn looks at the halt flag before each of its calls, a
 // lone assert does not.
 void assert_compact_facts(const Deffacts& d) {
-  const core::FieldElement* fields = d.fields;
+  std::size_t j = 0;
   for (int32_t i = 0; i < d.fact_count; ++i) {
     if (d.fact_count > 1 && core::halt_requested()) return;
     const int32_t size = d.sizes[i];
     Fact* fact = create_fact(size);
-    std::copy(fields, fields + size, fact->fields);
-    fields += size;
+    for (int32_t k = 0; k < size; ++k, ++j) fact->fields[k] = {d.types[j], d.values[j]};
     assert_fact(fact);
   }
 }

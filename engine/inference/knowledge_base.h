@@ -11,19 +11,19 @@
 #include <cstring>
 
 #include "engine/core/expression.h"
-#include "engine/core/fact.h"
 #include "engine/core/function_registry.h"
 #include "engine/core/symbol_table.h"
 #include "engine/inference/pattern_network.h"
 
 namespace dorva::inference {
 
-// Field order: name, pretty-print form, actions, next, fields, sizes, fact count.
+// Field order: name, pretty-print form, actions, next, types, values, sizes, fact count.
 //
 // A record holds its facts in one of two forms. `actions` is one "assert" call or a "progn" of
-// them. The compact form keeps only the facts' values: `fields` holds every fact's fields one
-// after another, fact i taking the next `sizes[i]` of them (each size at least 1), for
-// `fact_count` facts. A reset asserts the compact facts in order exactly as evaluating their
+// them. The compact form keeps only the facts' values: field j of the record is of type
+// `types[j]` and value `values[j]` (two arrays: 10 bytes a field instead of a padded 16), the
+// fields of all facts one after another, fact i taking the next `sizes[i]` of them (each size at
+// least 1), for `fact_count` facts. A reset asserts the compact facts in order exactly as evaluating their
 // (progn (assert ...) ...) would: with two facts or more, a halt requested stops the record
 // before its next fact. The fields' symbols are held by the knowledge base, as an expression's
 // are. A record uses one form; the other is empty (null, 0).
@@ -32,7 +32,8 @@ struct Deffacts {
   const char* pretty_print;  // none in this build
   core::ExprNode* actions;
   Deffacts* next;
-  const core::FieldElement* fields;
+  const int16_t* types;
+  const core::Datum* values;
   const int32_t* sizes;
   int32_t fact_count;
 };

@@ -418,6 +418,20 @@ void scan_token(const char* name, Token* token) {
 }
 
 void scan_text(TextCursor* cursor, Token* token) {
+  // A parenthesis is a token on its own whatever follows: half the tokens of a rule file.
+  if (cursor->position < cursor->size) {
+    const char c = cursor->text[cursor->position];
+    if (c == '(' || c == ')') {
+      ++cursor->position;
+      cursor->last_read = c;
+      token->kind = c == '(' ? kTokLeftParen : kTokRightParen;
+      token->number = 0.0f;
+      token->text = c == '(' ? "(" : ")";
+      token->symbol = nullptr;
+      token->printed_form = token->text;
+      return;
+    }
+  }
   Input in(cursor);
   scan(in, token);
 }

@@ -135,7 +135,7 @@ class Generator {
       count += static_cast<std::size_t>(d.sizes[i]);
     }
     for (std::size_t i = 0; i < count; ++i) {
-      const core::FieldElement& f = d.fields[i];
+      const core::FieldElement f{d.types[i], d.values[i]};
       if ((f.type == core::kWord || f.type == core::kString) && !symbol_ids_.count(f.value.symbol)) {
         error_ = language::CompileError{
             "internal: a symbol of a deffacts is not in the symbol table"};
@@ -217,7 +217,8 @@ class Generator {
     declare("JoinCell", "kb_cells", cells_.size());
     declare("Join", "kb_joins", joins_.size());
     declare("inference::Deffacts", "kb_deffacts", deffacts_.size());
-    declare("core::FieldElement", "kb_fact_fields", fact_fields_.size());
+    declare("int16_t", "kb_fact_types", fact_fields_.size());
+    declare("core::Datum", "kb_fact_values", fact_fields_.size());
     declare("int32_t", "kb_fact_sizes", fact_sizes_.size());
     out_ += "\n";
 
@@ -322,11 +323,11 @@ class Generator {
       std::string next =
           i + 1 < deffacts_.size() ? "&kb_deffacts[" + std::to_string(i + 1) + "]" : "nullptr";
       if (d->next && i + 1 >= deffacts_.size()) next = "nullptr";
-      std::string facts = "nullptr, nullptr, 0";
+      std::string facts = "nullptr, nullptr, nullptr, 0";
       if (d->fact_count > 0) {
-        facts = "&kb_fact_fields[" + std::to_string(fact_field_offsets_[i]) +
-                "], &kb_fact_sizes[" + std::to_string(fact_size_offsets_[i]) + "], " +
-                std::to_string(d->fact_count);
+        const std::string field = std::to_string(fact_field_offsets_[i]);
+        facts = "&kb_fact_types[" + field + "], &kb_fact_values[" + field + "], &kb_fact_sizes[" +
+                std::to_string(fact_size_offsets_[i]) + "], " + std::to_string(d->fact_count);
       }
       out_ += "    {" + literal(d->name ? d->name : "") + ", nullptr, " + expr_ref(d->actions) +
               ", " + next + ", " + facts + "},\n";
@@ -336,9 +337,14 @@ class Generator {
 
   void emit_facts() {
     if (fact_fields_.empty()) return;
-    out_ += "core::FieldElement kb_fact_fields[" + std::to_string(fact_fields_.size()) + "] = {\n";
+    out_ += "int16_t kb_fact_types[" + std::to_string(fact_fields_.size()) + "] = {";
+    for (std::size_t i = 0; i < fact_fields_.size(); ++i) {
+      out_ += (i % 16 == 0 ? "\n    " : " ") + std::to_string(fact_fields_[i].type) + ",";
+    }
+    out_ += "\n};\n\n";
+    out_ += "core::Datum kb_fact_values[" + std::to_string(fact_fields_.size()) + "] = {\n";
     for (const core::FieldElement& f : fact_fields_) {
-      out_ += "    {" + std::to_string(f.type) + ", " + value_of(f.type, f.value) + "},\n";
+      out_ += "    " + value_of(f.type, f.value) + ",\n";
     }
     out_ += "};\n\n";
     out_ += "int32_t kb_fact_sizes[" + std::to_string(fact_sizes_.size()) + "] = {";

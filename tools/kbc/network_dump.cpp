@@ -73,12 +73,12 @@ class Dumper {
   static std::string deffacts_text(const inference::Deffacts& d) {
     if (d.fact_count == 0) return d.actions ? expression_text(d.actions) : "none";
     std::string text = d.fact_count > 1 ? "(progn" : "";
-    const core::FieldElement* field = d.fields;
+    std::size_t j = 0;
     for (int32_t i = 0; i < d.fact_count; ++i) {
       if (d.fact_count > 1) text += " ";
       text += "(assert";
-      for (int32_t k = 0; k < d.sizes[i]; ++k, ++field) {
-        core::ExprNode node{field->type, field->value, nullptr, nullptr};
+      for (int32_t k = 0; k < d.sizes[i]; ++k, ++j) {
+        core::ExprNode node{d.types[j], d.values[j], nullptr, nullptr};
         text.append(" ").append(expression_text(&node));
       }
       text += ")";

@@ -76,6 +76,23 @@ TEST_F(SymbolTable, EqualTextsShareOneNodeAndStartEphemeral) {
   EXPECT_NE(add_symbol("Lesson"), first);
 }
 
+// Texts of one chain that differ only at the end or the start are different symbols, each found
+// again; a view holding a byte 0 is not the symbol of the text before it.
+TEST_F(SymbolTable, TextsOfOneChainAreToldApart) {
+  using namespace std::string_view_literals;
+  const std::pair<std::string_view, std::string_view> pairs[] = {
+      {"t"sv, ""sv}, {"xa"sv, "ya"sv}, {"t"sv, "t\0"sv}, {"ab"sv, "ab\0"sv}};
+  for (const auto& [a, b] : pairs) {
+    ASSERT_EQ(hash_bucket(a), hash_bucket(b)) << a << "|" << b;
+    HashNode* first = add_symbol(a);
+    EXPECT_NE(add_symbol(b), first) << a << "|" << b;
+    EXPECT_EQ(add_symbol(a), first) << a;
+    if (b.find('\0') == std::string_view::npos) {
+      EXPECT_EQ(add_symbol(b), add_symbol(b)) << b;
+    }
+  }
+}
+
 TEST_F(SymbolTable, NewNodesGoToTheEndOfTheirChain) {
   HashNode* t = add_symbol("t");
   HashNode* backslash = add_symbol("\\");

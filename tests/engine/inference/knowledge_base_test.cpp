@@ -18,7 +18,7 @@ class KnowledgeBaseTest : public EngineFixture {
   inference::Deffacts* deffacts(std::vector<ExprNode*> actions) {
     inference::Deffacts* head = nullptr;
     for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
-      head = &records_.emplace_back(inference::Deffacts{"", nullptr, *it, head, nullptr, nullptr, 0});
+      head = &records_.emplace_back(inference::Deffacts{"", nullptr, *it, head, nullptr, nullptr, nullptr, 0});
     }
     return head;
   }
@@ -82,14 +82,18 @@ class CompactDeffactsTest : public KnowledgeBaseTest {
   inference::Deffacts* compact(const std::vector<Facts>& records) {
     inference::Deffacts* head = nullptr;
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
-      auto& fields = fields_.emplace_back();
+      auto& types = types_.emplace_back();
+      auto& values = values_.emplace_back();
       auto& sizes = sizes_.emplace_back();
       for (const auto& fact : *it) {
         sizes.push_back(static_cast<int32_t>(fact.size()));
-        for (ExprNode* f : fact) fields.push_back(core::FieldElement{f->type, f->value});
+        for (ExprNode* f : fact) {
+          types.push_back(f->type);
+          values.push_back(f->value);
+        }
       }
-      head = &records_.emplace_back(inference::Deffacts{"", nullptr, nullptr, head, fields.data(),
-                                                        sizes.data(),
+      head = &records_.emplace_back(inference::Deffacts{"", nullptr, nullptr, head, types.data(),
+                                                        values.data(), sizes.data(),
                                                         static_cast<int32_t>(sizes.size())});
     }
     return head;
@@ -114,7 +118,8 @@ class CompactDeffactsTest : public KnowledgeBaseTest {
     }
     return text;
   }
-  std::deque<std::vector<core::FieldElement>> fields_;
+  std::deque<std::vector<int16_t>> types_;
+  std::deque<std::vector<core::Datum>> values_;
   std::deque<std::vector<int32_t>> sizes_;
 };
 
