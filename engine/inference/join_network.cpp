@@ -120,6 +120,20 @@ VarTest var_test(const core::ExprNode* call, bool equal) {
   return {p1, e1, p2, e2, equal};
 }
 
+// Element e1 of `first`'s fact against element e2 of `second`'s.
+inline bool elements_equal(const BindingElement* first, int e1, const BindingElement* second,
+                           int e2) {
+  // Most elements matched no multi-field element: element e is field e, and so one field each.
+  if (first->markers == nullptr && second->markers == nullptr && first->fact != nullptr &&
+      second->fact != nullptr) {
+    if (e1 < 1 || e2 < 1 || e1 > first->fact->field_count || e2 > second->fact->field_count) {
+      return false;
+    }
+    return same_field(first->fact->fields[e1 - 1], second->fact->fields[e2 - 1]);
+  }
+  return ranges_equal(range_of(first, e1), range_of(second, e2));
+}
+
 bool vars_equal(const VarTest& t, const PartialMatch* left, const PartialMatch* right) {
   const int p1 = t.p1;
   const int e1 = t.e1;
@@ -134,15 +148,7 @@ bool vars_equal(const VarTest& t, const PartialMatch* left, const PartialMatch* 
   const BindingElement* second =
       p2 == p1 ? first : (left != nullptr ? nth_element(left, p2) : nullptr);
   if (first == nullptr || second == nullptr) core::fatal_system_error(902);
-  // Most elements matched no multi-field element: element e is field e, and so one field each.
-  if (first->markers == nullptr && second->markers == nullptr && first->fact != nullptr &&
-      second->fact != nullptr) {
-    if (e1 < 1 || e2 < 1 || e1 > first->fact->field_count || e2 > second->fact->field_count) {
-      return false;
-    }
-    return same_field(first->fact->fields[e1 - 1], second->fact->fields[e2 - 1]);
-  }
-  return ranges_equal(range_of(first, e1), range_of(second, e2));
+  return elements_equal(first, e1, second, e2);
 }
 
 // The join test between a left partial match and a right alpha entry (either may be null).
@@ -180,10 +186,22 @@ bool join_test(const core::ExprNode* test, PartialMatch* left, PartialMatch* rig
 }  // namespace
 
 // The conjuncts in evaluation order; "&&" stops at the first false, as the plan's loop does.
+//
+// A join that is not an entry join always tests a left partial match and a right entry, so each
+// operand is known beforehand: operand 1 is the right entry's element unless p1 is 1, operand 2
+// element p2 of the left partial match (or operand 1 again when p2 is p1).
+struct PlannedTest {
+  int first;   // index into the left partial match's elements, or -1: the right entry's
+  int second;  // likewise
+  int e1;
+  int e2;
+  bool equal;  // eq_vars; else neq_vars
+};
+
 struct TestPlan {
   static constexpr int kMaxTests = 8;
   int count;
-  VarTest tests[kMaxTests];
+  PlannedTest tests[kMaxTests];
   TestPlan* next_owned;
 };
 
@@ -196,8 +214,11 @@ bool decode_test(const core::ExprNode* test, TestPlan& plan) {
   const core::FunctionEntry* entry = test->value.function;
   const Primitives& prims = primitives();
   if (entry == prims.eq_vars || entry == prims.neq_vars) {
-    if (plan.count == TestPlan::kMaxTests) return false;
-    plan.tests[plan.count++] = var_test(test, entry == prims.eq_vars);
+    const VarTest t = var_test(test, entry == prims.eq_vars);
+    // A pattern that cannot exist is left to the evaluated test (and its internal error).
+    if (plan.count == TestPlan::kMaxTests || t.p1 < 1 || t.p2 < 1) return false;
+    const int first = t.p1 == 1 ? 0 : -1;
+    plan.tests[plan.count++] = {first, t.p2 == t.p1 ? first : t.p2 - 1, t.e1, t.e2, t.equal};
     return true;
   }
   if (!same_implementation(entry, prims.and_fn)) return false;
@@ -211,9 +232,14 @@ bool decode_test(const core::ExprNode* test, TestPlan& plan) {
 bool test_join(const Join* join, PartialMatch* left, PartialMatch* right) {
   const TestPlan* plan = join->plan;
   if (plan == nullptr) return join_test(join->test, left, right);
+  auto operand = [&](int i) {
+    if (i < 0) return &right->elements[0];
+    if (i >= left->count) core::fatal_system_error(902);
+    return &left->elements[i];
+  };
   for (int i = 0; i < plan->count; ++i) {
-    const VarTest& t = plan->tests[i];
-    if (vars_equal(t, left, right) != t.equal) return false;
+    const PlannedTest& t = plan->tests[i];
+    if (elements_equal(operand(t.first), t.e1, operand(t.second), t.e2) != t.equal) return false;
   }
   return true;
 }
@@ -348,7 +374,7 @@ void reset_not_marker_counter() { g_not_marker_counter = -2; }
 
 void plan_join_test(Join* join) {
   join->plan = nullptr;
-  if (join->rhs_kind == 't' || join->test == nullptr) return;
+  if (join->rhs_kind == 't' || join->lhs_kind == 'e' || join->test == nullptr) return;
   TestPlan decoded{};
   if (!decode_test(join->test, decoded)) return;
   auto* plan = core::get_struct<TestPlan>();
@@ -411,7 +437,7 @@ void enter_join(PartialMatch* pm, Join* join, int side) {
     });
   }
   if (negated && pm->negation_count == 0) {
-    if (!join_test(join->extra_test, pm, nullptr)) return;
+    if (join->extra_test != nullptr && !join_test(join->extra_test, pm, nullptr)) return;
     pass_on(released(pm), join->successors);
   }
 }

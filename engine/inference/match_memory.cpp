@@ -90,16 +90,12 @@ void unlink(PartialMatch* pm, int slot) {
 
 // The fields of element e of a binding element's fact, through its markers. A not-marker (or a
 // missing element) is the empty range, as the join test takes it. Fields outside the fact make
-// the test fail whatever they are compared with, so they are left out of the key.
-uint64_t hash_element(uint64_t h, const BindingElement* element, int e) {
-  if (element == nullptr || element->fact == nullptr) return hash_mix(h, 0);
-  if (element->markers == nullptr) {  // no multi-field element: element e is field e
-    h = hash_mix(h, 1);
-    const core::Fact* fact = element->fact;
-    return e >= 1 && e <= fact->field_count ? hash_mix(h, field_bits(fact->fields[e - 1])) : h;
-  }
+// the test fail whatever they are compared with, so they are left out of the key. A range's
+// length is mixed in unless it is one field, so that a single field and a one-field segment
+// that the test finds equal hash alike.
+[[gnu::noinline]] uint64_t hash_segment(uint64_t h, const BindingElement* element, int e) {
   const FieldSpan span = element_to_field(element->markers, e);
-  h = hash_mix(h, static_cast<uint64_t>(span.length));
+  if (span.length != 1) h = hash_mix(h, static_cast<uint64_t>(span.length));
   const core::Fact* fact = element->fact;
   for (int k = 0; k < span.length; ++k) {
     const int position = span.position - 1 + k;
@@ -107,6 +103,13 @@ uint64_t hash_element(uint64_t h, const BindingElement* element, int e) {
       h = hash_mix(h, field_bits(fact->fields[position]));
   }
   return h;
+}
+
+inline uint64_t hash_element(uint64_t h, const BindingElement* element, int e) {
+  if (element == nullptr || element->fact == nullptr) return hash_mix(h, 0);
+  if (element->markers != nullptr) return hash_segment(h, element, e);
+  const core::Fact* fact = element->fact;  // no multi-field element: element e is field e
+  return e >= 1 && e <= fact->field_count ? hash_mix(h, field_bits(fact->fields[e - 1])) : h;
 }
 
 uint64_t right_key(const PartialMatch* entry, const KeyPart* parts, int count) {
