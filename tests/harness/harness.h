@@ -131,12 +131,15 @@ class Terminal {
 
   // ---- Pumping the program's output into the screen ---------------------------------------
 
-  // Feeds whatever the program has written, waiting up to `wait` for the first bytes.
+  // Feeds whatever the program has written, waiting up to `wait` for the first bytes: all it
+  // wrote before the call, at least.
   void pump(milliseconds wait = milliseconds(0));
   // Pumps until the program has been quiet for `quiet` (true), or `limit` has passed (false).
   bool settle(milliseconds quiet = milliseconds(60), milliseconds limit = milliseconds(3000));
   // Pumps until the predicate holds (true) or the timeout passes (false). The predicate is
-  // checked first, so a condition already met returns at once.
+  // checked first, so a condition already met returns at once. Once it holds, all that the
+  // program wrote before is on the screen (a predicate on a file the program writes after
+  // drawing sees its drawing too).
   bool wait_until(const std::function<bool()>& condition,
                   milliseconds timeout = kPatience);
   // Text anywhere on the screen (searched row by row: text never matches across rows).

@@ -163,16 +163,17 @@ enum class Sleep { kWaiting, kBusy, kUnknown };
 Sleep sleep_of(const std::string& syscall_line) {
   std::istringstream in(syscall_line);
   std::string number;
-  if (!(in >> number)) return Sleep::kUnknown;
+  // Nothing to read: the thread has just ended (a child reaped meanwhile); look again.
+  if (!(in >> number)) return Sleep::kBusy;
   if (number == "running") return Sleep::kBusy;
   long nr = 0;
+  std::vector<unsigned long long> args;
   try {
     nr = std::stol(number);
+    for (std::string a; args.size() < 6 && in >> a;) args.push_back(std::stoull(a, nullptr, 16));
   } catch (...) {
     return Sleep::kUnknown;
   }
-  std::vector<unsigned long long> args;
-  for (std::string a; args.size() < 6 && in >> a;) args.push_back(std::stoull(a, nullptr, 16));
 #if defined(__x86_64__)
   constexpr long kRead = 0, kPoll = 7, kSelect = 23, kPause = 34, kWait4 = 61, kSigsuspend = 130,
                  kEpollWait = 232, kWaitid = 247, kPselect = 270, kPpoll = 271, kEpollPwait = 281;
@@ -215,8 +216,8 @@ struct Snapshot {
 void look_at(pid_t pid, Snapshot& snap, int depth) {
   const std::string dir = "/proc/" + std::to_string(pid) + "/task/";
   const std::vector<std::string> tasks = proc_entries(dir);
-  if (tasks.empty()) {
-    snap.sleep = Sleep::kUnknown;
+  if (tasks.empty()) {  // gone between two looks
+    snap.sleep = Sleep::kBusy;
     return;
   }
   for (const std::string& tid : tasks) {
@@ -224,7 +225,7 @@ void look_at(pid_t pid, Snapshot& snap, int depth) {
     const std::string stat = read_proc(task + "/stat");
     const size_t paren = stat.rfind(')');
     if (paren == std::string::npos || paren + 2 >= stat.size()) {
-      snap.sleep = Sleep::kUnknown;
+      snap.sleep = Sleep::kBusy;
       return;
     }
     if (stat[paren + 2] != 'S') {  // running, stopped, a zombie not yet reaped
@@ -249,8 +250,14 @@ void look_at(pid_t pid, Snapshot& snap, int depth) {
   }
 }
 
+// The program's own look; unknown where /proc shows no system calls (or not this machine's).
 Snapshot look_at(pid_t pid) {
   Snapshot snap;
+  std::error_code ec;
+  if (!std::filesystem::exists("/proc/" + std::to_string(pid) + "/syscall", ec)) {
+    snap.sleep = Sleep::kUnknown;
+    return snap;
+  }
   look_at(pid, snap, 0);
   return snap;
 }
@@ -421,6 +428,10 @@ void Terminal::pump(milliseconds wait) {
   // Bounded, so that a program that never stops writing cannot hold the test here.
   int wait_ms = static_cast<int>(wait.count());
   for (int reads = 0; reads < 256 && impl_->read_once(wait_ms); ++reads) wait_ms = 0;
+  // A poll does not see what is still on its way through the pseudo-terminal; the read that
+  // finds nothing does. So all that the program wrote before this call is on the screen, even
+  // when a test waits on something else it does (a file) and reads the screen after.
+  impl_->drain();
   impl_->reap();
 }
 
@@ -443,7 +454,11 @@ bool Terminal::wait_until(const std::function<bool()>& condition, milliseconds t
   const auto deadline = Clock::now() + timeout;
   pump();
   for (;;) {
-    if (condition()) return true;
+    if (condition()) {
+      // What the program wrote before the condition came true is on the screen too.
+      impl_->drain();
+      return true;
+    }
     if (Clock::now() >= deadline) return false;
     pump(milliseconds(10));
     if (impl_->eof) {  // nothing more will come
