@@ -3,7 +3,8 @@
 // The scanner reads the text straight from memory (scan_text), by the rules it reads a router
 // by, so the compiler tokenises exactly as the running system does; the cursor keeps the line
 // count. Blanks and comments are skipped before each token so that a token's line is the line it
-// starts on. Token texts are copied out of the scanner's buffers at once.
+// starts on. peek() and next() copy a token's texts out of the scanner's buffers at once;
+// take_if() and take_constant() hand out what the scanner gave, for long runs of simple tokens.
 #pragma once
 
 #include <string>

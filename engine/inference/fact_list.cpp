@@ -55,20 +55,29 @@ struct FactSlot<true> {
 };
 static_assert(sizeof(FactSlot<true>) == 12 && sizeof(FactSlot<false>) == sizeof(Fact*));
 
+// Equal facts hash alike: numbers by value (0.0 and -0.0 are equal), symbols by identity. The
+// table this feeds is only an accelerator; which slot a fact takes is never seen.
+uint64_t content_hash(const Fact* fact) {
+  uint64_t h = static_cast<uint64_t>(fact->field_count);
+  for (int i = 0; i < fact->field_count; ++i) h = hash_mix(h, field_bits(fact->fields[i]));
+  return h;
+}
+
+uint64_t address_hash(const Fact* fact) { return reinterpret_cast<uintptr_t>(fact) >> 4; }
+
 // An open-addressing set of facts: linear probing over a power-of-two table, each fact placed by
-// the hash `hash_of` gives it, mixed by a multiplication whose top bits pick the home slot. With
+// the hash `kHash` gives it, mixed by a multiplication whose top bits pick the home slot. With
 // `kTagged` (a set whose facts are compared by content), each slot keeps the top 32 bits of that
 // mixed hash beside the pointer, so that a probe reads a fact only when they agree, and growing
 // or closing a hole places the other facts without reading them (their records are cold by then);
 // the table is kept at most three quarters full. Without, a probe compares pointers only and the
 // table may fill to seven eighths (which also keeps the two sets of the fact list from growing at
 // the same moment). Storage is the pool's.
-template <bool kTagged>
+template <bool kTagged, uint64_t (*kHash)(const Fact*)>
 class FactSet {
  public:
-  using Hash = uint64_t (*)(const Fact*);
   using Slot = FactSlot<kTagged>;
-  explicit FactSet(Hash hash_of) : hash_of_(hash_of) {}
+  FactSet() = default;
   FactSet(const FactSet&) = delete;
   FactSet& operator=(const FactSet&) = delete;
 
@@ -84,7 +93,7 @@ class FactSet {
     }
   }
   bool contains(const Fact* fact) const {
-    return find(hash_of_(fact), [fact](const Fact* f) { return f == fact; }) != nullptr;
+    return find(kHash(fact), [fact](const Fact* f) { return f == fact; }) != nullptr;
   }
 
   // Starts loading the slot where a probe for `hash` begins, so that its cache miss overlaps
@@ -92,15 +101,15 @@ class FactSet {
   void prefetch(uint64_t hash) const {
     if (capacity_ != 0) __builtin_prefetch(&slots_[home(mixed(hash))], 1);
   }
-  uint64_t hash(const Fact* fact) const { return hash_of_(fact); }
+  uint64_t hash(const Fact* fact) const { return kHash(fact); }
 
   void insert(Fact* fact) {
     if (count_ + 1 > room()) grow();
-    place(fact, mixed(hash_of_(fact)));
+    place(fact, mixed(kHash(fact)));
     ++count_;
   }
 
-  // The fact of hash `hash` (hash_of(fact), known to the caller) that `match` accepts; when there
+  // The fact of hash `hash` (kHash(fact), known to the caller) that `match` accepts; when there
   // is none, `fact` goes in where the probe ended, and the result is null.
   template <typename Match>
   Fact* find_or_insert(Fact* fact, uint64_t hash, Match match) {
@@ -119,7 +128,7 @@ class FactSet {
   bool erase(const Fact* fact) {
     if (capacity_ == 0) return false;
     const uint32_t mask = capacity_ - 1;
-    uint32_t i = home(mixed(hash_of_(fact)));
+    uint32_t i = home(mixed(kHash(fact)));
     while (slots_[i].get() != fact) {
       if (slots_[i].get() == nullptr) return false;
       i = (i + 1) & mask;
@@ -162,7 +171,7 @@ class FactSet {
     if constexpr (kTagged) {
       return slots_[i].tag();
     } else {
-      return mixed(hash_of_(slots_[i].get()));
+      return mixed(kHash(slots_[i].get()));
     }
   }
   static uint64_t room_of(uint32_t capacity) {
@@ -188,28 +197,17 @@ class FactSet {
     std::uninitialized_fill(slots_, slots_ + capacity_, Slot{});
     for (uint32_t i = 0; i < old_capacity; ++i) {
       if (Fact* f = old_slots[i].get()) {
-        place(f, kTagged ? old_slots[i].tag() : mixed(hash_of_(f)));
+        place(f, kTagged ? old_slots[i].tag() : mixed(kHash(f)));
       }
     }
     if (old_slots != nullptr) core::return_mem(old_slots, bytes(old_capacity));
   }
 
-  Hash hash_of_;
   Slot* slots_ = nullptr;
   uint32_t capacity_ = 0;
   uint32_t count_ = 0;
   int shift_ = 32;  // 32 - log2(capacity)
 };
-
-// Equal facts hash alike: numbers by value (0.0 and -0.0 are equal), symbols by identity. The
-// table this feeds is only an accelerator; which slot a fact takes is never seen.
-uint64_t content_hash(const Fact* fact) {
-  uint64_t h = static_cast<uint64_t>(fact->field_count);
-  for (int i = 0; i < fact->field_count; ++i) h = hash_mix(h, field_bits(fact->fields[i]));
-  return h;
-}
-
-uint64_t address_hash(const Fact* fact) { return reinterpret_cast<uintptr_t>(fact) >> 4; }
 
 // The fact list (in order of assertion), the duplicate index, the live-address index and the
 // facts retracted during the current firing. A fact is in the fact list exactly when it is in
@@ -221,8 +219,8 @@ struct FactListState {
   Fact* last = nullptr;
   int32_t counter = -1;
   int count = 0;
-  FactSet<true> by_content{&content_hash};
-  FactSet<false> by_address{&address_hash};
+  FactSet<true, &content_hash> by_content;
+  FactSet<false, &address_hash> by_address;
   Fact* retracted = nullptr;
 };
 

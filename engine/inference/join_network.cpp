@@ -39,19 +39,8 @@ int32_t take_not_marker_id() { return g_not_marker_counter--; }
 // Left elements then one right element: the entry's, or a new not-marker's when `entry` is null
 // (a release: a child of `left` or, for a negated entry join, of its list `passed`).
 PartialMatch* combined(PartialMatch* left, PartialMatch* entry, PartialMatch** passed) {
-  const int count = (left != nullptr ? left->count : 0) + 1;
-  PartialMatch* pm = new_partial_match(count,
-                                       passed != nullptr ? passed
-                                       : left != nullptr ? &left->children
-                                                         : nullptr,
-                                       entry);
-  if (left != nullptr) copy_elements(pm, 0, left);
-  if (entry != nullptr) {
-    copy_elements(pm, count - 1, entry);
-  } else {
-    set_not_marker(pm, count - 1, take_not_marker_id());
-  }
-  return pm;
+  PartialMatch** list = passed != nullptr ? passed : left != nullptr ? &left->children : nullptr;
+  return new_extended(left, list, entry, entry != nullptr ? 0 : take_not_marker_id());
 }
 
 bool same_field(const core::FieldElement& a, const core::FieldElement& b) {
@@ -231,7 +220,7 @@ bool decode_test(const core::ExprNode* test, TestPlan& plan) {
 // The join's own test between a left partial match and a right alpha entry.
 bool test_join(const Join* join, PartialMatch* left, PartialMatch* right) {
   const TestPlan* plan = join->plan;
-  if (plan == nullptr) return join_test(join->test, left, right);
+  if (plan == nullptr) return join->test == nullptr || join_test(join->test, left, right);
   auto operand = [&](int i) {
     if (i < 0) return &right->elements[0];
     if (i >= left->count) core::fatal_system_error(902);
@@ -315,8 +304,7 @@ void activate(PartialMatch* pm, const Join* terminal) {
 void enter_entry_from_right(PartialMatch* entry, Join* join) {
   if (join->rhs_kind != '-') {
     if (!test_join(join, nullptr, entry)) return;
-    PartialMatch* pm = new_partial_match(1, nullptr, entry);
-    copy_elements(pm, 0, entry);
+    PartialMatch* pm = new_extended(nullptr, nullptr, entry, 0);
     pass_on(pm, join->successors);
     return;
   }

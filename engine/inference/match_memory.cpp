@@ -450,20 +450,50 @@ void discard_subtree(PartialMatch* pm) {
   }
 }
 
+// Elements first.. of `pm` become copies of the elements of `from` (markers too).
+void copy_elements(PartialMatch* pm, int first, const PartialMatch* from) {
+  BindingElement* to = pm->elements + first;
+  const BindingElement* source = from->elements;
+  const int count = from->count;
+  for (int k = 0; k < count; ++k) to[k] = source[k];
+  if ((from->layout & kMarkers) == 0) return;
+  pm->layout |= kMarkers;
+  for (int k = 0; k < count; ++k) {
+    if (source[k].markers != nullptr) to[k].markers = copy_markers(source[k].markers);
+  }
+}
+
 }  // namespace
 
-PartialMatch* new_partial_match(int count, PartialMatch** left, PartialMatch* entry) {
-  PartialMatch* pm = allocate(count, 0, 0);
-  if (left != nullptr) {
-    push_child(left, pm, kLeft);
+PartialMatch* new_extended(const PartialMatch* left, PartialMatch** list, PartialMatch* entry,
+                           int32_t not_marker) {
+  const int first = left != nullptr ? left->count : 0;
+  PartialMatch* pm = allocate(first + 1, 0, 0);
+  if (list != nullptr) {
+    push_child(list, pm, kLeft);
   } else {
     *sibling_links(pm, kLeft) = {nullptr, nullptr};
   }
-  if (entry != nullptr) {
-    push_child(&entry->children, pm, kRight);
-  } else {
+  if (left != nullptr) copy_elements(pm, 0, left);
+  BindingElement& last = pm->elements[first];
+  if (entry == nullptr) {
     *sibling_links(pm, kRight) = {nullptr, nullptr};
+    last = {not_marker, nullptr, nullptr};
+    return pm;
   }
+  push_child(&entry->children, pm, kRight);
+  last = entry->elements[0];
+  if (last.markers != nullptr) {
+    last.markers = copy_markers(last.markers);
+    pm->layout |= kMarkers;
+  }
+  return pm;
+}
+
+PartialMatch* new_partial_match(int count) {
+  PartialMatch* pm = allocate(count, 0, 0);
+  *sibling_links(pm, kLeft) = {nullptr, nullptr};
+  *sibling_links(pm, kRight) = {nullptr, nullptr};
   return pm;
 }
 
@@ -498,22 +528,6 @@ PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* m
   cell->next = fact->match_list;
   fact->match_list = cell;
   return pm;
-}
-
-void copy_elements(PartialMatch* pm, int first, const PartialMatch* from) {
-  BindingElement* to = pm->elements + first;
-  const BindingElement* source = from->elements;
-  const int count = from->count;
-  for (int k = 0; k < count; ++k) to[k] = source[k];
-  if ((from->layout & kMarkers) == 0) return;
-  pm->layout |= kMarkers;
-  for (int k = 0; k < count; ++k) {
-    if (source[k].markers != nullptr) to[k].markers = copy_markers(source[k].markers);
-  }
-}
-
-void set_not_marker(PartialMatch* pm, int i, int32_t id) {
-  pm->elements[i] = {id, nullptr, nullptr};
 }
 
 bool mark_doomed(PartialMatch* pm) {

@@ -52,25 +52,24 @@ void index_new_join(Join* join, int depth);
 // ---- records
 //
 // A partial match is one pool block: the record; for an alpha entry, one pair of bucket links
-// per index of its end node and the fact's match-list cell, else one pair of sibling links per
-// parent it has (see the tree, below); then the elements. Where that would pass the pool's
-// largest block (rules of ten patterns or more), the elements take a block of their own.
+// per index of its end node and the fact's match-list cell, else a pair of sibling links for each
+// side it may have a parent on (see the tree, below); then the elements. Where that would pass the
+// pool's largest block (rules of ten patterns or more), the elements take a block of their own.
 
-// A new partial match of `count` elements, each to be set with copy_elements or set_not_marker:
-// the newest in the list `left` (its left parent's children, or a negated entry join's list) and
-// among the children of the alpha entry `entry`, either of which may be null.
-PartialMatch* new_partial_match(int count, PartialMatch** left = nullptr,
-                                PartialMatch* entry = nullptr);
+// A new partial match of the elements of `left` (markers too; none when it is null) and one more:
+// the element of the alpha entry `entry`, or, when that is null, the not-marker `not_marker`. It
+// is the newest in the list `list` (the children of `left`, or a negated entry join's list; null:
+// none) and among the children of `entry`.
+PartialMatch* new_extended(const PartialMatch* left, PartialMatch** list, PartialMatch* entry,
+                           int32_t not_marker);
+// A partial match of `count` elements in no list, for callers that fill the elements themselves.
+PartialMatch* new_partial_match(int count);
 // A copy of `source` (elements and markers) to be passed to another successor, right after
 // `source` in every list `source` is in.
 PartialMatch* new_copy(const PartialMatch* source);
 // A new alpha entry of an end node, with room for the node's index links, recorded at the head of
 // the fact's match list (the cell lives in the entry and goes with it).
 PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* markers);
-// Elements first.. of `pm` become copies of the elements of `from` (markers too).
-void copy_elements(PartialMatch* pm, int first, const PartialMatch* from);
-// Element i of `pm` becomes the not-marker `id`.
-void set_not_marker(PartialMatch* pm, int i, int32_t id);
 // Returns a partial match to the pool with its markers, taking it out of its parents' lists;
 // its children go on in a list without a head (clears free them). It must already be out of
 // every memory and off the agenda.

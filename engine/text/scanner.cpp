@@ -433,6 +433,20 @@ void scan_text(TextCursor* cursor, Token* token) {
     }
   }
   Input in(cursor);
+  // The other common starts go straight to their readers, as scan() would send them.
+  if (cursor->position < cursor->size) {
+    const int c = static_cast<unsigned char>(cursor->text[cursor->position]);
+    if (is_digit(c) && read_plain_integer(*cursor, token, false, in)) {
+      token->symbol = nullptr;
+      return;
+    }
+    if (is_ascii_letter(c) || c == ':') {
+      TokenText text;
+      token->number = 0.0f;
+      set_symbol_token(token, kTokWord, read_word(in, text));
+      return;
+    }
+  }
   scan(in, token);
 }
 
