@@ -88,6 +88,11 @@ void unlink(PartialMatch* pm, int slot) {
 // ---------------------------------------------------------------------------------------------
 // Keys
 
+// Index keys are hashed more cheaply than facts: one multiply per field, and the high half
+// folded into the low bits that choose a bucket once the key is complete.
+inline uint64_t key_mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x9e3779b97f4a7c15ull; }
+inline uint64_t key_done(uint64_t h) { return h ^ (h >> 32); }
+
 // The fields of element e of a binding element's fact, through its markers. A not-marker (or a
 // missing element) is the empty range, as the join test takes it. Fields outside the fact make
 // the test fail whatever they are compared with, so they are left out of the key. A range's
@@ -95,36 +100,43 @@ void unlink(PartialMatch* pm, int slot) {
 // that the test finds equal hash alike.
 [[gnu::noinline]] uint64_t hash_segment(uint64_t h, const BindingElement* element, int e) {
   const FieldSpan span = element_to_field(element->markers, e);
-  if (span.length != 1) h = hash_mix(h, static_cast<uint64_t>(span.length));
+  if (span.length != 1) h = key_mix(h, static_cast<uint64_t>(span.length));
   const core::Fact* fact = element->fact;
   for (int k = 0; k < span.length; ++k) {
     const int position = span.position - 1 + k;
     if (position >= 0 && position < fact->field_count)
-      h = hash_mix(h, field_bits(fact->fields[position]));
+      h = key_mix(h, field_bits(fact->fields[position]));
   }
   return h;
 }
 
 inline uint64_t hash_element(uint64_t h, const BindingElement* element, int e) {
-  if (element == nullptr || element->fact == nullptr) return hash_mix(h, 0);
-  if (element->markers != nullptr) return hash_segment(h, element, e);
-  const core::Fact* fact = element->fact;  // no multi-field element: element e is field e
-  return e >= 1 && e <= fact->field_count ? hash_mix(h, field_bits(fact->fields[e - 1])) : h;
+  const core::Fact* fact = element != nullptr ? element->fact : nullptr;
+  if (fact == nullptr) return key_mix(h, 0);
+  if (element->markers != nullptr) [[unlikely]]
+    return hash_segment(h, element, e);
+  // No multi-field element: element e is field e.
+  const unsigned position = static_cast<unsigned>(e - 1);
+  return position < static_cast<unsigned>(fact->field_count)
+             ? key_mix(h, field_bits(fact->fields[position]))
+             : h;
 }
 
 uint64_t right_key(const PartialMatch* entry, const KeyPart* parts, int count) {
   uint64_t h = 0;
   for (int i = 0; i < count; ++i) h = hash_element(h, &entry->elements[0], parts[i].right_element);
-  return h;
+  return key_done(h);
 }
 
 uint64_t left_key(const PartialMatch* pm, const KeyPart* parts, int count) {
   uint64_t h = 0;
+  const BindingElement* elements = pm->elements;
+  const int size = pm->count;
   for (int i = 0; i < count; ++i) {
     const int p = parts[i].left_pattern;
-    h = hash_element(h, p <= pm->count ? &pm->elements[p - 1] : nullptr, parts[i].left_element);
+    h = hash_element(h, p <= size ? &elements[p - 1] : nullptr, parts[i].left_element);
   }
-  return h;
+  return key_done(h);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -457,7 +469,7 @@ void copy_elements(PartialMatch* pm, int first, const PartialMatch* from) {
   BindingElement* to = pm->elements + first;
   const BindingElement* source = from->elements;
   const int count = from->count;
-  for (int k = 0; k < count; ++k) to[k] = source[k];
+  std::memcpy(to, source, elements_size(count));
   if ((from->layout & kMarkers) == 0) return;
   pm->layout |= kMarkers;
   for (int k = 0; k < count; ++k) {
