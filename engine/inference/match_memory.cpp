@@ -186,7 +186,7 @@ void table_release(IndexTable& table) {
 }
 
 auto alpha_key_of(const AlphaIndex* index) {
-  return [index](const PartialMatch* pm) { return right_key(pm, index->parts, index->part_count); };
+  return [slot = index->slot](PartialMatch* pm) { return index_links(pm)[slot].key; };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -532,7 +532,7 @@ PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* m
   const int slots = end_node->alpha_slots;
   PartialMatch* pm = allocate(1, kAlphaEntry, slots);
   pm->holder.end_node = end_node;
-  for (int i = 0; i < slots; ++i) index_links(pm)[i] = IndexLink{nullptr, nullptr};
+  for (int i = 0; i < slots; ++i) index_links(pm)[i] = IndexLink{nullptr, nullptr, 0};
   pm->elements[0] = {fact->id, fact, markers};
   if (markers != nullptr) pm->layout |= kMarkers;
   // The match-list cell that records the match goes with the entry.
@@ -594,6 +594,7 @@ void alpha_insert(PatternNode* end_node, PartialMatch* entry) {
   entry->holder.end_node = end_node;
   push_front(&end_node->alpha, entry, -1);
   for (AlphaIndex* index = end_node->alpha_indexes; index != nullptr; index = index->next) {
+    index_links(entry)[index->slot].key = right_key(entry, index->parts, index->part_count);
     table_insert(index->table, entry, index->slot, alpha_key_of(index));
   }
 }
@@ -635,7 +636,7 @@ Candidates alpha_candidates(const Join* join, const PartialMatch* left) {
                            ? last.key
                            : left_key(left, index->parts, index->part_count);
   PartialMatch** head = bucket(index->alpha->table, key);
-  return {head != nullptr ? *head : nullptr, index->alpha->slot};
+  return {head != nullptr ? *head : nullptr, index->alpha->slot, key};
 }
 
 // ---------------------------------------------------------------------------------------------

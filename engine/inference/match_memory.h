@@ -125,20 +125,23 @@ void take_out_of_memory(PartialMatch* pm);
 
 // ---- scans
 
-// Bucket links of index `slot` of an alpha entry; they follow the record.
+// Bucket links of index `slot` of an alpha entry, and its key there; they follow the record.
 struct IndexLink {
   PartialMatch* next;
   PartialMatch** link;
+  uint64_t key;  // hashed once, when the entry enters the index
 };
 inline IndexLink* index_links(PartialMatch* entry) {
   return reinterpret_cast<IndexLink*>(reinterpret_cast<char*>(entry) + sizeof(PartialMatch));
 }
 
 // The partial matches one scan meets: a list linked through `next` (slot < 0) or through the
-// index links of `slot`.
+// index links of `slot`. In an alpha index's bucket only the entries whose key is `key` can
+// pass the join test (equal fields hash alike): the others are passed over without a test.
 struct Candidates {
   PartialMatch* first;
   int slot;
+  uint64_t key = 0;
 };
 inline PartialMatch* next_candidate(PartialMatch* pm, int slot) {
   return slot < 0 ? pm->next : index_links(pm)[slot].next;
@@ -154,9 +157,10 @@ Candidates alpha_candidates(const Join* join, const PartialMatch* left);
 // match it is given but must not add to or remove from the memory being scanned.
 template <typename Visit>
 void scan_candidates(Candidates candidates, Visit&& visit) {
+  const int slot = candidates.slot;
   for (PartialMatch* pm = candidates.first; pm != nullptr;) {
-    PartialMatch* next = next_candidate(pm, candidates.slot);
-    visit(pm);
+    PartialMatch* next = next_candidate(pm, slot);
+    if (slot < 0 || index_links(pm)[slot].key == candidates.key) visit(pm);
     pm = next;
   }
 }
