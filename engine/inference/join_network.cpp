@@ -400,7 +400,7 @@ void enter_join(PartialMatch* pm, Join* join, int side) {
     activate(pm, join);
     return;
   }
-  if (side == kLeft) beta_insert(join, pm);
+  const uint64_t left_key = side == kLeft ? beta_insert(join, pm) : 0;
   if (side == kRight && join->lhs_kind == 'e') {
     enter_entry_from_right(pm, join);
     return;
@@ -420,7 +420,7 @@ void enter_join(PartialMatch* pm, Join* join, int side) {
   }
 
   if (join->pattern != nullptr) {
-    scan_candidates(alpha_candidates(join, pm), [&](PartialMatch* x) {
+    scan_candidates(alpha_candidates(join, left_key), [&](PartialMatch* x) {
       if (x->elements[0].id >= g_horizon && beyond_horizon(x)) return;
       if (!test_join(join, pm, x)) return;
       if (negated) {

@@ -12,6 +12,8 @@
 
 namespace dorva::inference {
 
+bool detail::g_indexed = true;
+
 // One keyed conjunct ((eq_vars) #p1 #e1 #p2 #e2): element e1 of the right entry's fact against
 // element e2 of pattern p2 of the left partial match.
 struct KeyPart {
@@ -53,7 +55,6 @@ struct JoinIndex {
 namespace {
 
 MatchStrategy g_requested = MatchStrategy::kIndexed;
-bool g_indexed = true;
 JoinIndex* g_join_indexes = nullptr;
 AlphaIndex* g_alpha_indexes = nullptr;
 
@@ -360,19 +361,18 @@ void alpha_take_out(PartialMatch* entry) {
 // Strategy and installation
 
 void set_match_strategy(MatchStrategy strategy) { g_requested = strategy; }
-bool indexed_matching() { return g_indexed; }
 
 void build_join_indexes(PatternNode* root) {
   release_owned_indexes();
   release_join_plans();
-  g_indexed = g_requested == MatchStrategy::kIndexed;
+  detail::g_indexed = g_requested == MatchStrategy::kIndexed;
   for_each_end_node(root, &forget_indexes, nullptr);
-  if (g_indexed) for_each_end_node(root, &index_entry_joins, nullptr);
+  if (detail::g_indexed) for_each_end_node(root, &index_entry_joins, nullptr);
 }
 
 void index_new_join(Join* join, int depth) {
   plan_join_test(join);
-  if (g_indexed && join->index == nullptr) index_added_join(join, depth);
+  if (detail::g_indexed && join->index == nullptr) index_added_join(join, depth);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -616,44 +616,29 @@ void alpha_clear(PatternNode* end_node) {
   }
 }
 
-namespace {
-
-// The left key of the partial match last put into an indexed beta memory: the scan of the alpha
-// memory that follows at once needs the same key.
-struct LastLeftKey {
-  const Join* join = nullptr;
-  const PartialMatch* pm = nullptr;
-  uint64_t key = 0;
-} g_last_left_key;
-
-}  // namespace
-
-Candidates alpha_candidates(const Join* join, const PartialMatch* left) {
+Candidates alpha_candidates(const Join* join, uint64_t left_key) {
   const JoinIndex* index = join->index;
-  if (index == nullptr || left == nullptr) return {join->pattern->alpha, -1};
-  const LastLeftKey& last = g_last_left_key;
-  const uint64_t key = last.join == join && last.pm == left
-                           ? last.key
-                           : left_key(left, index->parts, index->part_count);
-  PartialMatch** head = bucket(index->alpha->table, key);
-  return {head != nullptr ? *head : nullptr, index->alpha->slot, key};
+  if (index == nullptr) return {join->pattern->alpha, -1};
+  PartialMatch** head = bucket(index->alpha->table, left_key);
+  return {head != nullptr ? *head : nullptr, index->alpha->slot, left_key};
 }
 
 // ---------------------------------------------------------------------------------------------
 // Beta memories
 
-void beta_insert(Join* join, PartialMatch* pm) {
+uint64_t beta_insert(Join* join, PartialMatch* pm) {
   pm->home = MatchHome::kBetaMemory;
   pm->holder.join = join;
-  if (JoinIndex* index = join->index) {
-    const uint64_t key = left_key(pm, index->parts, index->part_count);
-    g_last_left_key = {join, pm, key};
-    table_insert(index->beta, pm, -1, [&](const PartialMatch* x) {
-      return x == pm ? key : left_key(x, index->parts, index->part_count);
-    });
-  } else {
+  JoinIndex* index = join->index;
+  if (index == nullptr) {
     push_front(&join->beta, pm, -1);
+    return 0;
   }
+  const uint64_t key = left_key(pm, index->parts, index->part_count);
+  table_insert(index->beta, pm, -1, [&](const PartialMatch* x) {
+    return x == pm ? key : left_key(x, index->parts, index->part_count);
+  });
+  return key;
 }
 
 void scan_beta_all(const Join* join, void (*visit)(PartialMatch*, void*), void* context) {

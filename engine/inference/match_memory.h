@@ -39,7 +39,10 @@ enum class MatchStrategy { kIndexed, kFullScan };
 void set_match_strategy(MatchStrategy strategy);
 // True while the installed network runs with indexes, tree-driven retraction and the agenda's
 // salience table.
-bool indexed_matching();
+namespace detail {
+extern bool g_indexed;  // read on every activation and join, so inline
+}
+inline bool indexed_matching() { return detail::g_indexed; }
 
 // Installation: derives the indexes and test plans of every join under `root`, discarding those
 // of the network installed before.
@@ -113,7 +116,9 @@ void alpha_insert(PatternNode* end_node, PartialMatch* entry);
 int alpha_remove_containing(PatternNode* end_node, int32_t id);
 void alpha_clear(PatternNode* end_node);
 
-void beta_insert(Join* join, PartialMatch* pm);
+// Returns the partial match's left key there (0 where the join is not indexed): the scan of the
+// alpha memory that follows needs it.
+uint64_t beta_insert(Join* join, PartialMatch* pm);
 int beta_remove_containing(Join* join, int32_t id);
 void beta_clear(Join* join);
 
@@ -148,10 +153,10 @@ inline PartialMatch* next_candidate(PartialMatch* pm, int slot) {
 }
 
 // The left partial matches of `join` that the right entry may join with, and the alpha entries
-// of its pattern that the left partial match may join with: the bucket of the key where the join
-// is indexed, else the whole memory.
+// of its pattern that a left partial match of left key `left_key` (beta_insert's) may join
+// with: the bucket of the key where the join is indexed, else the whole memory.
 Candidates beta_candidates(const Join* join, const PartialMatch* right);
-Candidates alpha_candidates(const Join* join, const PartialMatch* left);
+Candidates alpha_candidates(const Join* join, uint64_t left_key);
 
 // Visits the partial matches in memory order (newest first). `visit` may change the partial
 // match it is given but must not add to or remove from the memory being scanned.
