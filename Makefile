@@ -32,9 +32,10 @@ test-build: bootstrap
 	  -DDORVA_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
-# The end-to-end tests read a real screen on a pseudo-terminal and so race the scheduler of a
-# loaded machine; a test that fails is run once more (its failure is still printed above), and
-# a real fault fails both times.
+# The end-to-end tests read a real screen on a pseudo-terminal. Their waits end once the program
+# waits for a key with its frame drawn, but a loaded machine can still stretch what they cannot
+# see (a key on its way): a test that fails is run once more (its failure is still printed
+# above), and a real fault fails both times.
 test: test-build
 	cd $(TEST_BUILD) && $(SANITIZER_OPTIONS) ctest --output-on-failure -j $(JOBS) --timeout 300 \
 	  --repeat until-pass:2

@@ -154,8 +154,10 @@ class Terminal {
   // asleep in a read, poll or wait with no short timeout (a short one is the escape delay or a
   // timed step about to happen), and stays asleep, not once woken, while the harness drains
   // the pseudo-terminal. Where /proc tells nothing of this, a quiet period stands in for it.
-  // Keys just sent may still be on their way to the program, which then still waits as it did
-  // before them: wait first for something they bring (wait_for_frame), then for the rest.
+  // Keys pass through the pseudo-terminal a moment after they are sent, and the program still
+  // waits as it did before them until they arrive: the wait does not end within 50 ms of the
+  // last key sent. That is a margin, not a proof: where the keys bring something to see, wait
+  // for it first (wait_for_frame).
   bool wait_idle(milliseconds timeout = kPatience);
   // wait_for_text, then wait_idle: the text, and the whole of the frame that brought it.
   bool wait_for_frame(std::string_view text, milliseconds timeout = kPatience);

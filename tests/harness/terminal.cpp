@@ -206,6 +206,9 @@ Sleep sleep_of(const std::string& syscall_line) {
 #endif
 }
 
+// How long keys written to the pseudo-terminal may take to reach the program's side.
+constexpr std::chrono::milliseconds kKeysOnTheirWay(50);
+
 // Every thread of the program's processes, each with its count of context switches: equal
 // counts in two looks mean that no thread ran in between.
 struct Snapshot {
@@ -277,6 +280,7 @@ struct Terminal::Impl {
   std::string output;
   int bells = 0;
   bool feeding = false;  // inside vterm_input_write
+  Clock::time_point last_input{};  // when keys were last written to the program
 
   ~Impl() {
     if (pid > 0 && !exited) {
@@ -308,6 +312,7 @@ struct Terminal::Impl {
     while (!bytes.empty() && master >= 0 && Clock::now() < deadline) {
       const ssize_t n = ::write(master, bytes.data(), bytes.size());
       if (n > 0) {
+        last_input = Clock::now();
         bytes.remove_prefix(static_cast<size_t>(n));
       } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
         pollfd p{master, static_cast<short>(POLLOUT | (feeding ? 0 : POLLIN)), 0};
@@ -498,7 +503,10 @@ bool Terminal::wait_idle(milliseconds timeout) {
       const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
       return left.count() > 0 && settle(milliseconds(150), left);
     }
-    if (before.sleep == Sleep::kWaiting) {
+    // Keys pass through the pseudo-terminal as the program's output does, a moment later than
+    // they were written; a program still waiting so soon after them may not have them yet.
+    const bool keys_settled = Clock::now() - m.last_input >= kKeysOnTheirWay;
+    if (before.sleep == Sleep::kWaiting && keys_settled) {
       m.drain();
       const Snapshot after = look_at(m.pid);
       if (after.sleep == Sleep::kWaiting && after.switches == before.switches) return true;

@@ -150,7 +150,7 @@ TEST(ScreenBoxes, MessageBoxClosesOnlyByEscapeOrClick) {
   EXPECT_GE(bells, 1);
   t.enter();
   t.type("x");
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_NE(run.screen().find("Wrong token."), std::string::npos);
   EXPECT_EQ(run.log().find("format-print"), std::string::npos);
   t.escape();
@@ -235,7 +235,7 @@ TEST(ScreenCommands, SaveAndReloadColours) {
   t.enter();
   ASSERT_TRUE(t.wait_for_text("Colors saved in my.clr.")) << run.screen();
   t.escape();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_EQ(fs::file_size(run.dir() / "my.clr"), 42u);
   // Change the system window's background, then load the saved colours back.
   t.alt('b');
@@ -258,7 +258,7 @@ TEST(ScreenCommands, SaveAndReloadColours) {
   t.enter();
   ASSERT_TRUE(t.wait_for_text("Could not load colors from missing.clr!")) << run.screen();
   t.escape();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   t.escape();
   run.finish(0);
 }
@@ -269,7 +269,7 @@ TEST(ScreenEnvironmentMenus, SaveColoursOnlyWhenChangedAndKeyBindings) {
   ScriptRun run(kSplitScript);
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   t.alt('s');
   ASSERT_TRUE(t.wait_for_text("ENVIRONMENT SAVE")) << run.screen();
   t.enter();  // SAVE COLORS, nothing changed
@@ -279,13 +279,13 @@ TEST(ScreenEnvironmentMenus, SaveColoursOnlyWhenChangedAndKeyBindings) {
   EXPECT_FALSE(t.find_text("Could not save")) << run.screen();
 
   t.alt('f');  // the active window's foreground changes
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   t.alt('s');
   ASSERT_TRUE(t.wait_for_text("ENVIRONMENT SAVE"));
   t.enter();
   ASSERT_TRUE(t.wait_for_text("Colors saved in zunclr.dat.")) << run.screen();
   t.escape();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_EQ(fs::file_size(run.dir() / "zunclr.dat"), 42u);
 
   t.alt('s');
@@ -297,7 +297,7 @@ TEST(ScreenEnvironmentMenus, SaveColoursOnlyWhenChangedAndKeyBindings) {
   t.enter();
   ASSERT_TRUE(t.wait_for_text("Key-bindings saved in keys.dat.")) << run.screen();
   t.escape();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_EQ(fs::file_size(run.dir() / "keys.dat"), 135u);
 
   t.alt('l');
@@ -318,7 +318,7 @@ TEST(ScreenEnvironmentMenus, SaveColoursOnlyWhenChangedAndKeyBindings) {
   t.enter();
   ASSERT_TRUE(t.wait_for_text("Key-bindings loaded from keys.dat.")) << run.screen();
   t.escape();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   t.escape();
   ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log() << run.screen();
   run.finish();
@@ -332,7 +332,7 @@ TEST(ScreenCommands, ColourSetUpGridAndDefaults) {
   ASSERT_TRUE(t.wait_for_text("System Window")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("<CRT> Pick Color for Item"));
   t.type("D");  // all defaults already: the menu stays
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_NE(run.screen().find("Pick Color for Item"), std::string::npos);
   t.enter();  // grid for the system window
   ASSERT_TRUE(t.wait_for_text("<ESC> Select Another Item")) << run.screen();
@@ -356,7 +356,7 @@ TEST(ScreenColourGrid, MovesWrapAndEnterSetsTheColour) {
   ScriptRun run(kSplitScript);
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   t.alt('k');
   ASSERT_TRUE(t.wait_for_text("Pick Color for Item")) << run.screen();
   t.enter();  // the system window: light grey (7) on black (0)

@@ -69,7 +69,7 @@ TEST(ScreenKeys, EveryKindOfKeyArrivesAsItsRawCode) {
   ScriptRun run(script);
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   std::string expected = "init-tutor 1\nsplit-screen 1\n";
   for (const Press& p : presses) {
     expected += "get-keystroke " + std::to_string(p.raw) + "\n";
@@ -89,7 +89,7 @@ TEST(ScreenFunctions, GetKeystrokeCodesCommandsAndHelp) {
       "(get-keystroke system 400)\n(get-keystroke user 10)\n(end-tutor)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   const int bells = t.bell_count();
   t.function_key(9);  // unbound: a beep
   t.type("z");        // printable and not asked for: ignored
@@ -101,7 +101,7 @@ TEST(ScreenFunctions, GetKeystrokeCodesCommandsAndHelp) {
   t.enter();
   ASSERT_TRUE(run.wait_log("get-keystroke 13")) << run.log();
   // A mouse is present here, so 360 is a valid code: a click anywhere returns it.
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   t.click(12, 40);
   ASSERT_TRUE(run.wait_log("get-keystroke 360")) << run.log();
   ASSERT_TRUE(run.wait_log("get-keystroke -1"));
@@ -155,7 +155,7 @@ TEST(ScreenCommands, ToggleAndResizeTheActiveWindow) {
       "(window-lines system)\n(window-lines user)\n(end-tutor)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_EQ(t.cell(6, 78).bg, palette(7));  // system light bar lit
   EXPECT_EQ(t.cell(21, 78).bg, palette(0));
   t.alt('a');
@@ -234,7 +234,7 @@ TEST(ScreenMouse, ClicksStillWorkAfterAMenuClosed) {
   t.clear_output();
   t.escape();
   ASSERT_TRUE(run.wait_log("pop-up 0"));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   // Motion reports off, and button reports (which xterm drops with them) on again.
   EXPECT_NE(t.output().find("\033[?1003l"), std::string::npos);
   EXPECT_NE(t.output().find("1000h"), std::string::npos);

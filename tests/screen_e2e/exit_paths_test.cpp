@@ -33,7 +33,7 @@ TEST(ScreenQuit, ChangedColoursAreOfferedForSaving) {
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   t.alt('f');  // next foreground colour of the system window
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   t.alt('q');
   ASSERT_TRUE(t.wait_for_text("SAVE COLORS?")) << run.screen();
   t.enter();  // YES is preselected
@@ -111,7 +111,7 @@ const QuitCase kQuitCases[] = {
     {"SaveColoursQuestion", kSplitScript,
      [](Terminal& t) {
        t.alt('f');
-       ASSERT_TRUE(t.settle());
+       ASSERT_TRUE(t.wait_idle());
        t.escape();
      },
      "SAVE COLORS?", false, std::string(kSplit) + "get-keystroke 27\n"},
@@ -127,7 +127,7 @@ TEST_P(QuitKeys, EndTheRunFromTheBox) {
   fs::permissions(run.dir() / "ERROR", fs::perms::owner_all);
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1")) << run.log();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   c.open(t);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(t.wait_for_text(c.shown)) << run.screen();
@@ -181,7 +181,7 @@ TEST_P(WindowFailure, EndsAsOutOfMemory) {
   ScriptRun run(c.script);
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1")) << run.log();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   c.keys(t);
   run.finish(1);
   EXPECT_EQ(run.log(), kSplit);

@@ -27,7 +27,7 @@ TEST_P(FrameTest, BannerFrameGlyphsAndColours) {
   ScriptRun run(kSplitScript, {.rows = lines, .cols = cols});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1")) << run.screen();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   struct Expect {
     int row, col;
     char32_t glyph;
@@ -106,7 +106,7 @@ TEST(ScreenSplit, RequestsClampAndSingleMode) {
   t.alt('r');
   ASSERT_TRUE(t.wait_until([&] { return t.bell_count() > bells; }));
   t.alt('a');
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_EQ(run.screen().find("New Active Window Size"), std::string::npos);
   EXPECT_EQ(t.cell(10, 78).bg, palette(7));
   t.escape();
@@ -123,7 +123,7 @@ TEST(ScreenLooks, EightColourTerminalsShowBrightAsBold) {
   ScriptRun run(kSplitScript, {.term = "screen"});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   const dorva::harness::Cell help = t.cell(1, 74);  // white (bright grey) on magenta
   EXPECT_EQ(help.fg, 7);
   EXPECT_EQ(help.bg, 5);
@@ -138,7 +138,7 @@ TEST(ScreenLooks, WithoutColoursHighlightsAreReverseVideo) {
   ScriptRun run(kSplitScript, {.term = "vt100"});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_TRUE(t.cell(1, 30).reverse);    // the title field, grey background
   EXPECT_TRUE(t.cell(6, 78).reverse);    // the active window's light bar
   EXPECT_FALSE(t.cell(21, 78).reverse);  // the other one
@@ -152,7 +152,7 @@ TEST(ScreenLooks, WithoutUtf8TheFrameUsesLineDrawing) {
   ScriptRun run(kSplitScript, {.locale = "C"});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_EQ(t.cell(0, 0).glyph, U'┌');
   EXPECT_EQ(t.cell(0, 5).glyph, U'─');
   EXPECT_EQ(t.cell(18, 0).glyph, U'├');

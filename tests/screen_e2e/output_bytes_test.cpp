@@ -20,7 +20,7 @@ TEST(ScreenOutput, EchoAndMessageBoxSendOnlyWhatChanged) {
       "\"Try the token again.\")\n(end-tutor)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("format-print 1"));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   t.clear_output();
   t.type("a");
   ASSERT_TRUE(t.wait_until([&] { return t.cell(19, 1).glyph == U'a'; }));

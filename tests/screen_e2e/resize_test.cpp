@@ -56,7 +56,7 @@ TEST(TerminalSize, ShrinkingBelowTheMinimumAsksForRoomThenRedraws) {
   t.resize(20, 70);
   ASSERT_TRUE(t.wait_for_text("Please enlarge the terminal to 80x25.")) << run.screen();
   t.escape();  // refused while nothing can be shown
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_EQ(run.log().find("get-keystroke"), std::string::npos);
   t.resize(25, 80);
   ASSERT_TRUE(t.wait_until([&] { return t.cell(24, 0).glyph == U'╚'; })) << run.screen();
@@ -98,7 +98,7 @@ bool resize_and_redraw(Terminal& t, int rows, int cols) {
   t.resize(rows, cols);
   return t.wait_until([&] {
     return t.cell(rows - 1, 0).glyph == U'╚' && t.cell(0, cols - 1).glyph == U'╗';
-  }) && t.settle();
+  }) && t.wait_idle();
 }
 
 // A box stays on the screen across a resize, with its frame, and keeps working.
@@ -135,7 +135,7 @@ TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
   ASSERT_TRUE(t.wait_for_text("Name:"));
   ASSERT_TRUE(t.wait_idle());
   t.type("ab");
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   ASSERT_TRUE(resize_and_redraw(t, 25, 80)) << run.screen();
   EXPECT_TRUE(t.wait_for_text("Name:")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("ab")) << "the text typed so far";
@@ -144,7 +144,7 @@ TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
   ASSERT_TRUE(run.wait_log("pop-text-entry \"abc\"")) << run.log();
 
   // The colour grid over its menu.
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   t.alt('k');
   ASSERT_TRUE(t.wait_for_text("Pick Color for Item")) << run.screen();
   t.enter();
@@ -163,7 +163,7 @@ TEST(ScreenBoxResize, ABoxOpenedAfterAShrinkFitsTheNewSize) {
   ScriptRun run(kSplitScript, {.rows = 43, .cols = 120});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   t.alt('k');
   ASSERT_TRUE(t.wait_for_text("Pick Color for Item")) << run.screen();
   ASSERT_TRUE(t.wait_idle());
@@ -184,7 +184,7 @@ std::optional<std::pair<int, int>> opened_at(const std::string& script, std::str
                                              int rows, int cols) {
   ScriptRun run(script, {.rows = rows, .cols = cols});
   Terminal& t = run.term();
-  if (!t.wait_for_text(text) || !t.settle()) return std::nullopt;
+  if (!t.wait_for_text(text) || !t.wait_idle()) return std::nullopt;
   return t.find_text(text);
 }
 
@@ -228,7 +228,7 @@ TEST(ScreenBoxResize, TheWindowSizeMenuFollowsTheTerminal) {
     EXPECT_TRUE(run.wait_log("split-screen 1"));
     run.term().alt('r');
     EXPECT_TRUE(run.term().wait_for_text(kTitle)) << run.screen();
-    EXPECT_TRUE(run.term().settle());
+    EXPECT_TRUE(run.term().wait_idle());
   };
   std::optional<std::pair<int, int>> large;
   {

@@ -47,7 +47,7 @@ TEST(ScreenRules, TokensReportedToRules) {
   t.function_key(1);
   EXPECT_TRUE(t.wait_for_text("help asked")) << t.screen_text();
   t.type(";");  // STOP outranks SHOW: it waits for Escape and closes the screen
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   t.escape();
   EXPECT_EQ(t.wait_exit(), 0);
   EXPECT_TRUE(t.wait_for_text("done reading"));
@@ -67,7 +67,7 @@ TEST(ScreenRules, BackspaceIntoATokenWhoseFactARuleRetracted) {
   EXPECT_TRUE(t.wait_for_text("removed 0: gone")) << t.screen_text();
   EXPECT_TRUE(t.wait_for_text("dropped 0")) << t.screen_text();
   t.type(";");
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   t.escape();
   EXPECT_EQ(t.wait_exit(), 0);
   EXPECT_TRUE(t.wait_for_text("done reading"));

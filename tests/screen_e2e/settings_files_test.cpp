@@ -27,7 +27,7 @@ TEST(ScreenSettings, KeyFileRebindsAndCorruptColourFileIsReported) {
                 {.files = {{"zunkey.dat", key_file_without_f1()}, {"zunclr.dat", colours}}});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1"));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   // Defaults in force: the border is blue on black.
   EXPECT_EQ(t.cell(0, 0).fg, palette(1));
   const int bells = t.bell_count();

@@ -37,7 +37,7 @@ TEST(TerminalType, AnsiTypesLeaveTheLastColumnFree) {
   ScriptRun run(kSplitScript, {.term = "ansi-pc"});
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("split-screen 1")) << run.screen();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_EQ(t.cell(0, 78).glyph, U'╗');
   EXPECT_EQ(t.cell(0, 79).glyph, U' ');
   t.escape();

@@ -24,7 +24,7 @@ TEST(ScreenTokens, TypedStatementGivesOneFactPerToken) {
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   t.type("(assert (a b)) ");
   ASSERT_TRUE(run.wait_log("end-facts")) << run.log() << run.screen();
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_NE(run.log().find("(user-response 0 0 \"(\")\n(user-response 0 1 \"assert\")\n"
                            "(user-response 0 2 \"(\")\n(user-response 0 3 \"a\")\n"
                            "(user-response 0 4 \"b\")\n(user-response 0 5 \")\")\n"
@@ -53,7 +53,7 @@ TEST(ScreenTokens, BackspaceReopensAReportedToken) {
   EXPECT_NE(log.find("(user-response remove 0 0 \"assert\")"), std::string::npos) << log;
   EXPECT_NE(log.find("(user-response 0 0 \"asser\")"), std::string::npos) << log;
   EXPECT_EQ(log.find("(user-response 0 0 \"assert\")"), std::string::npos) << log;
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_EQ(t.text_at(19, 1, 7), "asser  ");
   t.escape();
   run.finish(0);

@@ -58,7 +58,7 @@ TEST(ScreenLooks, TextBytesAreCodePage437Glyphs) {
       "(get-keystroke system 27)\n(end-tutor)\n");
   Terminal& t = run.term();
   ASSERT_TRUE(run.wait_log("format-print 1"));
-  ASSERT_TRUE(t.settle());
+  ASSERT_TRUE(t.wait_idle());
   EXPECT_EQ(t.text_at(3, 1, 8), "café «ß»") << run.screen();
   t.escape();
   run.finish(0);

@@ -77,7 +77,7 @@ TEST_F(ReferenceCards, EveryCardIsReachableAndReadable) {
     // Line by line to the end: every line of the card is on the screen at some point.
     std::vector<bool> seen(cards[i].lines.size(), false);
     for (std::size_t step = 0; step <= cards[i].lines.size(); ++step) {
-      ASSERT_TRUE(term.settle());
+      ASSERT_TRUE(term.wait_idle());
       for (std::size_t l = 0; l < cards[i].lines.size(); ++l) {
         const std::string text = trimmed(cards[i].lines[l]);
         if (text.empty() || term.find_text(text)) seen[l] = true;
@@ -93,7 +93,7 @@ TEST_F(ReferenceCards, EveryCardIsReachableAndReadable) {
     term.key(Key::kDown);
   }
   term.escape();
-  term.settle();
+  term.wait_idle();
   EXPECT_FALSE(term.find_text(" THE RULE LANGUAGE ")) << term.screen_text();
   term.ctrl('c');
   expect_end(term, 1);

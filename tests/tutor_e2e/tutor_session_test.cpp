@@ -76,7 +76,7 @@ TEST_F(TutorSession, NewStudentWorksTheFirstProblemAndTheModelIsSaved) {
   term.function_key(1);  // and leaving the menu with Escape
   ASSERT_TRUE(term.wait_for_text(" HELP TOPICS "));
   term.escape();
-  term.settle();
+  term.wait_idle();
   EXPECT_FALSE(term.find_text(" HELP TOPICS "));
   // Any literal and any string, but of the right types.
   term.type("\"x\" ");
@@ -159,7 +159,7 @@ TEST_F(TutorSession, TheQuitKeyWorksWhileTheTerminalIsTooSmall) {
     log_in(term, "smith");
     ASSERT_TRUE(term.wait_for_text("WELCOME TO THE DORVA INTELLIGENT TUTOR"));
     term.resize(20, 70);
-    term.settle();
+    term.wait_idle();
     term.enter();  // refused
     term.ctrl('c');
     expect_end(term, 1);
@@ -232,7 +232,7 @@ TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
 
   // The second pattern first, with the student's own name for ?name: both accepted.
   term.type("(owner ?n ");
-  term.settle();
+  term.wait_idle();
   EXPECT_TRUE(term.wait_for_text("(owner ?n")) << term.screen_text();
   EXPECT_FALSE(term.find_text("TO CANCEL")) << term.screen_text();
   // The pet's variable again where the owner belongs: the foreseen error and its advice.
@@ -250,11 +250,11 @@ TEST_F(TutorSession, PatternsInTheOtherOrderOwnVariableNamesAndTakeBack) {
   term.type("?name ");  // the problem's name, replaced by the student's
   dismiss(term, "?name is not the variable of this field");
   term.type("?n ");
-  term.settle();
+  term.wait_idle();
   EXPECT_FALSE(term.find_text("TO CANCEL")) << term.screen_text();
   // Erase the accepted variable and type it again.
   for (int i = 0; i < 3; ++i) term.key(harness::Key::kBackspace);
-  term.settle();
+  term.wait_idle();
   auto answer_row = term.find_text("(owner ?n ?) ");
   ASSERT_TRUE(answer_row);
   std::string answer = term.row_text(answer_row->first);
@@ -306,7 +306,7 @@ TEST_F(TutorSession, AWeaknessBringsItsExtraProblemWithACombinationInTheOtherOrd
   // are done.
   ASSERT_TRUE(term.wait_for_text("Type a fact point holding the numbers 1 and 2"));
   term.enter();
-  term.settle();
+  term.wait_idle();
   // The numbers in the other order: accepted, and each may be used once.
   term.type("(point 2 2 ");
   dismiss(term, "The response 2 should only be used once");

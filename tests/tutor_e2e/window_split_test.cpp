@@ -37,7 +37,7 @@ TEST_F(WindowSplit, DraggingTheTerminalTallerAndBackKeepsTheSplit) {
     })) << rows
         << " rows\n"
         << term.screen_text();
-    term.settle();
+    term.wait_idle();
   }
   EXPECT_EQ(separator_row(term), before) << term.screen_text();
   EXPECT_TRUE(term.find_text("; a fact about a dog:")) << term.screen_text();
