@@ -442,11 +442,13 @@ void detach(PartialMatch* pm) {
   unlink_sibling(pm, kRight);
 }
 
+// Each partial match leaves its parents' lists last, when it goes (or, left alone, is detached).
 void discard_subtree(PartialMatch* pm) {
-  detach(pm);
   while (pm->children != nullptr) discard_subtree(pm->children);
   if (pm->home == MatchHome::kBetaMemory || pm->home == MatchHome::kActivation) {
     discard_partial_match(pm);
+  } else {
+    detach(pm);
   }
 }
 
@@ -568,7 +570,7 @@ PartialMatch* next_sibling(const PartialMatch* pm, int side) {
 void drop_list_head(PartialMatch* first, int side) { sibling_links(first, side)->link = nullptr; }
 
 void discard_descendants(PartialMatch** list) {
-  // Each subtree leaves the list first.
+  // Each subtree's root leaves the list as it goes.
   while (*list != nullptr) discard_subtree(*list);
 }
 
