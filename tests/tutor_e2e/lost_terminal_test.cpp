@@ -193,12 +193,12 @@ TEST_F(LostTerminal, CtrlZSuspendsAndFgRedraws) {
 
 // Where no shell controls the tutor's process group (here the harness's own session), Ctrl-Z
 // cannot stop it: the screen is drawn again and the student goes on, with no "Invalid
-// character!".
-TEST(CtrlZ, WithoutJobControlTheTutorGoesOn) {
-  harness::Launch l;
-  l.argv = {DORVAZUN};
-  l.cwd = E2E_LESSONS;
-  harness::Terminal term(l);
+// character!". (In a copy of the lessons, as every test: the tutor writes in its folder, and
+// other tests copy the built lessons meanwhile.)
+using CtrlZ = e2e::TutorSession;
+
+TEST_F(CtrlZ, WithoutJobControlTheTutorGoesOn) {
+  harness::Terminal term(launch());
   ASSERT_TRUE(term.wait_for_text("Please enter your last name.")) << term.screen_text();
   term.type("ab");
   ASSERT_TRUE(term.wait_for_text("ab"));
