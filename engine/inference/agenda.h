@@ -36,8 +36,8 @@ struct Activation {
 
 void add_activation(const char* rule_name, int salience, core::ExprNode* actions,
                     PartialMatch* basis);
-// Scans the whole agenda; retraction and blocking reach their activations through the basis
-// elements instead (see join_network.h), except in the full-scan reference.
+// Scans the whole agenda; retraction and blocking reach their activations through the tree of
+// partial matches instead (see match_memory.h), except in the full-scan reference.
 void remove_activations_of_fact(int32_t id);
 // Takes one activation off the agenda; the caller owns it (and its basis) afterwards.
 void unlink_activation(Activation* activation);

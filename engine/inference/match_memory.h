@@ -52,8 +52,8 @@ void index_new_join(Join* join, int depth);
 // ---- records
 //
 // A partial match is one pool block: the record; for an alpha entry, one pair of bucket links
-// per index of its end node and the fact's match-list cell, else a pair of sibling links for each
-// side it may have a parent on (see the tree, below); then the elements. Where that would pass the
+// per index of its end node and the fact's match-list cell, else its two pairs of sibling links
+// (see the tree, below); then the elements. Where that would pass the
 // pool's largest block (rules of ten patterns or more), the elements take a block of their own.
 
 // A new partial match of the elements of `left` (markers too; none when it is null) and one more:
@@ -90,15 +90,16 @@ bool mark_doomed(PartialMatch* pm);
 int child_side(const PartialMatch* parent);
 // The next in the list of children that `pm` is in through `side`.
 PartialMatch* next_sibling(const PartialMatch* pm, int side);
-// Where the list of children `first` is in goes, it goes on without a head.
+// The holder of the list that `first` heads goes: the list goes on without a head.
 void drop_list_head(PartialMatch* first, int side);
 
-// Every partial match of a beta memory or the agenda in the subtrees of the list goes, parent
-// first, where nothing is evaluated in between (the basis of the rule being fired stays: it is
-// off the agenda, and so leaves the tree).
+// Every partial match of a beta memory or the agenda in the subtrees of the list goes, each
+// after its own children, where nothing is evaluated in between; the activations (leaves) go in
+// the order visit_descendants meets them. The basis of the rule being fired stays: it is off the
+// agenda, and so only leaves the tree.
 void discard_descendants(PartialMatch** list);
-// Visits the subtrees of the list as discard_descendants meets them, changing nothing; `side`
-// is the list's child_side.
+// Visits the subtrees of the list parent first, in the tree's order, changing nothing; `side` is
+// the list's child_side.
 template <typename Visit>
 void visit_descendants(PartialMatch* first, int side, Visit&& visit) {
   for (PartialMatch* pm = first; pm != nullptr; pm = next_sibling(pm, side)) {
