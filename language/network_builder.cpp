@@ -233,6 +233,7 @@ class NetworkBuilder {
     // Facts of one relation follow one another: the last text looked up is the likeliest next.
     std::string_view last_text;
     core::HashNode* last_symbol = nullptr;
+    FieldTexts texts(source);
     for (const FactField& c : source.fields) {
       types.push_back(c.type);
       core::Datum& v = values.emplace_back();
@@ -241,7 +242,7 @@ class NetworkBuilder {
         v.number = c.number;
         continue;
       }
-      const std::string_view text = source.text_of(c);
+      const std::string_view text = texts.next(c);
       if (last_symbol == nullptr || text != last_text) {
         last_symbol = intern(text);
         last_text = text;
@@ -260,6 +261,7 @@ class NetworkBuilder {
     std::vector<ExprNode*> asserts;
     asserts.reserve(source.sizes.size());
     auto c = source.fields.begin();
+    FieldTexts texts(source);
     for (int32_t size : source.sizes) {
       ExprNode* assert_call = call(assert_entry, {});
       ExprNode** link = &assert_call->args;
@@ -268,7 +270,7 @@ class NetworkBuilder {
           *link = node(core::kNumber);
           (*link)->value.number = c->number;
         } else {
-          *link = symbol_node(c->type, source.text_of(*c));
+          *link = symbol_node(c->type, texts.next(*c));
         }
         link = &(*link)->next_arg;
       }

@@ -196,8 +196,8 @@ class Parser {
                      : c.kind == io::kTokString ? core::kString
                                                 : core::kWord;
         field.number = c.number;
-        field.offset = d.texts.size();
-        field.length = static_cast<uint32_t>(c.text.size());
+        static_assert(io::kMaxTokenLength <= UINT16_MAX, "a token's length fits a field's");
+        field.length = static_cast<uint16_t>(c.text.size());
         if (!c.text.empty()) d.texts.append(c.text);
       }
       if (!reader_.take_if(io::kTokRightParen)) {

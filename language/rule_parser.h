@@ -76,13 +76,13 @@ struct Rule {
   int line = 0;
 };
 
-// A field of a deffacts fact: a number, or a word or string whose text is in its deffacts'
-// `texts` (see text_of).
+// A field of a deffacts fact: a number, or a word or string whose text is the next `length`
+// characters of its deffacts' `texts` (a token holds at most 511). Eight bytes: a large
+// deffacts is mostly fields.
 struct FactField {
   int16_t type = 0;  // core::kNumber, kString or kWord
+  uint16_t length = 0;
   float number = 0.0f;
-  uint32_t length = 0;
-  std::size_t offset = 0;
 };
 
 struct DeffactsSource {
@@ -90,12 +90,24 @@ struct DeffactsSource {
   // Every fact's fields one after another: fact i has the next `sizes[i]` of them (at least 1).
   std::vector<FactField> fields;
   std::vector<int32_t> sizes;
-  std::string texts;  // the texts of the fields, one after another
+  std::string texts;  // the texts of the word and string fields, in field order
   int line = 0;
+};
 
-  std::string_view text_of(const FactField& field) const {
-    return std::string_view(texts).substr(field.offset, field.length);
+// The texts of a deffacts' fields, read in field order.
+class FieldTexts {
+ public:
+  explicit FieldTexts(const DeffactsSource& source) : texts_(source.texts) {}
+  // The text of `field`, the next word or string field.
+  std::string_view next(const FactField& field) {
+    const std::string_view text = texts_.substr(offset_, field.length);
+    offset_ += field.length;
+    return text;
   }
+
+ private:
+  std::string_view texts_;
+  std::size_t offset_ = 0;
 };
 
 struct SourceUnit {

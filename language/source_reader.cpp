@@ -123,8 +123,9 @@ bool SourceReader::take_constant(ConstantView* constant) {
   // every text for peek().
   if (!has_scanned_) scan(false);
   if (!is_constant_kind(scanned_.kind)) return false;
-  *constant = {scanned_.kind, scanned_.number,
-               scanned_.kind == io::kTokNumber ? std::string_view() : std::string_view(scanned_.text)};
+  *constant = {
+      scanned_.kind, scanned_.number,
+      scanned_.kind == io::kTokNumber ? std::string_view() : std::string_view(scanned_.text)};
   taken(scanned_end_);
   return true;
 }

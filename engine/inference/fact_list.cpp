@@ -42,9 +42,7 @@ struct FactSlot<true> {
   uint32_t tag_ = 0;
   uint32_t low = 0;  // the pointer in two halves: 4-byte alignment keeps the slot at 12 bytes
   uint32_t high = 0;
-  Fact* get() const {
-    return reinterpret_cast<Fact*>((static_cast<uintptr_t>(high) << 32) | low);
-  }
+  Fact* get() const { return reinterpret_cast<Fact*>((static_cast<uintptr_t>(high) << 32) | low); }
   uint32_t tag() const { return tag_; }
   void set(Fact* f, uint32_t t) {
     const auto bits = reinterpret_cast<uintptr_t>(f);

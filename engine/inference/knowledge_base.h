@@ -23,10 +23,10 @@ namespace dorva::inference {
 // them. The compact form keeps only the facts' values: field j of the record is of type
 // `types[j]` and value `values[j]` (two arrays: 10 bytes a field instead of a padded 16), the
 // fields of all facts one after another, fact i taking the next `sizes[i]` of them (each size at
-// least 1), for `fact_count` facts. A reset asserts the compact facts in order exactly as evaluating their
-// (progn (assert ...) ...) would: with two facts or more, a halt requested stops the record
-// before its next fact. The fields' symbols are held by the knowledge base, as an expression's
-// are. A record uses one form; the other is empty (null, 0).
+// least 1), for `fact_count` facts. A reset asserts the compact facts in order exactly as
+// evaluating their (progn (assert ...) ...) would: with two facts or more, a halt requested stops
+// the record before its next fact. The fields' symbols are held by the knowledge base, as an
+// expression's are. A record uses one form; the other is empty (null, 0).
 struct Deffacts {
   const char* name;
   const char* pretty_print;  // none in this build

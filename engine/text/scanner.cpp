@@ -193,14 +193,15 @@ void set_number_token(Input& in, Token* token, float number) {
 bool read_plain_integer(TextCursor& t, Token* token, bool negative, Input& in) {
   std::size_t end = t.position;
   long whole = 0;
-  while (end < t.size && end - t.position < 10 && is_digit(static_cast<unsigned char>(t.text[end]))) {
+  while (end < t.size && end - t.position < 10 &&
+         is_digit(static_cast<unsigned char>(t.text[end]))) {
     whole = whole * 10 + (t.text[end] - '0');
     ++end;
   }
   const std::size_t digits = end - t.position;
   if (digits == 0 || digits > 9) return false;
   int next = end < t.size ? static_cast<unsigned char>(t.text[end]) : kEndOfInput;
-  if (next == 13) next = 10;  // as get() reads it
+  if (next == 13) next = 10;                     // as get() reads it
   if (!is_number_delimiter(next)) return false;  // a fraction, an exponent or a bad number
   stop_before(t, end);
   const double value = static_cast<double>(whole);
@@ -210,7 +211,8 @@ bool read_plain_integer(TextCursor& t, Token* token, bool negative, Input& in) {
 
 // The number state machine. The sign, if any, has been consumed by the caller.
 void read_number(Input& in, Token* token, bool negative) {
-  if (TextCursor* t = in.text_cursor(); t != nullptr && read_plain_integer(*t, token, negative, in)) {
+  if (TextCursor* t = in.text_cursor();
+      t != nullptr && read_plain_integer(*t, token, negative, in)) {
     return;
   }
   enum class State { kInteger, kFraction, kExponentSign, kExponent };

@@ -136,9 +136,10 @@ class Generator {
     }
     for (std::size_t i = 0; i < count; ++i) {
       const core::FieldElement f{d.types[i], d.values[i]};
-      if ((f.type == core::kWord || f.type == core::kString) && !symbol_ids_.count(f.value.symbol)) {
-        error_ = language::CompileError{
-            "internal: a symbol of a deffacts is not in the symbol table"};
+      if ((f.type == core::kWord || f.type == core::kString) &&
+          !symbol_ids_.count(f.value.symbol)) {
+        error_ =
+            language::CompileError{"internal: a symbol of a deffacts is not in the symbol table"};
       }
       fact_fields_.push_back(f);
     }
@@ -276,8 +277,7 @@ class Generator {
     out_ += "ExprNode kb_expressions[" + std::to_string(exprs_.size()) + "] = {\n";
     for (ExprNode* e : exprs_) {
       out_ += "    {" + std::to_string(e->type) + ", " + value_of(e->type, e->value) + ", " +
-              expr_ref(e->args) +
-              ", " + expr_ref(e->next_arg) + "},\n";
+              expr_ref(e->args) + ", " + expr_ref(e->next_arg) + "},\n";
     }
     out_ += "};\n\n";
   }

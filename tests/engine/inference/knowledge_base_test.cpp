@@ -18,7 +18,8 @@ class KnowledgeBaseTest : public EngineFixture {
   inference::Deffacts* deffacts(std::vector<ExprNode*> actions) {
     inference::Deffacts* head = nullptr;
     for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
-      head = &records_.emplace_back(inference::Deffacts{"", nullptr, *it, head, nullptr, nullptr, nullptr, 0});
+      head = &records_.emplace_back(
+          inference::Deffacts{"", nullptr, *it, head, nullptr, nullptr, nullptr, 0});
     }
     return head;
   }

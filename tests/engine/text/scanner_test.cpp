@@ -128,10 +128,10 @@ TEST(Scanner, TextInMemoryGivesTheTokensOfARouter) {
     int line;
     int last_read;
   };
-  const Stop stops[] = {
-      {"abc def", 3, 1, ' '}, {"\n\n12)", 4, 3, ')'}, {"1.2.3", 4, 1, '.'}, {"x\ry", 1, 1, '\r'},
-      {"12\r", 2, 1, '\r'},   {"5\n", 1, 1, '\n'},      {"42", 2, 1, -1},      {"abc", 3, 1, -1},
-      {"1234567890 ", 10, 1, ' '}, {"(x", 1, 1, '('},       {")", 1, 1, ')'}};
+  const Stop stops[] = {{"abc def", 3, 1, ' '}, {"\n\n12)", 4, 3, ')'}, {"1.2.3", 4, 1, '.'},
+                        {"x\ry", 1, 1, '\r'},   {"12\r", 2, 1, '\r'},   {"5\n", 1, 1, '\n'},
+                        {"42", 2, 1, -1},       {"abc", 3, 1, -1},      {"1234567890 ", 10, 1, ' '},
+                        {"(x", 1, 1, '('},      {")", 1, 1, ')'}};
   for (const Stop& stop : stops) {
     TextCursor cursor{stop.text, std::char_traits<char>::length(stop.text)};
     Token t;
