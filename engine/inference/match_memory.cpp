@@ -24,7 +24,8 @@ struct KeyPart {
 
 // Buckets of partial matches, each a list in memory order, linked through one pair of links of
 // the partial match (slot < 0: its own next/link, else index links `slot`). Capacity is a power
-// of two (0 before the first insert); it doubles when the count reaches it.
+// of two (0 before the first insert); it doubles when the count reaches half of it: a probe then
+// meets few entries of other keys, each a cache miss.
 struct IndexTable {
   PartialMatch** heads = nullptr;
   uint32_t capacity = 0;
@@ -176,7 +177,7 @@ void grow(IndexTable& table, int slot, KeyOf key_of) {
 
 template <typename KeyOf>
 void table_insert(IndexTable& table, PartialMatch* pm, int slot, KeyOf key_of) {
-  if (table.count >= table.capacity) grow(table, slot, key_of);
+  if (table.count >= table.capacity / 2) grow(table, slot, key_of);
   push_front(&table.heads[key_of(pm) & (table.capacity - 1)], pm, slot);
   ++table.count;
 }
