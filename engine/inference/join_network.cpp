@@ -113,12 +113,15 @@ VarTest var_test(const core::ExprNode* call, bool equal) {
 inline bool elements_equal(const BindingElement* first, int e1, const BindingElement* second,
                            int e2) {
   // Most elements matched no multi-field element: element e is field e, and so one field each.
-  if (first->markers == nullptr && second->markers == nullptr && first->fact != nullptr &&
-      second->fact != nullptr) {
-    if (e1 < 1 || e2 < 1 || e1 > first->fact->field_count || e2 > second->fact->field_count) {
+  const core::Fact* a = first->fact;
+  const core::Fact* b = second->fact;
+  if (first->markers == nullptr && second->markers == nullptr && a != nullptr && b != nullptr)
+      [[likely]] {
+    const unsigned ia = static_cast<unsigned>(e1 - 1);  // e < 1 wraps round, out of range
+    const unsigned ib = static_cast<unsigned>(e2 - 1);
+    if (ia >= static_cast<unsigned>(a->field_count) || ib >= static_cast<unsigned>(b->field_count))
       return false;
-    }
-    return same_field(first->fact->fields[e1 - 1], second->fact->fields[e2 - 1]);
+    return same_field(a->fields[ia], b->fields[ib]);
   }
   return ranges_equal(range_of(first, e1), range_of(second, e2));
 }
@@ -221,14 +224,17 @@ bool decode_test(const core::ExprNode* test, TestPlan& plan) {
 bool test_join(const Join* join, PartialMatch* left, PartialMatch* right) {
   const TestPlan* plan = join->plan;
   if (plan == nullptr) return join->test == nullptr || join_test(join->test, left, right);
-  auto operand = [&](int i) {
+  const BindingElement* left_elements = left->elements;
+  const int left_count = left->count;
+  auto operand = [&](int i) -> const BindingElement* {
     if (i < 0) return &right->elements[0];
-    if (i >= left->count) core::fatal_system_error(902);
-    return &left->elements[i];
+    if (i >= left_count) core::fatal_system_error(902);
+    return &left_elements[i];
   };
-  for (int i = 0; i < plan->count; ++i) {
-    const PlannedTest& t = plan->tests[i];
-    if (elements_equal(operand(t.first), t.e1, operand(t.second), t.e2) != t.equal) return false;
+  const PlannedTest* t = plan->tests;
+  for (const PlannedTest* end = t + plan->count; t != end; ++t) {
+    if (elements_equal(operand(t->first), t->e1, operand(t->second), t->e2) != t->equal)
+      return false;
   }
   return true;
 }
@@ -394,7 +400,7 @@ void enter_join(PartialMatch* pm, Join* join, int side) {
     activate(pm, join);
     return;
   }
-  if (side == kLeft) beta_insert(join, pm);
+  const uint64_t left_key = side == kLeft ? beta_insert(join, pm) : 0;
   if (side == kRight && join->lhs_kind == 'e') {
     enter_entry_from_right(pm, join);
     return;
@@ -414,7 +420,7 @@ void enter_join(PartialMatch* pm, Join* join, int side) {
   }
 
   if (join->pattern != nullptr) {
-    scan_candidates(alpha_candidates(join, pm), [&](PartialMatch* x) {
+    scan_candidates(alpha_candidates(join, left_key), [&](PartialMatch* x) {
       if (x->elements[0].id >= g_horizon && beyond_horizon(x)) return;
       if (!test_join(join, pm, x)) return;
       if (negated) {

@@ -12,6 +12,8 @@
 
 namespace dorva::inference {
 
+bool detail::g_indexed = true;
+
 // One keyed conjunct ((eq_vars) #p1 #e1 #p2 #e2): element e1 of the right entry's fact against
 // element e2 of pattern p2 of the left partial match.
 struct KeyPart {
@@ -53,7 +55,6 @@ struct JoinIndex {
 namespace {
 
 MatchStrategy g_requested = MatchStrategy::kIndexed;
-bool g_indexed = true;
 JoinIndex* g_join_indexes = nullptr;
 AlphaIndex* g_alpha_indexes = nullptr;
 
@@ -88,6 +89,11 @@ void unlink(PartialMatch* pm, int slot) {
 // ---------------------------------------------------------------------------------------------
 // Keys
 
+// Index keys are hashed more cheaply than facts: one multiply per field, and the high half
+// folded into the low bits that choose a bucket once the key is complete.
+inline uint64_t key_mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x9e3779b97f4a7c15ull; }
+inline uint64_t key_done(uint64_t h) { return h ^ (h >> 32); }
+
 // The fields of element e of a binding element's fact, through its markers. A not-marker (or a
 // missing element) is the empty range, as the join test takes it. Fields outside the fact make
 // the test fail whatever they are compared with, so they are left out of the key. A range's
@@ -95,36 +101,43 @@ void unlink(PartialMatch* pm, int slot) {
 // that the test finds equal hash alike.
 [[gnu::noinline]] uint64_t hash_segment(uint64_t h, const BindingElement* element, int e) {
   const FieldSpan span = element_to_field(element->markers, e);
-  if (span.length != 1) h = hash_mix(h, static_cast<uint64_t>(span.length));
+  if (span.length != 1) h = key_mix(h, static_cast<uint64_t>(span.length));
   const core::Fact* fact = element->fact;
   for (int k = 0; k < span.length; ++k) {
     const int position = span.position - 1 + k;
     if (position >= 0 && position < fact->field_count)
-      h = hash_mix(h, field_bits(fact->fields[position]));
+      h = key_mix(h, field_bits(fact->fields[position]));
   }
   return h;
 }
 
 inline uint64_t hash_element(uint64_t h, const BindingElement* element, int e) {
-  if (element == nullptr || element->fact == nullptr) return hash_mix(h, 0);
-  if (element->markers != nullptr) return hash_segment(h, element, e);
-  const core::Fact* fact = element->fact;  // no multi-field element: element e is field e
-  return e >= 1 && e <= fact->field_count ? hash_mix(h, field_bits(fact->fields[e - 1])) : h;
+  const core::Fact* fact = element != nullptr ? element->fact : nullptr;
+  if (fact == nullptr) return key_mix(h, 0);
+  if (element->markers != nullptr) [[unlikely]]
+    return hash_segment(h, element, e);
+  // No multi-field element: element e is field e.
+  const unsigned position = static_cast<unsigned>(e - 1);
+  return position < static_cast<unsigned>(fact->field_count)
+             ? key_mix(h, field_bits(fact->fields[position]))
+             : h;
 }
 
 uint64_t right_key(const PartialMatch* entry, const KeyPart* parts, int count) {
   uint64_t h = 0;
   for (int i = 0; i < count; ++i) h = hash_element(h, &entry->elements[0], parts[i].right_element);
-  return h;
+  return key_done(h);
 }
 
 uint64_t left_key(const PartialMatch* pm, const KeyPart* parts, int count) {
   uint64_t h = 0;
+  const BindingElement* elements = pm->elements;
+  const int size = pm->count;
   for (int i = 0; i < count; ++i) {
     const int p = parts[i].left_pattern;
-    h = hash_element(h, p <= pm->count ? &pm->elements[p - 1] : nullptr, parts[i].left_element);
+    h = hash_element(h, p <= size ? &elements[p - 1] : nullptr, parts[i].left_element);
   }
-  return h;
+  return key_done(h);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -174,7 +187,7 @@ void table_release(IndexTable& table) {
 }
 
 auto alpha_key_of(const AlphaIndex* index) {
-  return [index](const PartialMatch* pm) { return right_key(pm, index->parts, index->part_count); };
+  return [slot = index->slot](PartialMatch* pm) { return index_links(pm)[slot].key; };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -348,19 +361,18 @@ void alpha_take_out(PartialMatch* entry) {
 // Strategy and installation
 
 void set_match_strategy(MatchStrategy strategy) { g_requested = strategy; }
-bool indexed_matching() { return g_indexed; }
 
 void build_join_indexes(PatternNode* root) {
   release_owned_indexes();
   release_join_plans();
-  g_indexed = g_requested == MatchStrategy::kIndexed;
+  detail::g_indexed = g_requested == MatchStrategy::kIndexed;
   for_each_end_node(root, &forget_indexes, nullptr);
-  if (g_indexed) for_each_end_node(root, &index_entry_joins, nullptr);
+  if (detail::g_indexed) for_each_end_node(root, &index_entry_joins, nullptr);
 }
 
 void index_new_join(Join* join, int depth) {
   plan_join_test(join);
-  if (g_indexed && join->index == nullptr) index_added_join(join, depth);
+  if (detail::g_indexed && join->index == nullptr) index_added_join(join, depth);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -457,7 +469,7 @@ void copy_elements(PartialMatch* pm, int first, const PartialMatch* from) {
   BindingElement* to = pm->elements + first;
   const BindingElement* source = from->elements;
   const int count = from->count;
-  for (int k = 0; k < count; ++k) to[k] = source[k];
+  std::memcpy(to, source, elements_size(count));
   if ((from->layout & kMarkers) == 0) return;
   pm->layout |= kMarkers;
   for (int k = 0; k < count; ++k) {
@@ -520,7 +532,7 @@ PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* m
   const int slots = end_node->alpha_slots;
   PartialMatch* pm = allocate(1, kAlphaEntry, slots);
   pm->holder.end_node = end_node;
-  for (int i = 0; i < slots; ++i) index_links(pm)[i] = IndexLink{nullptr, nullptr};
+  for (int i = 0; i < slots; ++i) index_links(pm)[i] = IndexLink{nullptr, nullptr, 0};
   pm->elements[0] = {fact->id, fact, markers};
   if (markers != nullptr) pm->layout |= kMarkers;
   // The match-list cell that records the match goes with the entry.
@@ -582,6 +594,7 @@ void alpha_insert(PatternNode* end_node, PartialMatch* entry) {
   entry->holder.end_node = end_node;
   push_front(&end_node->alpha, entry, -1);
   for (AlphaIndex* index = end_node->alpha_indexes; index != nullptr; index = index->next) {
+    index_links(entry)[index->slot].key = right_key(entry, index->parts, index->part_count);
     table_insert(index->table, entry, index->slot, alpha_key_of(index));
   }
 }
@@ -603,44 +616,29 @@ void alpha_clear(PatternNode* end_node) {
   }
 }
 
-namespace {
-
-// The left key of the partial match last put into an indexed beta memory: the scan of the alpha
-// memory that follows at once needs the same key.
-struct LastLeftKey {
-  const Join* join = nullptr;
-  const PartialMatch* pm = nullptr;
-  uint64_t key = 0;
-} g_last_left_key;
-
-}  // namespace
-
-Candidates alpha_candidates(const Join* join, const PartialMatch* left) {
+Candidates alpha_candidates(const Join* join, uint64_t left_key) {
   const JoinIndex* index = join->index;
-  if (index == nullptr || left == nullptr) return {join->pattern->alpha, -1};
-  const LastLeftKey& last = g_last_left_key;
-  const uint64_t key = last.join == join && last.pm == left
-                           ? last.key
-                           : left_key(left, index->parts, index->part_count);
-  PartialMatch** head = bucket(index->alpha->table, key);
-  return {head != nullptr ? *head : nullptr, index->alpha->slot};
+  if (index == nullptr) return {join->pattern->alpha, -1};
+  PartialMatch** head = bucket(index->alpha->table, left_key);
+  return {head != nullptr ? *head : nullptr, index->alpha->slot, left_key};
 }
 
 // ---------------------------------------------------------------------------------------------
 // Beta memories
 
-void beta_insert(Join* join, PartialMatch* pm) {
+uint64_t beta_insert(Join* join, PartialMatch* pm) {
   pm->home = MatchHome::kBetaMemory;
   pm->holder.join = join;
-  if (JoinIndex* index = join->index) {
-    const uint64_t key = left_key(pm, index->parts, index->part_count);
-    g_last_left_key = {join, pm, key};
-    table_insert(index->beta, pm, -1, [&](const PartialMatch* x) {
-      return x == pm ? key : left_key(x, index->parts, index->part_count);
-    });
-  } else {
+  JoinIndex* index = join->index;
+  if (index == nullptr) {
     push_front(&join->beta, pm, -1);
+    return 0;
   }
+  const uint64_t key = left_key(pm, index->parts, index->part_count);
+  table_insert(index->beta, pm, -1, [&](const PartialMatch* x) {
+    return x == pm ? key : left_key(x, index->parts, index->part_count);
+  });
+  return key;
 }
 
 void scan_beta_all(const Join* join, void (*visit)(PartialMatch*, void*), void* context) {

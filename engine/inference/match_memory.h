@@ -39,7 +39,10 @@ enum class MatchStrategy { kIndexed, kFullScan };
 void set_match_strategy(MatchStrategy strategy);
 // True while the installed network runs with indexes, tree-driven retraction and the agenda's
 // salience table.
-bool indexed_matching();
+namespace detail {
+extern bool g_indexed;  // read on every activation and join, so inline
+}
+inline bool indexed_matching() { return detail::g_indexed; }
 
 // Installation: derives the indexes and test plans of every join under `root`, discarding those
 // of the network installed before.
@@ -113,7 +116,9 @@ void alpha_insert(PatternNode* end_node, PartialMatch* entry);
 int alpha_remove_containing(PatternNode* end_node, int32_t id);
 void alpha_clear(PatternNode* end_node);
 
-void beta_insert(Join* join, PartialMatch* pm);
+// Returns the partial match's left key there (0 where the join is not indexed): the scan of the
+// alpha memory that follows needs it.
+uint64_t beta_insert(Join* join, PartialMatch* pm);
 int beta_remove_containing(Join* join, int32_t id);
 void beta_clear(Join* join);
 
@@ -125,38 +130,42 @@ void take_out_of_memory(PartialMatch* pm);
 
 // ---- scans
 
-// Bucket links of index `slot` of an alpha entry; they follow the record.
+// Bucket links of index `slot` of an alpha entry, and its key there; they follow the record.
 struct IndexLink {
   PartialMatch* next;
   PartialMatch** link;
+  uint64_t key;  // hashed once, when the entry enters the index
 };
 inline IndexLink* index_links(PartialMatch* entry) {
   return reinterpret_cast<IndexLink*>(reinterpret_cast<char*>(entry) + sizeof(PartialMatch));
 }
 
 // The partial matches one scan meets: a list linked through `next` (slot < 0) or through the
-// index links of `slot`.
+// index links of `slot`. In an alpha index's bucket only the entries whose key is `key` can
+// pass the join test (equal fields hash alike): the others are passed over without a test.
 struct Candidates {
   PartialMatch* first;
   int slot;
+  uint64_t key = 0;
 };
 inline PartialMatch* next_candidate(PartialMatch* pm, int slot) {
   return slot < 0 ? pm->next : index_links(pm)[slot].next;
 }
 
 // The left partial matches of `join` that the right entry may join with, and the alpha entries
-// of its pattern that the left partial match may join with: the bucket of the key where the join
-// is indexed, else the whole memory.
+// of its pattern that a left partial match of left key `left_key` (beta_insert's) may join
+// with: the bucket of the key where the join is indexed, else the whole memory.
 Candidates beta_candidates(const Join* join, const PartialMatch* right);
-Candidates alpha_candidates(const Join* join, const PartialMatch* left);
+Candidates alpha_candidates(const Join* join, uint64_t left_key);
 
 // Visits the partial matches in memory order (newest first). `visit` may change the partial
 // match it is given but must not add to or remove from the memory being scanned.
 template <typename Visit>
 void scan_candidates(Candidates candidates, Visit&& visit) {
+  const int slot = candidates.slot;
   for (PartialMatch* pm = candidates.first; pm != nullptr;) {
-    PartialMatch* next = next_candidate(pm, candidates.slot);
-    visit(pm);
+    PartialMatch* next = next_candidate(pm, slot);
+    if (slot < 0 || index_links(pm)[slot].key == candidates.key) visit(pm);
     pm = next;
   }
 }

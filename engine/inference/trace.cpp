@@ -7,12 +7,9 @@
 
 namespace dorva::inference {
 
-namespace {
-TraceSink* g_sink = nullptr;
-}  // namespace
+TraceSink* detail::g_trace_sink = nullptr;
 
-void set_trace_sink(TraceSink* sink) { g_sink = sink; }
-TraceSink* trace_sink() { return g_sink; }
+void set_trace_sink(TraceSink* sink) { detail::g_trace_sink = sink; }
 
 std::string fact_fields_text(const core::Fact& fact) {
   std::string text = "(";

@@ -49,7 +49,10 @@ class TraceSink {
 
 // Installs the sink (null: none). The caller keeps it alive while it is installed.
 void set_trace_sink(TraceSink* sink);
-TraceSink* trace_sink();
+namespace detail {
+extern TraceSink* g_trace_sink;  // set_trace_sink's; read on every activation, so inline
+}
+inline TraceSink* trace_sink() { return detail::g_trace_sink; }
 
 // The standard texts. A fact's fields as source: (a b "c" 1.5). The facts of a partial match:
 // "f-1,f-3" (not-markers left out; empty when there are none).
