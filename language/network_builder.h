@@ -74,10 +74,11 @@ class CompiledKnowledgeBase {
   std::deque<inference::JoinCell> cells_;
   std::deque<inference::Deffacts> deffacts_;
   std::deque<std::string> deffacts_names_;
-  // The compact deffacts' fields.
-  std::deque<std::vector<int16_t>> deffacts_types_;
-  std::deque<std::vector<core::Datum>> deffacts_values_;
-  std::deque<std::vector<int32_t>> deffacts_sizes_;
+  // The compact deffacts' fields. Vectors of vectors: the records point into the inner ones,
+  // whose storage stays where it is when the outer one grows, and an empty one allocates nothing.
+  std::vector<std::vector<int16_t>> deffacts_types_;
+  std::vector<std::vector<core::Datum>> deffacts_values_;
+  std::vector<std::vector<int32_t>> deffacts_sizes_;
   inference::PatternNode* root_ = nullptr;
   inference::Deffacts* first_deffacts_ = nullptr;
   core::FunctionEntry* functions_ = nullptr;
