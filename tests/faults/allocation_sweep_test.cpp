@@ -6,7 +6,7 @@
 // program's hands: those are counted and shown, not failed.
 //
 // `make test` samples n over the whole run; DORVA_FAULT_SWEEP=all (`make faults`) tries every
-// n. The tutor's sweep is split into parts that ctest runs side by side.
+// n. The tutor's sweep is split into shares that ctest runs side by side.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -45,7 +45,7 @@ constexpr const char* kPoolRecovered = "*** MEMORY  DEALLOCATED ***";
 constexpr const char* kRecoveryLines =
     "\n*** DEALLOCATING MEMORY ***\n*** MEMORY  DEALLOCATED ***\n";
 constexpr int kSampleSize = 24;
-constexpr int kTutorParts = 6;
+constexpr int kTutorShares = 6;
 
 bool sweep_everything() {
   const char* sweep = std::getenv("DORVA_FAULT_SWEEP");
@@ -417,7 +417,7 @@ TEST_P(TutorStartUpSweep, StartUpEndsWithTheMessageOrRecovers) {
   Tally tally;
   for (const char* mode : {"AT", "FROM"}) {
     const std::vector<long> all = points(total);
-    for (std::size_t i = static_cast<std::size_t>(GetParam()); i < all.size(); i += kTutorParts) {
+    for (std::size_t i = static_cast<std::size_t>(GetParam()); i < all.size(); i += kTutorShares) {
       const Fault fault{mode, all[i]};
       harness::Terminal term(launch(fault));
       const Reached reached = drive_to_introduction(term);
@@ -501,7 +501,7 @@ TEST_P(TutorStartUpSweep, StartUpEndsWithTheMessageOrRecovers) {
   tally.print("tutor start-up");
 }
 
-INSTANTIATE_TEST_SUITE_P(Part, TutorStartUpSweep, ::testing::Range(0, kTutorParts));
+INSTANTIATE_TEST_SUITE_P(Share, TutorStartUpSweep, ::testing::Range(0, kTutorShares));
 
 }  // namespace
 }  // namespace dorva
