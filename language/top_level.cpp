@@ -383,7 +383,7 @@ void TopLevel::show_matches(const World::RuleEntry& entry) {
     // The alpha memory is newest first; facts are listed oldest first, each once.
     std::vector<int32_t> ids;
     for (const inference::PartialMatch* e = joins[i]->pattern->alpha; e != nullptr; e = e->next) {
-      if (ids.empty() || ids.back() != e->elements[0].id) ids.push_back(e->elements[0].id);
+      if (ids.empty() || ids.back() != e->elements[0].id()) ids.push_back(e->elements[0].id());
     }
     std::reverse(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -400,8 +400,8 @@ void TopLevel::show_matches(const World::RuleEntry& entry) {
     auto visit = [&](const inference::PartialMatch& pm) {
       std::vector<int32_t> ids;
       for (int i = 0; i < pm.count; ++i) {
-        if (pm.elements[i].fact != nullptr && pm.elements[i].id >= 0) {
-          ids.push_back(pm.elements[i].id);
+        if (pm.elements[i].fact != nullptr && pm.elements[i].id() >= 0) {
+          ids.push_back(pm.elements[i].id());
         }
       }
       matches.push_back(std::move(ids));

@@ -117,7 +117,10 @@ struct Priming {
 int32_t newest_fact(const Activation* activation) {
   int32_t newest = -1;
   const PartialMatch* basis = activation->basis;
-  for (int i = 0; i < basis->count; ++i) newest = std::max(newest, basis->elements[i].id);
+  for (int i = 0; i < basis->count; ++i) {
+    if (const core::Fact* fact = basis->elements[i].fact; fact != nullptr)
+      newest = std::max(newest, fact->id);
+  }
   return newest;
 }
 
@@ -217,7 +220,7 @@ void add_activation(const char* rule_name, int salience, core::ExprNode* actions
   activation->priming = g_priming.number;
   activation->source = g_source.entry;
   activation->source_join = g_source.join;
-  activation->event = g_source.entry != nullptr ? g_source.entry->elements[0].id : -1;
+  activation->event = g_source.entry != nullptr ? g_source.entry->elements[0].fact->id : -1;
   basis->home = MatchHome::kActivation;
   basis->holder.activation = activation;
   if (g_priming.number != 0) {

@@ -28,7 +28,7 @@ int32_t g_horizon = INT32_MAX;
 const std::vector<PartialMatch*>* g_reached = nullptr;
 
 bool beyond_horizon(const PartialMatch* entry) {
-  const int32_t id = entry->elements[0].id;
+  const int32_t id = entry->elements[0].fact->id;
   if (id < g_horizon) return false;
   if (id > g_horizon) return true;
   return std::find(g_reached->begin(), g_reached->end(), entry) == g_reached->end();
@@ -333,14 +333,14 @@ void enter_entry_from_right(PartialMatch* entry, Join* join) {
 // child of the left partial match.
 PartialMatch* released(PartialMatch* r) {
   PartialMatch* pm = combined(r, nullptr, nullptr);
-  r->negation_count = pm->elements[pm->count - 1].id;
+  r->negation_count = static_cast<int32_t>(pm->elements[pm->count - 1].not_marker_id);
   return pm;
 }
 
 // A negated entry join became satisfied: a partial match of one new not-marker.
 PartialMatch* released_entry(Join* join) {
   PartialMatch* pm = combined(nullptr, nullptr, &join->passed);
-  join->negation_state = pm->elements[0].id;
+  join->negation_state = static_cast<int32_t>(pm->elements[0].not_marker_id);
   return pm;
 }
 
@@ -421,7 +421,7 @@ void enter_join(PartialMatch* pm, Join* join, int side) {
 
   if (join->pattern != nullptr) {
     scan_candidates(alpha_candidates(join, left_key), [&](PartialMatch* x) {
-      if (x->elements[0].id >= g_horizon && beyond_horizon(x)) return;
+      if (g_horizon != INT32_MAX && beyond_horizon(x)) return;
       if (!test_join(join, pm, x)) return;
       if (negated) {
         ++pm->negation_count;

@@ -27,14 +27,21 @@ struct JoinIndex;
 struct TestPlan;
 struct PartialMatch;
 
-// Field order: fact id, fact, markers. A not-marker has no fact and a negative id. The elements
-// of a partial match are one array in pattern order, kept in the partial match's own record
-// where it fits (see match_memory.h), so a match costs one pool block, not one per pattern.
+// A fact and its markers, or a not-marker: no fact, and its negative id where the markers would
+// be (a not-marker has none). Two words, so a partial match's elements pack four to a cache
+// line; the fact number is read through the fact. Read `markers` only where `fact` is set. The
+// elements of a partial match are one array in pattern order, kept in the partial match's own
+// record where it fits (see match_memory.h), so a match costs one pool block, not one per
+// pattern.
 struct BindingElement {
-  int32_t id;
   core::Fact* fact;
-  Marker* markers;
+  union {
+    Marker* markers;         // when fact is set
+    intptr_t not_marker_id;  // when it is not
+  };
+  int32_t id() const { return fact != nullptr ? fact->id : static_cast<int32_t>(not_marker_id); }
 };
+static_assert(sizeof(BindingElement) == 16);
 
 // Where a partial match is kept, which decides how it is taken out again.
 enum class MatchHome : uint8_t {
@@ -115,7 +122,7 @@ void seed_negated_entry_join(Join* join);
 // calls it for every partial match of a memory or the agenda.
 inline bool partial_match_contains(const PartialMatch* pm, int32_t id) {
   for (int i = 0; i < pm->count; ++i) {
-    if (pm->elements[i].id == id) return true;
+    if (pm->elements[i].id() == id) return true;
   }
   return false;
 }

@@ -474,7 +474,7 @@ void copy_elements(PartialMatch* pm, int first, const PartialMatch* from) {
   if ((from->layout & kMarkers) == 0) return;
   pm->layout |= kMarkers;
   for (int k = 0; k < count; ++k) {
-    if (source[k].markers != nullptr) to[k].markers = copy_markers(source[k].markers);
+    if (source[k].fact != nullptr && source[k].markers != nullptr) to[k].markers = copy_markers(source[k].markers);
   }
 }
 
@@ -493,7 +493,8 @@ PartialMatch* new_extended(const PartialMatch* left, PartialMatch** list, Partia
   BindingElement& last = pm->elements[first];
   if (entry == nullptr) {
     *sibling_links(pm, kRight) = {nullptr, nullptr};
-    last = {not_marker, nullptr, nullptr};
+    last.fact = nullptr;
+    last.not_marker_id = not_marker;
     return pm;
   }
   push_child(&entry->children, pm, kRight);
@@ -534,7 +535,8 @@ PartialMatch* new_alpha_entry(PatternNode* end_node, core::Fact* fact, Marker* m
   PartialMatch* pm = allocate(1, kAlphaEntry, slots);
   pm->holder.end_node = end_node;
   for (int i = 0; i < slots; ++i) index_links(pm)[i] = IndexLink{nullptr, nullptr, 0};
-  pm->elements[0] = {fact->id, fact, markers};
+  pm->elements[0].fact = fact;
+  pm->elements[0].markers = markers;
   if (markers != nullptr) pm->layout |= kMarkers;
   // The match-list cell that records the match goes with the entry.
   auto* cell = reinterpret_cast<MatchCell*>(reinterpret_cast<char*>(index_links(pm) + slots));
@@ -554,7 +556,8 @@ bool mark_doomed(PartialMatch* pm) {
 void return_partial_match(PartialMatch* pm) {
   if ((pm->layout & kMarkers) != 0) {
     for (int i = 0; i < pm->count; ++i) {
-      if (Marker* markers = pm->elements[i].markers; markers != nullptr) return_markers(markers);
+      const BindingElement& e = pm->elements[i];
+      if (e.fact != nullptr && e.markers != nullptr) return_markers(e.markers);
     }
   }
   detach(pm);

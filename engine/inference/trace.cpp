@@ -41,9 +41,9 @@ std::string matched_facts_text(const PartialMatch& basis) {
   std::string text;
   for (int i = 0; i < basis.count; ++i) {
     const BindingElement& e = basis.elements[i];
-    if (e.fact == nullptr || e.id < 0) continue;
+    if (e.fact == nullptr || e.fact->id < 0) continue;
     if (!text.empty()) text += ',';
-    text += "f-" + std::to_string(e.id);
+    text += "f-" + std::to_string(e.fact->id);
   }
   return text;
 }

@@ -65,7 +65,7 @@ inline void test_record() {
   const char* sep = "";
   const inference::PartialMatch* pm = inference::current_partial_match();
   for (int i = 0; i < pm->count; ++i) {
-    log() += sep + std::to_string(pm->elements[i].id);
+    log() += sep + std::to_string(pm->elements[i].id());
     sep = ",";
   }
   log() += ")";
@@ -83,7 +83,7 @@ inline double test_flag() { return flag(); }
 inline std::string ids(const inference::PartialMatch* pm) {
   std::string text;
   for (int i = 0; pm != nullptr && i < pm->count; ++i) {
-    text += (text.empty() ? "" : ",") + std::to_string(pm->elements[i].id);
+    text += (text.empty() ? "" : ",") + std::to_string(pm->elements[i].id());
   }
   return text;
 }

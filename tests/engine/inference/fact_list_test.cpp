@@ -210,8 +210,7 @@ TEST_F(FactListTest, AssertActionsCopyAndSpliceFields) {
       {full, &two, "assert", {str("s"), num(1.5f), word("w")}, "\"s\" 1.5 w"},
   };
   for (const auto& c : cases) {
-    inference::BindingElement element{
-        .id = c.fact->id, .fact = c.fact, .markers = c.markers};
+    inference::BindingElement element{.fact = c.fact, .markers = c.markers};
     inference::PartialMatch basis{};
     basis.elements = &element;
     basis.count = 1;

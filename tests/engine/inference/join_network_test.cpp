@@ -321,7 +321,7 @@ TEST_F(JoinNetworkTest, AgendaAgreesWithBruteForceUnderRandomChanges) {
       for (const auto* act = agenda_head(); act != nullptr; act = act->next) {
         std::string positive;
         for (int i = 0; i < act->basis->count; ++i) {
-          const int32_t id = act->basis->elements[i].id;
+          const int32_t id = act->basis->elements[i].id();
           if (id >= 0) positive += (positive.empty() ? "" : ",") + std::to_string(id);
         }
         actual.insert(std::string(act->rule_name) + " " + positive);

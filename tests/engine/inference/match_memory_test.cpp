@@ -344,8 +344,8 @@ namespace {
 std::string fact_ids(const inference::PartialMatch* pm) {
   std::string text;
   for (int i = 0; i < pm->count; ++i) {
-    if (pm->elements[i].id < 0) continue;
-    text += (text.empty() ? "" : ",") + std::to_string(pm->elements[i].id);
+    if (pm->elements[i].id() < 0) continue;
+    text += (text.empty() ? "" : ",") + std::to_string(pm->elements[i].id());
   }
   return text;
 }
