@@ -474,7 +474,8 @@ void copy_elements(PartialMatch* pm, int first, const PartialMatch* from) {
   if ((from->layout & kMarkers) == 0) return;
   pm->layout |= kMarkers;
   for (int k = 0; k < count; ++k) {
-    if (source[k].fact != nullptr && source[k].markers != nullptr) to[k].markers = copy_markers(source[k].markers);
+    if (source[k].fact != nullptr && source[k].markers != nullptr)
+      to[k].markers = copy_markers(source[k].markers);
   }
 }
 
