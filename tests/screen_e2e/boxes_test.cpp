@@ -38,8 +38,7 @@ TEST(ScreenBoxes, PopUpMenuByKeysAndMouse) {
   ASSERT_TRUE(t.wait_for_text("CHOOSE"));
   t.enter();
   ASSERT_TRUE(run.wait_log("pop-up 3")) << run.log();
-  ASSERT_TRUE(t.wait_for_text("CHOOSE"));
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("CHOOSE"));
   // The menu follows the pointer; the press must not arrive together with the motion.
   t.mouse_move(10, 12);
   EXPECT_TRUE(t.wait_until([&] { return t.cell(10, 12).bg == palette(1); }))
@@ -81,8 +80,7 @@ TEST(ScreenBoxes, LessonMenuItemsAreCentredInsideTheFrame) {
   for (int cols : {80, 120}) {
     ScriptRun run("(init-tutor)\n(split-screen 15)\n" + call + ")\n(end-tutor)\n", {.cols = cols});
     Terminal& t = run.term();
-    ASSERT_TRUE(t.wait_for_text("***  QUIT  ***")) << run.screen();
-    ASSERT_TRUE(t.wait_idle());
+    ASSERT_TRUE(t.wait_for_frame("***  QUIT  ***")) << run.screen();
     EXPECT_EQ(t.cell(3, 5).glyph, U'╔') << cols << "\n" << run.screen();
     EXPECT_EQ(t.cell(3, 71).glyph, U'╗') << cols;
     EXPECT_EQ(t.text_at(4, 7, 63), title) << cols;
@@ -154,8 +152,7 @@ TEST(ScreenBoxes, MessageBoxClosesOnlyByEscapeOrClick) {
   EXPECT_NE(run.screen().find("Wrong token."), std::string::npos);
   EXPECT_EQ(run.log().find("format-print"), std::string::npos);
   t.escape();
-  ASSERT_TRUE(t.wait_for_text("Second box"));
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("Second box"));
   const std::string screen = run.screen();
   const int row = [&] {
     for (int r = 0; r < 25; ++r) {
@@ -182,8 +179,7 @@ TEST(ScreenBoxMouse, PopUpTakesLeftPressesOnlyOnItsItems) {
       "(pop-up 5 10 \"CHOOSE\" \"ONE\" \"TWO\" \"THREE\")\n"
       "(pop-up 5 10 \"CHOOSE\" \"ONE\" \"TWO\" \"THREE\")\n(end-tutor)\n");
   Terminal& t = run.term();
-  ASSERT_TRUE(t.wait_for_text("CHOOSE")) << run.screen();
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("CHOOSE")) << run.screen();
   auto one = t.find_text("ONE");
   ASSERT_TRUE(one.has_value());
   const int row_two = one->first + 1;
@@ -214,8 +210,7 @@ TEST(ScreenBoxMouse, PopUpTakesLeftPressesOnlyOnItsItems) {
   // On TWO itself.
   press(row_two, one->second, 1, closing_gap);
   ASSERT_TRUE(run.wait_log("pop-up 2")) << run.log();
-  ASSERT_TRUE(t.wait_for_text("CHOOSE"));
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("CHOOSE"));
   press(4, 3, 3, closing_gap);
   ASSERT_TRUE(run.wait_log("pop-up 0")) << run.log();
   ASSERT_TRUE(run.wait_log("end-tutor 1")) << run.log();

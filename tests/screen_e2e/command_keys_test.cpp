@@ -128,8 +128,7 @@ TEST(ScreenCommands, ScrollingMovesTheViewAndTheIndicators) {
   script += "(get-keystroke system 27)\n(end-tutor)\n";
   ScriptRun run(script);
   Terminal& t = run.term();
-  ASSERT_TRUE(t.wait_for_text("line 30"));
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("line 30"));
   EXPECT_EQ(t.cell(3, 78).glyph, U'↑') << run.screen();
   EXPECT_EQ(t.cell(17, 78).glyph, U'B');
   t.key(Key::kHome);
@@ -197,8 +196,7 @@ TEST(ScreenMouse, StripClicksScrollSwitchAndAskForHelp) {
   script += "(get-token user)\n(facts)\n(end-tutor)\n";
   ScriptRun run(script);
   Terminal& t = run.term();
-  ASSERT_TRUE(t.wait_for_text("row 30"));
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("row 30"));
   // Reports that reach curses in one read collapse into the last: let each click settle.
   auto click = [&](int row, int col, int button) {
     t.click(row, col, button);
@@ -229,8 +227,7 @@ TEST(ScreenMouse, ClicksStillWorkAfterAMenuClosed) {
   script += "(pop-up 5 10 \"MENU\" \"ONE\" \"TWO\")\n(get-keystroke system 27)\n(end-tutor)\n";
   ScriptRun run(script);
   Terminal& t = run.term();
-  ASSERT_TRUE(t.wait_for_text("MENU"));
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("MENU"));
   t.clear_output();
   t.escape();
   ASSERT_TRUE(run.wait_log("pop-up 0"));

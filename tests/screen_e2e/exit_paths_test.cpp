@@ -130,8 +130,7 @@ TEST_P(QuitKeys, EndTheRunFromTheBox) {
   ASSERT_TRUE(t.wait_idle());
   c.open(t);
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(t.wait_for_text(c.shown)) << run.screen();
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame(c.shown)) << run.screen();
   if (c.ctrl_c) {
     t.ctrl('c');
   } else {

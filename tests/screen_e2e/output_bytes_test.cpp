@@ -28,8 +28,7 @@ TEST(ScreenOutput, EchoAndMessageBoxSendOnlyWhatChanged) {
   const std::size_t echo = t.output().size();
   t.clear_output();
   t.type(" ");
-  ASSERT_TRUE(t.wait_for_text("Try the token again."));
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("Try the token again."));
   const std::size_t box = t.output().size();
   t.clear_output();
   t.escape();

@@ -81,8 +81,7 @@ TEST(ScreenResize, TextAfterNarrowingWrapsToTheNewWidth) {
   t.resize(25, 80);
   ASSERT_TRUE(t.wait_until([&] { return t.cell(0, 79).glyph == U'╗'; })) << t.screen_text();
   t.escape();
-  ASSERT_TRUE(t.wait_for_text("w49")) << t.screen_text();
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("w49")) << t.screen_text();
   // W = 76: a printed line holds at most 74 characters, in screen columns 1 to 74.
   for (int row = 3; row <= 17; ++row) {
     EXPECT_EQ(t.text_at(row, 75, 2), "  ") << "row " << row << "\n" << t.screen_text();
@@ -110,16 +109,14 @@ TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
       "(pop-text-entry 5 5 \"Name:\")\n(get-keystroke system 27)\n(end-tutor)\n");
   Terminal& t = run.term();
 
-  ASSERT_TRUE(t.wait_for_text("Box survives")) << run.screen();
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("Box survives")) << run.screen();
   ASSERT_TRUE(resize_and_redraw(t, 30, 90)) << run.screen();
   EXPECT_TRUE(t.wait_for_text("Box survives")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("<ESC> or <RIGHT-CLICK> TO CANCEL"));
   t.escape();
 
   ASSERT_TRUE(run.wait_log("format-print 1")) << run.log();
-  ASSERT_TRUE(t.wait_for_text("MENU"));
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("MENU"));
   ASSERT_TRUE(resize_and_redraw(t, 28, 84)) << run.screen();
   EXPECT_TRUE(t.wait_for_text("MENU")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("<CR> or <LEFT-CLICK> TO SELECT"));
@@ -132,8 +129,7 @@ TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
   t.enter();
   ASSERT_TRUE(run.wait_log("pop-up 2")) << run.log();
 
-  ASSERT_TRUE(t.wait_for_text("Name:"));
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("Name:"));
   t.type("ab");
   ASSERT_TRUE(t.wait_idle());
   ASSERT_TRUE(resize_and_redraw(t, 25, 80)) << run.screen();
@@ -148,8 +144,7 @@ TEST(ScreenBoxResize, OpenBoxesAreShownAgainAtTheNewSize) {
   t.alt('k');
   ASSERT_TRUE(t.wait_for_text("Pick Color for Item")) << run.screen();
   t.enter();
-  ASSERT_TRUE(t.wait_for_text("<ESC> Select Another Item")) << run.screen();
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("<ESC> Select Another Item")) << run.screen();
   ASSERT_TRUE(resize_and_redraw(t, 27, 82)) << run.screen();
   EXPECT_TRUE(t.wait_for_text("<ESC> Select Another Item")) << run.screen();
   EXPECT_TRUE(t.wait_for_text("Color SetUp Menu")) << run.screen();
@@ -165,8 +160,7 @@ TEST(ScreenBoxResize, ABoxOpenedAfterAShrinkFitsTheNewSize) {
   ASSERT_TRUE(run.wait_log("split-screen 1"));
   ASSERT_TRUE(t.wait_idle());
   t.alt('k');
-  ASSERT_TRUE(t.wait_for_text("Pick Color for Item")) << run.screen();
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("Pick Color for Item")) << run.screen();
   ASSERT_TRUE(resize_and_redraw(t, 25, 80)) << run.screen();
   // On 80x25 the menu's key help is on screen row 21 (on 43x120 it was on row 30).
   ASSERT_TRUE(t.find_text("Pick Color for Item")) << run.screen();
@@ -265,11 +259,9 @@ TEST(ScreenBoxResize, TooSmallTerminalRefusesKeysToABox) {
   ScriptRun run(
       "(init-tutor)\n(split-screen 15)\n(format-print 0 message \"Still here\")\n(end-tutor)\n");
   Terminal& t = run.term();
-  ASSERT_TRUE(t.wait_for_text("Still here")) << run.screen();
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("Still here")) << run.screen();
   t.resize(20, 70);
-  ASSERT_TRUE(t.wait_for_text("Please enlarge the terminal")) << run.screen();
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("Please enlarge the terminal")) << run.screen();
   const int bells = t.bell_count();
   t.escape();
   ASSERT_TRUE(t.wait_until([&] { return t.bell_count() > bells; })) << "refused with a beep";

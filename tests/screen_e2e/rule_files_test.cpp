@@ -39,8 +39,7 @@ TEST(ScreenRules, RuleDrawsTheScreenAndAMessageBox) {
 
 TEST(ScreenRules, TokensReportedToRules) {
   Terminal t(rule_launch("read_tokens.dvr"));
-  ASSERT_TRUE(t.wait_for_text("HELP")) << t.screen_text();
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("HELP")) << t.screen_text();
   t.type("(assert (a b)) ");
   EXPECT_TRUE(t.wait_for_text("token 6: )")) << t.screen_text();
   EXPECT_TRUE(t.wait_for_text("token 1: assert"));
@@ -56,11 +55,9 @@ TEST(ScreenRules, TokensReportedToRules) {
 
 TEST(ScreenRules, BackspaceIntoATokenWhoseFactARuleRetracted) {
   Terminal t(rule_launch("retracted_token.dvr"));
-  ASSERT_TRUE(t.wait_for_text("HELP")) << t.screen_text();
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("HELP")) << t.screen_text();
   t.type("gone ");
-  ASSERT_TRUE(t.wait_for_text("dropped 0")) << t.screen_text();
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("dropped 0")) << t.screen_text();
   t.key(Key::kBackspace);  // the blank
   t.key(Key::kBackspace);  // into "gone": withdrawn, its fact already gone
   t.type("e ");            // the rules see the "remove" fact once the token is complete
@@ -75,8 +72,7 @@ TEST(ScreenRules, BackspaceIntoATokenWhoseFactARuleRetracted) {
 
 TEST(ScreenRules, CtrlCQuitsTheRunWithCodeOne) {
   Terminal t(rule_launch("read_tokens.dvr"));
-  ASSERT_TRUE(t.wait_for_text("HELP")) << t.screen_text();
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("HELP")) << t.screen_text();
   t.ctrl('c');
   EXPECT_EQ(t.wait_exit(), 1);
   EXPECT_FALSE(t.modes().alt_screen);

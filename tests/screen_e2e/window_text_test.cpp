@@ -27,8 +27,7 @@ TEST(ScreenFunctions, QueriesHoldPrintAndRouterNames) {
       "(get-keystroke user 27)\n(clear-buffer user)\n(scroll-end system)\n"
       "(get-keystroke user 27)\n(end-tutor)\n(printout t \"after the end\" crlf)\n");
   Terminal& t = run.term();
-  ASSERT_TRUE(t.wait_for_text("through t")) << run.screen();
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("through t")) << run.screen();
   EXPECT_EQ(run.screen().find("never seen"), std::string::npos);
   // Held printing shows one window's worth (5 rows) and announces the rest with the arrow.
   EXPECT_TRUE(t.wait_for_text("u5"));
@@ -71,8 +70,7 @@ TEST(ScreenPrograms, TabAtTheEndOfALineKeepsToItsRow) {
                 "\" tab)\n(printout system crlf \"second\")\n(get-keystroke system 27)\n"
                 "(end-tutor)\n");
   Terminal& t = run.term();
-  ASSERT_TRUE(t.wait_for_text("second")) << t.screen_text();
-  ASSERT_TRUE(t.wait_idle());
+  ASSERT_TRUE(t.wait_for_frame("second")) << t.screen_text();
   EXPECT_EQ(t.text_at(3, 1, 73), std::string(73, 'x')) << t.screen_text();
   auto at = t.find_text("second");
   ASSERT_TRUE(at);

@@ -258,9 +258,8 @@ TEST(EditingTraps, ALongTextIsShownWholeBeforeTheAnswer) {
   std::string why;
   ASSERT_TRUE(run.log_in(term, why)) << why;
   const std::string task = "Type the have facts in the order they are asserted.";
-  ASSERT_TRUE(term.wait_for_text("PREDICT : WHAT THE PLANNER HAS", e2e::kWalkPatience))
+  ASSERT_TRUE(term.wait_for_frame("PREDICT : WHAT THE PLANNER HAS", e2e::kWalkPatience))
       << term.screen_text();
-  ASSERT_TRUE(term.wait_idle());
   EXPECT_FALSE(term.find_text(task)) << "the text fits the window: " << term.screen_text();
   term.enter();
   ASSERT_TRUE(term.wait_for_text("Press ENTER to start.", e2e::kWalkPatience))

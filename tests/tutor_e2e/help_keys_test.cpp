@@ -23,8 +23,7 @@ void reach_first_text(harness::Terminal& term) {
   term.enter();
   ASSERT_TRUE(term.wait_for_text("LOADING LESSON 1 -- OK?"));
   term.enter();
-  ASSERT_TRUE(term.wait_for_text("LESSON 1 : JUST THE FACTS")) << term.screen_text();
-  ASSERT_TRUE(term.wait_idle());
+  ASSERT_TRUE(term.wait_for_frame("LESSON 1 : JUST THE FACTS")) << term.screen_text();
 }
 
 // Closes a box and waits until it is gone and the screen is quiet.
@@ -61,8 +60,7 @@ TEST_F(HelpKeys, EveryKeyInTheHelpMenuCountsOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     term.function_key(1);
-    ASSERT_TRUE(term.wait_for_text(kHelpTitle)) << term.screen_text();
-    ASSERT_TRUE(term.wait_idle());
+    ASSERT_TRUE(term.wait_for_frame(kHelpTitle)) << term.screen_text();
     if (c.downs < 0) {
       term.escape();
     } else {
@@ -90,8 +88,7 @@ TEST_F(HelpKeys, TheLongestHelpTextStaysInsideTheFrame) {
   term.function_key(1);
   ASSERT_TRUE(term.wait_for_text(kHelpTitle)) << term.screen_text();
   term.enter();
-  ASSERT_TRUE(term.wait_for_text("DORVA ZUN SCROLLING OPERATIONS")) << term.screen_text();
-  ASSERT_TRUE(term.wait_idle());
+  ASSERT_TRUE(term.wait_for_frame("DORVA ZUN SCROLLING OPERATIONS")) << term.screen_text();
   const auto line = term.find_text("(The active window is defined as the window");
   ASSERT_TRUE(line) << term.screen_text();
   EXPECT_EQ(term.text_at(line->first + 1, line->second, 6), "right)") << term.screen_text();

@@ -46,8 +46,7 @@ int item_background(const harness::Terminal& term, std::string_view item) {
 // The lesson menu is open with `item` highlighted (and the other sample lesson not).
 void expect_menu_on(harness::Terminal& term, std::string_view item, std::string_view other) {
   ASSERT_TRUE(term.wait_for_text(kMenuTitle)) << term.screen_text();
-  ASSERT_TRUE(term.wait_for_text(item));
-  ASSERT_TRUE(term.wait_idle());
+  ASSERT_TRUE(term.wait_for_frame(item));
   EXPECT_NE(item_background(term, item), item_background(term, other))
       << item << " is not highlighted\n"
       << term.screen_text();
@@ -118,12 +117,10 @@ TEST_F(LessonChoice, TheEndOfTheCourseLeadsToAReview) {
   restart(term, "jones");
   answer_lesson_two(term);
   term.enter();  // YES
-  ASSERT_TRUE(term.wait_for_text("LESSON 2 HAS BEEN COMPLETED.")) << term.screen_text();
-  ASSERT_TRUE(term.wait_idle());
+  ASSERT_TRUE(term.wait_for_frame("LESSON 2 HAS BEEN COMPLETED.")) << term.screen_text();
   EXPECT_FALSE(term.find_text("PLEASE WAIT")) << term.screen_text();
   term.escape();
-  ASSERT_TRUE(term.wait_for_text("CONGRATULATIONS -- YOU ARE FINISHED")) << term.screen_text();
-  ASSERT_TRUE(term.wait_idle());
+  ASSERT_TRUE(term.wait_for_frame("CONGRATULATIONS -- YOU ARE FINISHED")) << term.screen_text();
   EXPECT_FALSE(term.find_text("PLEASE WAIT")) << term.screen_text();
   term.escape();
   ASSERT_TRUE(term.wait_for_text("WOULD YOU LIKE TO REVIEW A LESSON?")) << term.screen_text();

@@ -48,8 +48,7 @@ class QuitKeys : public e2e::TutorSession, public ::testing::WithParamInterface<
 };
 
 void reach_text(Terminal& term, std::string_view text) {
-  ASSERT_TRUE(term.wait_for_text(text)) << "no " << text << "\n" << term.screen_text();
-  ASSERT_TRUE(term.wait_idle());
+  ASSERT_TRUE(term.wait_for_frame(text)) << "no " << text << "\n" << term.screen_text();
 }
 
 // A returning student (here with the new-student model) is asked whether to restart.
