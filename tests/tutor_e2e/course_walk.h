@@ -112,8 +112,7 @@ inline void drive(harness::Terminal& term, const tools::Walk& walk) {
         break;
       case WalkStep::kFinished:
         // The answer's run first, then the question.
-        ASSERT_TRUE(term.wait_until([&] { return term.find_text("YOUR ANSWER RAN").has_value(); },
-                                    kWalkPatience))
+        ASSERT_TRUE(term.wait_for_text("YOUR ANSWER RAN", kWalkPatience))
             << "the answer does not run " << context();
         // What the student's own answer printed, as its run says.
         if (!step.text.empty()) {

@@ -267,9 +267,7 @@ TEST(EditingTraps, ALongTextIsShownWholeBeforeTheAnswer) {
   EXPECT_TRUE(term.find_text(task)) << term.screen_text();
   EXPECT_FALSE(term.find_text("╠")) << "the answer window opened unread " << term.screen_text();
   term.enter();
-  ASSERT_TRUE(term.wait_until([&] { return term.find_text("╠").has_value(); },
-                              e2e::kWalkPatience))
-      << term.screen_text();
+  ASSERT_TRUE(term.wait_for_text("╠", e2e::kWalkPatience)) << term.screen_text();
   EXPECT_TRUE(term.find_text(task)) << term.screen_text();
   term.ctrl('c');
   term.wait_exit(e2e::kWalkPatience);

@@ -2,8 +2,6 @@
 // window, Enter, then the question whether to go on.
 #pragma once
 
-#include <chrono>
-
 #include "tests/harness/harness.h"
 
 namespace dorva::e2e {
@@ -11,7 +9,7 @@ namespace dorva::e2e {
 // Waits for the run's report (a run may take its 2 s and more under a sanitizer), presses Enter
 // and waits for the question; false when either does not come.
 inline bool reach_continue_question(harness::Terminal& term) {
-  if (!term.wait_for_text("YOUR ANSWER RAN", std::chrono::milliseconds(15000))) return false;
+  if (!term.wait_for_text("YOUR ANSWER RAN", harness::kPatience)) return false;
   term.enter();
   return term.wait_for_text("PROBLEM COMPLETED -- WOULD YOU LIKE TO CONTINUE?");
 }
