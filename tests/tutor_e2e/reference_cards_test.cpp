@@ -56,9 +56,7 @@ TEST_F(ReferenceCards, EveryCardIsReachableAndReadable) {
                              "(problems-required 2)", "(problems-required 10 3)"});
   harness::Terminal term(launch());
   ASSERT_TRUE(term.started()) << term.error();
-  log_in(term, "reader");
-  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-  term.enter();
+  ASSERT_NO_FATAL_FAILURE(restart(term, "reader"));
   ASSERT_TRUE(term.wait_for_text("LESSON 2 : FOLLOWING THE RULES")) << term.screen_text();
   term.function_key(1);
   // A menu's title is drawn before its entries: wait for the entry too.

@@ -94,9 +94,7 @@ TEST_F(StudentModel, ACountCarriedOverARestartBringsTheExtraProblemWhenItReaches
             lines.end());
 
   harness::Terminal term(launch());
-  log_in(term, "smith");
-  ASSERT_TRUE(term.wait_for_text("RESTARTING FROM PREVIOUS TERMINATION POINT -- OK?"));
-  term.enter();
+  ASSERT_NO_FATAL_FAILURE(restart(term, "smith"));
   open_second_lesson(term);
   // A word of the pattern in the wrong field: the third count of the same weakness.
   term.type("(dog ");
