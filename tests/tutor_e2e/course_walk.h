@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,27 @@ inline const BuiltCourse& built_course(const std::filesystem::path& dir) {
     return c;
   }();
   return *built;
+}
+
+// `dir`, made empty, as a tutor directory in which the tutor starts at `problem`: the lesson files
+// it reads for that problem, the new student's model, and the model file of a student "walker"
+// whose next problem it is.
+inline void write_problem_folder(const std::filesystem::path& dir, const tools::Problem& problem,
+                                 const std::vector<tools::OutputFile>& files) {
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string base = "prb" + std::to_string(problem.number);
+  for (const tools::OutputFile& f : files) {
+    if (f.name == base + ".dat" || f.name == base + ".txt" || f.name == base + ".run" ||
+        f.name == base + ".files" || f.name == "new-student.dat") {
+      std::ofstream(dir / f.name, std::ios::binary) << f.content;
+    }
+  }
+  const std::string lesson = std::to_string(problem.lesson);
+  const std::string number = std::to_string(problem.number);
+  std::ofstream(dir / "walker.dat")
+      << "(current-lesson " << lesson << ")\n(current-problem 0)\n(problems-required " << lesson
+      << " " << number << ")\n(problem-description required " << number << " none)\n";
 }
 
 // A message box or a menu is open. (Its hint line is its last row: the rows above it are drawn

@@ -207,21 +207,7 @@ class MistakeRun {
   MistakeRun(const tools::Problem& problem, const std::vector<tools::OutputFile>& files,
              const std::filesystem::path& dir, const char* program)
       : problem_(problem), dir_(dir) {
-    namespace fs = std::filesystem;
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    const std::string base = "prb" + std::to_string(problem.number);
-    for (const tools::OutputFile& f : files) {
-      if (f.name == base + ".dat" || f.name == base + ".txt" || f.name == base + ".run" ||
-          f.name == base + ".files" || f.name == "new-student.dat") {
-        std::ofstream(dir_ / f.name, std::ios::binary) << f.content;
-      }
-    }
-    const std::string lesson = std::to_string(problem.lesson);
-    const std::string number = std::to_string(problem.number);
-    std::ofstream(dir_ / "walker.dat")
-        << "(current-lesson " << lesson << ")\n(current-problem 0)\n(problems-required " << lesson
-        << " " << number << ")\n(problem-description required " << number << " none)\n";
+    write_problem_folder(dir_, problem, files);
     launch_.argv = {program};
     launch_.cwd = dir_.string();
   }

@@ -117,21 +117,8 @@ class Solvability : public testing::TestWithParam<Case> {
     static int serial = 0;
     dir_ = fs::temp_directory_path() /
            ("dorva-solvable-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    const Problem& p = *GetParam().problem;
-    const std::string base = "prb" + std::to_string(p.number);
-    for (const tools::OutputFile& f : course().files) {
-      if (f.name == base + ".dat" || f.name == base + ".txt" || f.name == base + ".run" ||
-          f.name == base + ".files" || f.name == "new-student.dat") {
-        std::ofstream(dir_ / f.name, std::ios::binary) << f.content;
-      }
-    }
     // A student whose next problem this is.
-    const std::string lesson = std::to_string(p.lesson), number = std::to_string(p.number);
-    std::ofstream(dir_ / "walker.dat")
-        << "(current-lesson " << lesson << ")\n(current-problem 0)\n(problems-required " << lesson
-        << " " << number << ")\n(problem-description required " << number << " none)\n";
+    e2e::write_problem_folder(dir_, *GetParam().problem, course().files);
   }
   void TearDown() override { fs::remove_all(dir_); }
 
