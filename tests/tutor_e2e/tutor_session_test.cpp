@@ -409,12 +409,6 @@ TEST_F(TutorSession, WithoutAScreenTheCauseIsSaidAndTheStatusSaysSo) {
   }
 }
 
-}  // namespace
-}  // namespace dorva
-
-namespace dorva {
-namespace {
-
 // A teacher turns the runs off: the question comes straight after the last token.
 TEST_F(TutorSession, RunsTurnedOffInTheConfigurationAreNotShown) {
   std::ofstream(dir_ / "dorvazun.cfg")
