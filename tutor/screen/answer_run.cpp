@@ -33,6 +33,20 @@ std::string more_lines(long n) {
   return "      ... and " + std::to_string(n) + (n == 1 ? " more line" : " more lines");
 }
 
+// The first `most` of `lines` behind the margin, then how many more there were (those not
+// shown and the `left_out` the sandbox did not keep).
+void append_first(std::vector<std::string>& report, const std::vector<std::string>& lines,
+                  int most, long left_out) {
+  long shown = 0;
+  for (const std::string& line : lines) {
+    if (shown == most) break;
+    report.push_back(fitted("      " + line));
+    ++shown;
+  }
+  const long left = static_cast<long>(lines.size()) - shown + left_out;
+  if (left > 0) report.push_back(more_lines(left));
+}
+
 // The facts a run was given, on one line each as written.
 std::vector<std::string> fact_lines(const std::string& facts) {
   std::vector<std::string> lines;
@@ -165,27 +179,12 @@ std::vector<std::string> run_report(const io::SandboxResult& result,
     report.push_back("It printed nothing.");
   } else {
     report.push_back("It printed:");
-    long shown = 0;
-    for (const std::string& line : result.output.lines) {
-      if (shown == kShownOutputLines) break;
-      report.push_back(fitted("      " + line));
-      ++shown;
-    }
-    const long left =
-        static_cast<long>(result.output.lines.size()) - shown + result.output.left_out;
-    if (left > 0) report.push_back(more_lines(left));
+    append_first(report, result.output.lines, kShownOutputLines, result.output.left_out);
   }
   if (!ending.empty()) report.push_back(ending);
   if (!happened.empty()) {
     report.push_back("What happened:");
-    long shown = 0;
-    for (const std::string& line : happened) {
-      if (shown == kShownTraceLines) break;
-      report.push_back(fitted("      " + line));
-      ++shown;
-    }
-    const long left = static_cast<long>(happened.size()) - shown + result.trace.left_out;
-    if (left > 0) report.push_back(more_lines(left));
+    append_first(report, happened, kShownTraceLines, result.trace.left_out);
   } else if (ending.empty()) {
     report.push_back("No fact was asserted or retracted.");
   }
