@@ -233,9 +233,9 @@ double dv_run_answer() {
   } else {
     print_to_window(0, "\n   Running your answer ...");
     if (sandbox.start(runner, args)) {
-      const auto wait = std::make_unique<RunWait>(sandbox);
-      const Ending ending = run_modal(*wait);
-      wait->hand_on_typed();
+      RunWait wait(sandbox);
+      const Ending ending = run_modal(wait);
+      wait.hand_on_typed();
       sandbox.stop();
       honour_quit();
       if (ending != Ending::kDone) return 0.0;
