@@ -113,7 +113,12 @@ std::string in_words(const std::string& trace) {
   return trace;
 }
 
-std::string read_facts(const std::string& path) {
+// A file of the current problem beside its other lesson files: prbN.run, prbN.files; empty
+// when there is no problem or no such file.
+std::string problem_file(const std::string& id, std::string_view ending) {
+  if (id.empty()) return {};
+  const std::string path =
+      core::tutor_file_path(core::lesson_folder(), "prb" + id + std::string(ending));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(core::open_regular_file(path.c_str(), "r"),
                                                        std::fclose);
   std::string text;
@@ -207,9 +212,7 @@ double dv_run_answer() {
   ScreenEnvironment& e = env();
   if (!e.open || window_absent(0) || window_absent(1)) return 0.0;
   const std::string id = current_problem();
-  const std::string facts =
-      id.empty() ? std::string()
-                 : read_facts(core::tutor_file_path(core::lesson_folder(), "prb" + id + ".run"));
+  const std::string facts = problem_file(id, ".run");
   const std::string answer = answer_in_user_window();
 
   io::SandboxLimits limits;
@@ -218,10 +221,7 @@ double dv_run_answer() {
   std::vector<std::string> args = {"--answer"};
   // The files the problem's answer reads (prbN.files, when the lesson gives any).
   if (!id.empty()) {
-    io::add_run_file_args(
-        io::parse_run_files(
-            read_facts(core::tutor_file_path(core::lesson_folder(), "prb" + id + ".files"))),
-        args);
+    io::add_run_file_args(io::parse_run_files(problem_file(id, ".files")), args);
   }
   args.push_back(answer);
   if (!facts.empty()) args.push_back(facts);
