@@ -653,18 +653,14 @@ std::optional<CompileError> check_rule(const std::string& file, const Rule& rule
   return std::nullopt;
 }
 
-std::optional<CompileError> add_rule(CompiledKnowledgeBase& kb, const std::string& file,
-                                     const Rule& rule, FunctionEntry* functions,
-                                     const BuildOptions& options, inference::RulePart* part) {
-  // Built first where it can fail without leaving anything behind.
-  if (auto error = check_rule(file, rule, functions)) return error;
+void add_rule(CompiledKnowledgeBase& kb, const std::string& file, const Rule& rule,
+              FunctionEntry* functions, const BuildOptions& options, inference::RulePart* part) {
   *part = inference::RulePart{};
   part->first_new = static_cast<std::size_t>(-1);
   NetworkBuilder builder(kb, functions, options);
   builder.set_file(file);
   builder.add_rule(rule, part);
   if (part->first_new == static_cast<std::size_t>(-1)) part->first_new = part->joins.size();
-  return std::nullopt;
 }
 
 std::optional<CompileError> add_deffacts(CompiledKnowledgeBase& kb, const std::string& file,

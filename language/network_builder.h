@@ -113,11 +113,11 @@ struct BuildOptions {
 // Whether the rule would build: its error, or none.
 std::optional<CompileError> check_rule(const std::string& file, const Rule& rule,
                                        core::FunctionEntry* functions);
-// Adds one rule to `kb`. On success `part` describes its place in the network; on an error
-// nothing of the rule was added (it is built once aside first).
-std::optional<CompileError> add_rule(CompiledKnowledgeBase& kb, const std::string& file,
-                                     const Rule& rule, core::FunctionEntry* functions,
-                                     const BuildOptions& options, inference::RulePart* part);
+// Adds one rule that check_rule passed to `kb` (checking first keeps a rule with an error from
+// leaving anything behind); `part` describes its place in the network.
+void add_rule(CompiledKnowledgeBase& kb, const std::string& file, const Rule& rule,
+              core::FunctionEntry* functions, const BuildOptions& options,
+              inference::RulePart* part);
 // Appends one deffacts record; on an error nothing was added.
 std::optional<CompileError> add_deffacts(CompiledKnowledgeBase& kb, const std::string& file,
                                          const DeffactsSource& source,

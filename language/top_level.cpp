@@ -251,6 +251,14 @@ bool TopLevel::command(const std::string& file, const TopLevelForm& f, bool* exi
     }
     return text_argument(args[0]);
   };
+  // The rule the one argument names; nullptr once the error is told.
+  auto named_rule = [&]() -> const World::RuleEntry* {
+    const std::string* rule = one_name("the name of a rule");
+    if (rule == nullptr) return nullptr;
+    const World::RuleEntry* entry = world_.find_rule(*rule);
+    if (entry == nullptr) fail("no rule named " + *rule);
+    return entry;
+  };
 
   if (name == "exit") {
     if (!no_arguments()) return false;
@@ -349,10 +357,8 @@ bool TopLevel::command(const std::string& file, const TopLevelForm& f, bool* exi
     return true;
   }
   if (name == "ppdefrule") {
-    const std::string* rule = one_name("the name of a rule");
-    if (rule == nullptr) return false;
-    const World::RuleEntry* entry = world_.find_rule(*rule);
-    if (entry == nullptr) return fail("no rule named " + *rule);
+    const World::RuleEntry* entry = named_rule();
+    if (entry == nullptr) return false;
     const Rule& r = entry->source;
     std::string text = "(defrule " + r.name + "\n";
     if (r.salience != 0) text += "   (declare (salience " + std::to_string(r.salience) + "))\n";
@@ -364,10 +370,8 @@ bool TopLevel::command(const std::string& file, const TopLevelForm& f, bool* exi
     return true;
   }
   if (name == "matches") {
-    const std::string* rule = one_name("the name of a rule");
-    if (rule == nullptr) return false;
-    const World::RuleEntry* entry = world_.find_rule(*rule);
-    if (entry == nullptr) return fail("no rule named " + *rule);
+    const World::RuleEntry* entry = named_rule();
+    if (entry == nullptr) return false;
     show_matches(*entry);
     return true;
   }

@@ -44,9 +44,7 @@ std::optional<CompileError> World::define_rule(const std::string& file, const Ru
   undefine_rule(rule.name);
   auto entry = std::make_unique<RuleEntry>();
   entry->source = rule;
-  if (auto error = add_rule(*kb_, file, rule, functions(), kept_options(), &entry->part)) {
-    return error;  // cannot happen: it was checked
-  }
+  add_rule(*kb_, file, rule, functions(), kept_options(), &entry->part);
   inference::install_pattern_network(*kb_->root_link());
   inference::prime_rule(entry->part);
   rules_.push_back(std::move(entry));

@@ -63,16 +63,15 @@ std::string fact_text(const core::Fact* fact) {
   return "f-" + std::to_string(fact->id) + " " + inference::fact_fields_text(*fact);
 }
 
-struct Snapshot {
-  std::vector<std::pair<int, std::string>> facts;  // number, text
-};
+void trace_line(std::FILE* trace, char kind, const std::string& text) {
+  if (trace != nullptr) std::fprintf(trace, "%c %s\n", kind, text.c_str());
+}
 
-Snapshot snapshot() {
-  Snapshot s;
+// Every fact in working memory, a line each.
+void trace_facts(std::FILE* trace, char kind) {
   for (core::Fact* f = inference::next_fact(nullptr); f != nullptr; f = inference::next_fact(f)) {
-    s.facts.emplace_back(f->id, fact_text(f));
+    trace_line(trace, kind, fact_text(f));
   }
-  return s;
 }
 
 // One field as the fact list shows it.
@@ -155,10 +154,6 @@ class RunTrace final : public inference::TraceSink {
   inference::LineTrace lines_;
   std::map<std::string, std::vector<Binding>> bindings_;
 };
-
-void trace_line(std::FILE* trace, char kind, const std::string& text) {
-  if (trace != nullptr) std::fprintf(trace, "%c %s\n", kind, text.c_str());
-}
 
 int usage() {
   std::fputs("usage: dorva-run [--answer] [--file NAME TEXT]... PROGRAM [FACTS]\n", stderr);
@@ -256,8 +251,7 @@ int main(int argc, char** argv) {
   if (facts_only) trace_line(trace, 'K', "facts");
   inference::install_knowledge_base(built.kb->roots());
   inference::reset_engine();
-  const Snapshot start = snapshot();
-  for (const auto& [number, fact] : start.facts) trace_line(trace, 'S', fact);
+  trace_facts(trace, 'S');
   if (trace != nullptr) std::fflush(trace);
 
   // Facts and firings as they happen; written at once, so that a run stopped at its limit has
@@ -268,7 +262,7 @@ int main(int argc, char** argv) {
   inference::set_trace_sink(nullptr);
   std::fflush(stdout);
 
-  for (const auto& [number, fact] : snapshot().facts) trace_line(trace, 'E', fact);
+  trace_facts(trace, 'E');
   if (trace != nullptr) std::fclose(trace);
   return 0;
 }
