@@ -390,7 +390,6 @@ void TopLevel::show_matches(const World::RuleEntry& entry) {
       if (ids.empty() || ids.back() != e->elements[0].id()) ids.push_back(e->elements[0].id());
     }
     std::reverse(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     std::string line = "  facts:";
     if (ids.empty()) line += " none";
     for (int32_t id : ids) line += " f-" + std::to_string(id);
