@@ -218,7 +218,7 @@ class ProblemBuilder {
     run.line = item.line;
     enum { kFacts, kFile, kPrints, kLeaves, kEnded } part = kFacts;
     std::vector<SourceLine> facts;
-    std::vector<std::vector<std::string>> file_lines;
+    std::vector<Body> file_lines;
     int first_line = 0;
     for (const SourceLine& l : dedent(item.body)) {
       const std::string_view text = trim(l.text);
@@ -255,7 +255,7 @@ class ProblemBuilder {
           facts.push_back(l);
           break;
         case kFile:
-          file_lines.back().push_back(l.text);
+          file_lines.back().lines.push_back(l);
           break;
         case kPrints:
           run.prints.push_back(l.text);
@@ -271,15 +271,9 @@ class ProblemBuilder {
     // A file's lines without their common indentation and the blank lines at its end.
     std::size_t total = 0;
     for (std::size_t k = 0; k < run.files.size(); ++k) {
-      std::vector<std::string>& lines = file_lines[k];
-      while (!lines.empty() && trim(lines.back()).empty()) lines.pop_back();
-      std::size_t indent = std::string::npos;
-      for (const std::string& line : lines) {
-        if (!trim(line).empty()) indent = std::min(indent, line.find_first_not_of(' '));
-      }
-      for (const std::string& line : lines) {
-        run.files[k].text += (line.size() > indent ? line.substr(indent) : std::string()) + "\n";
-      }
+      std::vector<SourceLine>& lines = file_lines[k].lines;
+      while (!lines.empty() && trim(lines.back().text).empty()) lines.pop_back();
+      for (const SourceLine& line : dedent(file_lines[k])) run.files[k].text += line.text + "\n";
       total += run.files[k].text.size();
     }
     if (total > io::kRunFileBytes) {

@@ -33,6 +33,20 @@ std::string more_lines(long n) {
   return "      ... and " + std::to_string(n) + (n == 1 ? " more line" : " more lines");
 }
 
+// The first `most` of `lines` behind the margin, then how many more there were (those not
+// shown and the `left_out` the sandbox did not keep).
+void append_first(std::vector<std::string>& report, const std::vector<std::string>& lines,
+                  int most, long left_out) {
+  long shown = 0;
+  for (const std::string& line : lines) {
+    if (shown == most) break;
+    report.push_back(fitted("      " + line));
+    ++shown;
+  }
+  const long left = static_cast<long>(lines.size()) - shown + left_out;
+  if (left > 0) report.push_back(more_lines(left));
+}
+
 // The facts a run was given, on one line each as written.
 std::vector<std::string> fact_lines(const std::string& facts) {
   std::vector<std::string> lines;
@@ -99,7 +113,12 @@ std::string in_words(const std::string& trace) {
   return trace;
 }
 
-std::string read_facts(const std::string& path) {
+// A file of the current problem beside its other lesson files: prbN.run, prbN.files; empty
+// when there is no problem or no such file.
+std::string problem_file(const std::string& id, std::string_view ending) {
+  if (id.empty()) return {};
+  const std::string path =
+      core::tutor_file_path(core::lesson_folder(), "prb" + id + std::string(ending));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(core::open_regular_file(path.c_str(), "r"),
                                                        std::fclose);
   std::string text;
@@ -165,27 +184,12 @@ std::vector<std::string> run_report(const io::SandboxResult& result,
     report.push_back("It printed nothing.");
   } else {
     report.push_back("It printed:");
-    long shown = 0;
-    for (const std::string& line : result.output.lines) {
-      if (shown == kShownOutputLines) break;
-      report.push_back(fitted("      " + line));
-      ++shown;
-    }
-    const long left =
-        static_cast<long>(result.output.lines.size()) - shown + result.output.left_out;
-    if (left > 0) report.push_back(more_lines(left));
+    append_first(report, result.output.lines, kShownOutputLines, result.output.left_out);
   }
   if (!ending.empty()) report.push_back(ending);
   if (!happened.empty()) {
     report.push_back("What happened:");
-    long shown = 0;
-    for (const std::string& line : happened) {
-      if (shown == kShownTraceLines) break;
-      report.push_back(fitted("      " + line));
-      ++shown;
-    }
-    const long left = static_cast<long>(happened.size()) - shown + result.trace.left_out;
-    if (left > 0) report.push_back(more_lines(left));
+    append_first(report, happened, kShownTraceLines, result.trace.left_out);
   } else if (ending.empty()) {
     report.push_back("No fact was asserted or retracted.");
   }
@@ -208,9 +212,7 @@ double dv_run_answer() {
   ScreenEnvironment& e = env();
   if (!e.open || window_absent(0) || window_absent(1)) return 0.0;
   const std::string id = current_problem();
-  const std::string facts =
-      id.empty() ? std::string()
-                 : read_facts(core::tutor_file_path(core::lesson_folder(), "prb" + id + ".run"));
+  const std::string facts = problem_file(id, ".run");
   const std::string answer = answer_in_user_window();
 
   io::SandboxLimits limits;
@@ -219,10 +221,7 @@ double dv_run_answer() {
   std::vector<std::string> args = {"--answer"};
   // The files the problem's answer reads (prbN.files, when the lesson gives any).
   if (!id.empty()) {
-    io::add_run_file_args(
-        io::parse_run_files(
-            read_facts(core::tutor_file_path(core::lesson_folder(), "prb" + id + ".files"))),
-        args);
+    io::add_run_file_args(io::parse_run_files(problem_file(id, ".files")), args);
   }
   args.push_back(answer);
   if (!facts.empty()) args.push_back(facts);
@@ -234,9 +233,9 @@ double dv_run_answer() {
   } else {
     print_to_window(0, "\n   Running your answer ...");
     if (sandbox.start(runner, args)) {
-      const auto wait = std::make_unique<RunWait>(sandbox);
-      const Ending ending = run_modal(*wait);
-      wait->hand_on_typed();
+      RunWait wait(sandbox);
+      const Ending ending = run_modal(wait);
+      wait.hand_on_typed();
       sandbox.stop();
       honour_quit();
       if (ending != Ending::kDone) return 0.0;
