@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/regular_file.h"
@@ -32,7 +33,7 @@ constexpr std::size_t kSeparatorCapacity = 5;
 struct Group {
   std::string_view key;
   std::size_t value_capacity;
-  std::string Configuration::*value;
+  std::string Configuration::*value;  // where read_field keeps the value
 };
 
 constexpr std::array<Group, 3> kGroups = {{
@@ -136,12 +137,14 @@ std::string shown(std::string_view token) {
   return text + "\"";
 }
 
-// One group "KEY = value" into `values`; false with `error` set when it is not there.
-bool read_group(TokenReader& reader, const Group& group, Configuration& values, std::string* error,
-                std::optional<std::string> key = std::nullopt) {
-  const auto fail = [&](const std::string& what) {
-    *error = values.file + ":" + std::to_string(reader.line()) + ": " + what;
-    return false;
+// One group "KEY = value" of the file named `file`: its value, or nothing with `error` set when
+// it is not there.
+std::optional<std::string> read_group(TokenReader& reader, const Group& group,
+                                      const std::string& file, std::string* error,
+                                      std::optional<std::string> key = std::nullopt) {
+  const auto fail = [&](const std::string& what) -> std::optional<std::string> {
+    *error = file + ":" + std::to_string(reader.line()) + ": " + what;
+    return std::nullopt;
   };
   bool overlong = false;
   if (!key) key = reader.next(kKeyCapacity, &overlong);
@@ -163,35 +166,42 @@ bool read_group(TokenReader& reader, const Group& group, Configuration& values, 
                                std::to_string(group.value_capacity - 1) + " characters"
                          : "the value of " + std::string(group.key) + " is missing");
   }
-  values.*group.value = *value;
+  return value;
+}
+
+// A group read into its field of `values`; false with `values.error` set when it is not there.
+bool read_field(TokenReader& reader, const Group& group, Configuration& values,
+                std::optional<std::string> key = std::nullopt) {
+  std::optional<std::string> value = read_group(reader, group, values.file, &values.error, key);
+  if (!value) return false;
+  values.*group.value = std::move(*value);
   return true;
 }
 
 bool parse(std::FILE* file, Configuration& values) {
   TokenReader reader(file);
   for (const Group& group : kGroups) {
-    if (!read_group(reader, group, values, &values.error)) return false;
+    if (!read_field(reader, group, values)) return false;
   }
   // What follows the three groups has always been free text, except for the optional groups
   // LESSONPATH and then RUNS.
   bool overlong = false;
   std::optional<std::string> next = reader.next(kKeyCapacity, &overlong);
   if (next && *next == kLessonGroup.key) {
-    if (!read_group(reader, kLessonGroup, values, &values.error, next)) return false;
+    if (!read_field(reader, kLessonGroup, values, next)) return false;
     next = reader.next(kKeyCapacity, &overlong);
   }
   if (next && *next == "RUNS") {
-    // A word, read into a scratch record's spare field.
-    Configuration setting;
-    setting.file = values.file;
-    const Group runs_group = {"RUNS", kSeparatorCapacity + 8, &Configuration::key_file};
-    if (!read_group(reader, runs_group, setting, &values.error, next)) return false;
-    if (setting.key_file == "OFF") {
+    // A word, not a text field: read, then turned into the flag.
+    const Group runs_group = {"RUNS", kSeparatorCapacity + 8, nullptr};
+    const std::optional<std::string> setting =
+        read_group(reader, runs_group, values.file, &values.error, next);
+    if (!setting) return false;
+    if (*setting == "OFF") {
       values.run_answers = false;
-    } else if (setting.key_file != "ON" && setting.key_file != kDefault) {
+    } else if (*setting != "ON" && *setting != kDefault) {
       values.error = values.file + ":" + std::to_string(reader.line()) +
-                     ": RUNS is ON or OFF (or DEFAULT, which is ON), not " +
-                     shown(setting.key_file);
+                     ": RUNS is ON or OFF (or DEFAULT, which is ON), not " + shown(*setting);
       return false;
     }
   }

@@ -6,9 +6,10 @@
 // tokens in three groups "ZUNPATH = v", "COLORPATH = v", "KEYPATH = v" (keys and "=" case-
 // sensitive, separate tokens, in that order), and optionally a fourth group "LESSONPATH = v"
 // right after them, then "RUNS = ON|OFF" (whether the tutor runs a student's answer; ON when
-// absent); a value "DEFAULT" takes its default. Anything else after the ninth token is ignored, as it always was (the installed file explains itself there). A token longer than its
-// buffer makes the file invalid, and so does a "dorvazun.cfg" that is not a regular file (a pipe
-// there would otherwise hold the start-up).
+// absent); a value "DEFAULT" takes its default. Anything else after the ninth token is ignored, as
+// it always was (the installed file explains itself there). A token longer than its buffer makes
+// the file invalid, and so does a "dorvazun.cfg" that is not a regular file (a pipe there would
+// otherwise hold the start-up).
 //
 // The current directory and PATH may be a class's shared directory, where a classmate could
 // plant a configuration that sends everybody's model files into her folder. So a file is taken

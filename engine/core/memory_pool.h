@@ -7,12 +7,12 @@
 // passes the same size to `return_mem` that it allocated.
 //
 // A list that is empty is fed from slabs of 1 MiB that the pool takes from the system one at a
-// time (only the pages carved count against the program's memory): a new block is the next piece of the newest slab, so the system is asked once per slab,
-// not once per block. Each slab counts its blocks in use. A free block holds a pointer, so blocks
-// of 4 to 7 bytes take pointer size; the lists and the accounting still go by the requested size.
-// Under AddressSanitizer a block on a free list is poisoned past its link, and the gap after
-// every block is poisoned, so a use after return_mem or an overrun into the next block is
-// reported.
+// time (only the pages carved count against the program's memory): a new block is the next piece of
+// the newest slab, so the system is asked once per slab, not once per block. Each slab counts its
+// blocks in use. A free block holds a pointer, so blocks of 4 to 7 bytes take pointer size; the
+// lists and the accounting still go by the requested size. Under AddressSanitizer a block on a free
+// list is poisoned past its link, and the gap after every block is poisoned, so a use after
+// return_mem or an overrun into the next block is reported.
 //
 // When the system allocator runs dry, the pool gives back the slabs that hold no block in use
 // (`release_mem`) and retries before it ends the program with "ERROR: out of memory" and exit

@@ -239,10 +239,16 @@ bool same_right_key(const AlphaIndex* index, const KeyPart* parts, int count) {
   return true;
 }
 
-AlphaIndex* alpha_index_for(PatternNode* end_node, const KeyPart* parts, int count) {
+// The end node's alpha index keying on these elements, or null.
+AlphaIndex* existing_alpha_index(const PatternNode* end_node, const KeyPart* parts, int count) {
   for (AlphaIndex* index = end_node->alpha_indexes; index != nullptr; index = index->next) {
     if (same_right_key(index, parts, count)) return index;
   }
+  return nullptr;
+}
+
+AlphaIndex* alpha_index_for(PatternNode* end_node, const KeyPart* parts, int count) {
+  if (AlphaIndex* index = existing_alpha_index(end_node, parts, count)) return index;
   auto* index = core::get_struct<AlphaIndex>();
   *index = AlphaIndex{end_node, end_node->alpha_slots++, count, {}, IndexTable{},
                       nullptr,  g_alpha_indexes};
@@ -255,30 +261,36 @@ AlphaIndex* alpha_index_for(PatternNode* end_node, const KeyPart* parts, int cou
   return index;
 }
 
+// The keyed conjuncts of the test of a join at `depth` into `parts`, sorted; returns how many.
+int sorted_keys(const Join* join, int depth, KeyPart* parts) {
+  int count = 0;
+  collect_keys(join->test, depth, parts, count, kMaxKeyParts);
+  // One order for both sides, so that joins keying on the same elements share an index.
+  auto before = [](const KeyPart& a, const KeyPart& b) {
+    if (a.right_element != b.right_element) return a.right_element < b.right_element;
+    if (a.left_pattern != b.left_pattern) return a.left_pattern < b.left_pattern;
+    return a.left_element < b.left_element;
+  };
+  for (int i = 1; i < count; ++i) {
+    for (int j = i; j > 0 && before(parts[j], parts[j - 1]); --j) std::swap(parts[j], parts[j - 1]);
+  }
+  return count;
+}
+
+void add_join_index(Join* join, AlphaIndex* alpha, const KeyPart* parts, int count) {
+  auto* index = core::get_struct<JoinIndex>();
+  *index = JoinIndex{count, {}, IndexTable{}, alpha, g_join_indexes};
+  std::copy(parts, parts + count, index->parts);
+  g_join_indexes = index;
+  join->index = index;
+}
+
 void index_join(Join* join, int depth) {
   if (join->rhs_kind == 't') return;
   if (join->lhs_kind != 'e' && join->pattern != nullptr) {
     KeyPart parts[kMaxKeyParts];
-    int count = 0;
-    collect_keys(join->test, depth, parts, count, kMaxKeyParts);
-    // One order for both sides, so that joins keying on the same elements share an index.
-    auto before = [](const KeyPart& a, const KeyPart& b) {
-      if (a.right_element != b.right_element) return a.right_element < b.right_element;
-      if (a.left_pattern != b.left_pattern) return a.left_pattern < b.left_pattern;
-      return a.left_element < b.left_element;
-    };
-    for (int i = 1; i < count; ++i) {
-      for (int j = i; j > 0 && before(parts[j], parts[j - 1]); --j)
-        std::swap(parts[j], parts[j - 1]);
-    }
-    if (count > 0) {
-      auto* index = core::get_struct<JoinIndex>();
-      *index = JoinIndex{
-          count, {}, IndexTable{}, alpha_index_for(join->pattern, parts, count), g_join_indexes};
-      std::copy(parts, parts + count, index->parts);
-      g_join_indexes = index;
-      join->index = index;
-    }
+    const int count = sorted_keys(join, depth, parts);
+    if (count > 0) add_join_index(join, alpha_index_for(join->pattern, parts, count), parts, count);
   }
   for (const JoinCell* s = join->successors; s != nullptr; s = s->next) {
     index_join(s->item, depth + 1);
@@ -291,30 +303,14 @@ void index_join(Join* join, int depth) {
 void index_added_join(Join* join, int depth) {
   if (join->rhs_kind == 't' || join->lhs_kind == 'e' || join->pattern == nullptr) return;
   KeyPart parts[kMaxKeyParts];
-  int count = 0;
-  collect_keys(join->test, depth, parts, count, kMaxKeyParts);
+  const int count = sorted_keys(join, depth, parts);
   if (count == 0) return;
-  auto before = [](const KeyPart& a, const KeyPart& b) {
-    if (a.right_element != b.right_element) return a.right_element < b.right_element;
-    if (a.left_pattern != b.left_pattern) return a.left_pattern < b.left_pattern;
-    return a.left_element < b.left_element;
-  };
-  for (int i = 1; i < count; ++i) {
-    for (int j = i; j > 0 && before(parts[j], parts[j - 1]); --j) std::swap(parts[j], parts[j - 1]);
-  }
-  AlphaIndex* alpha = nullptr;
-  for (AlphaIndex* index = join->pattern->alpha_indexes; index != nullptr; index = index->next) {
-    if (same_right_key(index, parts, count)) alpha = index;
-  }
+  AlphaIndex* alpha = existing_alpha_index(join->pattern, parts, count);
   if (alpha == nullptr) {
     if (join->pattern->alpha != nullptr) return;  // full scans for this join
     alpha = alpha_index_for(join->pattern, parts, count);
   }
-  auto* index = core::get_struct<JoinIndex>();
-  *index = JoinIndex{count, {}, IndexTable{}, alpha, g_join_indexes};
-  std::copy(parts, parts + count, index->parts);
-  g_join_indexes = index;
-  join->index = index;
+  add_join_index(join, alpha, parts, count);
 }
 
 void forget_indexes(PatternNode* end_node, void*) {

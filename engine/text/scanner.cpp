@@ -426,11 +426,9 @@ void scan_text(TextCursor* cursor, Token* token) {
     if (c == '(' || c == ')') {
       ++cursor->position;
       cursor->last_read = c;
-      token->kind = c == '(' ? kTokLeftParen : kTokRightParen;
       token->number = 0.0f;
-      token->text = c == '(' ? "(" : ")";
       token->symbol = nullptr;
-      token->printed_form = token->text;
+      set_fixed(token, c == '(' ? kTokLeftParen : kTokRightParen, c == '(' ? "(" : ")");
       return;
     }
   }
@@ -438,8 +436,12 @@ void scan_text(TextCursor* cursor, Token* token) {
   // The other common starts go straight to their readers, as scan() would send them.
   if (cursor->position < cursor->size) {
     const int c = static_cast<unsigned char>(cursor->text[cursor->position]);
-    if (is_digit(c) && read_plain_integer(*cursor, token, false, in)) {
+    if (is_digit(c)) {
+      // read_number tries the plain integer first; a number it is not goes on to the state
+      // machine from here, not back through scan() to be tried again.
+      token->number = 0.0f;
       token->symbol = nullptr;
+      read_number(in, token, false);
       return;
     }
     if (is_ascii_letter(c) || c == ':') {
