@@ -218,6 +218,13 @@ class ClassOfTwo : public SharedFolder {
     ASSERT_EQ(run("chown root:" + group_ + " '" + dir_.string() + "' && chmod 3770 '" +
                   dir_.string() + "'"),
               0);
+    // A checkout in a private folder (mktemp -d makes it 0700) keeps the built tutor from the
+    // class's users: then there is nothing for them to run, which says nothing of the tutor.
+    const passwd* entry = ::getpwnam(alice_.c_str());
+    if (run("setpriv --reuid=" + std::to_string(entry->pw_uid) + " --regid=" +
+            std::to_string(entry->pw_gid) + " --clear-groups test -x '" DORVAZUN "'") != 0) {
+      GTEST_SKIP() << "the built tutor cannot be reached by other users from " DORVAZUN;
+    }
   }
   void TearDown() override {
     if (made_) {
